@@ -1,0 +1,25 @@
+# vexa_add_test(<name> SOURCES <files...> [LABEL <label>] [TIMEOUT <seconds>] [NO_RESOURCES]
+#               [LIBRARIES <targets...>] [DEPENDS <targets...>])
+# One QtTest executable registered with CTest, linked against the core library and the test
+# support library, run on the offscreen platform with the C locale.
+function(vexa_add_test name)
+    cmake_parse_arguments(ARG "NO_RESOURCES" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set(sources ${ARG_SOURCES})
+    if(NOT ARG_NO_RESOURCES)
+        list(APPEND sources $<TARGET_OBJECTS:vexa_resources>)
+    endif()
+    add_executable(${name} ${sources})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    target_link_libraries(${name} PRIVATE vexa_core vexa_testsupport Qt5::Test ${ARG_LIBRARIES})
+    if(ARG_DEPENDS)
+        add_dependencies(${name} ${ARG_DEPENDS})
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABEL}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=;LC_MESSAGES=;QT_SCALE_FACTOR=")
+endfunction()

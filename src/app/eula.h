@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class EULA;
+}
+
+// The terms of use, shown before the first windowed run.
+class EULA : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit EULA(QWidget *parent = nullptr);
+    ~EULA() override;
+
+private:
+    Ui::EULA *ui = nullptr;
+};

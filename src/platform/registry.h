@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// The Windows registry, reached through QSettings. On this system the store is one .reg file
+// per hive ("HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg") in settings::registryDir(),
+// in the syntax of a Windows registry export.
+namespace platform {
+
+// The QSettings format of the registry store; registered on first use.
+QSettings::Format registryFormat();
+
+// Opens a key given in its Windows form, such as
+// "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\".
+// childGroups(), allKeys(), value() and setValue() then work relative to that key.
+std::unique_ptr<QSettings> openRegistryKey(const QString &windowsPath);
+
+// Value names are not case-sensitive in the registry; QSettings outside Windows is.
+// For HKEY_LOCAL_MACHINE's OS and processor keys, values the store lacks are answered
+// from the host.
+QVariant registryValue(const QSettings &key, const QString &name);
+bool registryContains(const QSettings &key, const QString &name);
+
+} // namespace platform

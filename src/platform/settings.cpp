@@ -1,0 +1,55 @@
+#include "settings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+QString fromEnvironment(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+namespace settings {
+
+QString registryDir()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return fromEnvironment("VEXA_REGISTRY_DIR", config + QStringLiteral("/VexaBenchmark/registry"));
+}
+
+QString nvidiaLibraryPath()
+{
+    return fromEnvironment("VEXA_NVML_LIBRARY", QStringLiteral("libnvidia-ml.so.1"));
+}
+
+QString sysfsRoot()
+{
+    return fromEnvironment("VEXA_SYSFS_ROOT", QStringLiteral("/sys"));
+}
+
+// The maker's hosts are not known yet; the defaults are reserved names that never resolve.
+QString apiHostTest() { return fromEnvironment("VEXA_API_HOST_TEST", QStringLiteral("api-test.vexa.example")); }
+QString apiHostPre() { return fromEnvironment("VEXA_API_HOST_PRE", QStringLiteral("api-pre.vexa.example")); }
+QString apiHostCn() { return fromEnvironment("VEXA_API_HOST_CN", QStringLiteral("api-cn.vexa.example")); }
+QString apiHostUsa() { return fromEnvironment("VEXA_API_HOST_USA", QStringLiteral("api-usa.vexa.example")); }
+QString webHostTest() { return fromEnvironment("VEXA_WEB_HOST_TEST", QStringLiteral("www-test.vexa.example")); }
+QString webHostCn() { return fromEnvironment("VEXA_WEB_HOST_CN", QStringLiteral("www-cn.vexa.example")); }
+QString webHostUsa() { return fromEnvironment("VEXA_WEB_HOST_USA", QStringLiteral("www-usa.vexa.example")); }
+
+QString serviceCaFile()
+{
+    return qEnvironmentVariable("VEXA_SERVICE_CA_FILE");
+}
+
+int serviceTimeoutMs()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("VEXA_SERVICE_TIMEOUT_MS", &ok);
+    return ok && value > 0 ? value : 30000;
+}
+
+} // namespace settings

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Every setting of the program is an environment variable, read here and nowhere else,
+// so that tests and the main job can point the program at a sandbox.
+namespace settings {
+
+// Folder of the registry store: one .reg file per hive.
+QString registryDir();
+// NVIDIA's management library, loaded at run time.
+QString nvidiaLibraryPath();
+// Root of the sysfs tree in which AMD devices are looked for.
+QString sysfsRoot();
+
+// Service hosts ("host" or "host:port") for the environment words of the renderer's config.
+QString apiHostTest();
+QString apiHostPre();
+QString apiHostCn();
+QString apiHostUsa();
+QString webHostTest();
+QString webHostCn();
+QString webHostUsa();
+// An extra CA certificate (PEM) trusted for the benchmark service besides the system's roots.
+QString serviceCaFile();
+// Time after which a submission that got no reply counts as refused.
+int serviceTimeoutMs();
+
+} // namespace settings

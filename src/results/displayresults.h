@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace Ui {
+class displayResults;
+}
+
+// The results window of a windowed run; it also carries the submission of the result record.
+class displayResults : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit displayResults(QWidget *parent = nullptr);
+    ~displayResults() override;
+
+    void setDisplayWindow(int totalTime, int picTime, int videoTime, double averageFPS, QString cid,
+                          QString installerVersion, QString gpuName, float vram,
+                          QString driverVersion, QString cpu, QString availableMemory, QString os,
+                          bool submitted);
+    void setDurationText(int ms, QLabel *label);
+    bool submitResults(QString env, QString resultFilePath);
+    void openResultPage();
+
+public slots:
+    void onCloseBtnClicked();
+    void onViewBtnClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    friend struct DisplayResultsAccess; // the tests' view of the window
+
+    Ui::displayResults *ui = nullptr;
+    QString env;
+    bool dragging = false;
+    QPoint lastMousePos;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "gpuinfo.h"
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class displayResults;
+
+namespace Ui {
+class RenderTest;
+}
+
+// The benchmark window, and the holder of a run's state: every stage of a run is one of its
+// member operations.
+class RenderTest : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static RenderTest *instance();
+
+    explicit RenderTest(QWidget *parent = nullptr);
+    ~RenderTest() override;
+
+    void setRunOptions(bool silence, const QByteArray &outputPath);
+
+    // Window states through which every stage reports.
+    void showStatus(QString title, QString content);
+    void showContent(QString content);
+    void showTestAgain();
+    void showRenderFinished();
+
+    // The stages of a run, in their order.
+    bool checkRendererVersion();
+    bool checkSystemResources();
+    void prepareScene();
+    bool clearLastFile();
+    bool prepareUnzipDir();
+    bool validateZipFile();
+    void uploadResults();
+    void showResults(bool ok);
+
+    static QString formatDuration(int ms);
+    QString readRenderQuality();
+
+public slots:
+    bool renderTestprocedure();
+    void renderProject();
+    void gatherResults();
+    void onCloseBtnClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    friend struct RenderTestAccess; // the tests' view of a run's state
+
+    QString unzipDir;
+    QPoint dragLastPos;
+    QPoint dragCurrentPos;
+    bool dragging = false;
+    QString installPath;
+    GPUInfo gpuInfo;
+    float usedGPUMemory = 0.0f;
+    QString availableMemory;
+    QString totalMemory;
+    QString cpuInfo;
+    QString screenInfo;
+    QString osInfo;
+    QString installerVersion;
+    QString cid;
+    double averageFPS = 0.0;
+    int totalTime = 0;
+    int picTime = 0;
+    int videoTime = 0;
+    QString sceneFolder;
+    QString sceneDigest;
+    qint64 sceneSize = 0;
+    displayResults *resultsWindow = nullptr;
+    QString env;
+    bool silence = false;
+    QString outputPath;
+    Ui::RenderTest *ui = nullptr;
+    QString appDir;
+};

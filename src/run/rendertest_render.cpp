@@ -1,0 +1,4 @@
+// Placeholder until the render launch lands.
+#include "rendertest.h"
+
+void RenderTest::renderProject() {}

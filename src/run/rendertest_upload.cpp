@@ -1,0 +1,5 @@
+// Placeholder until the submission lands.
+#include "rendertest.h"
+
+void RenderTest::uploadResults() {}
+void RenderTest::showResults(bool) {}

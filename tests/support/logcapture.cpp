@@ -1,0 +1,26 @@
+#include "logcapture.h"
+
+LogCapture::LogCapture()
+{
+    google::AddLogSink(this);
+}
+
+LogCapture::~LogCapture()
+{
+    google::RemoveLogSink(this);
+}
+
+void LogCapture::send(google::LogSeverity, const char *, const char *, int, const struct ::tm *,
+                      const char *message, size_t messageLen)
+{
+    captured.append(QString::fromUtf8(message, static_cast<int>(messageLen)));
+}
+
+bool LogCapture::contains(const QString &text) const
+{
+    for (const QString &line : captured) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <glog/logging.h>
+
+#include <QStringList>
+
+// Collects the program's log lines while it lives, so that a test can look for them.
+class LogCapture : public google::LogSink
+{
+public:
+    LogCapture();
+    ~LogCapture() override;
+
+    void send(google::LogSeverity severity, const char *fullFilename, const char *baseFilename,
+              int line, const struct ::tm *tmTime, const char *message, size_t messageLen) override;
+
+    QStringList lines() const { return captured; }
+    bool contains(const QString &text) const; // some line holds the text
+    void clear() { captured.clear(); }
+
+private:
+    QStringList captured;
+};

@@ -1,0 +1,245 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>EULA</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>If you accept the terms of the agreement, click the OK Button bellow. You must accept the agreement to continue.</source>
+        <translation>如果你接受协议中的条款，请单击下方OK键。必须接受协议才能使用Vexa Benchmark。</translation>
+    </message>
+    <message>
+        <source>License Agreement</source>
+        <translation>许可协议</translation>
+    </message>
+    <message>
+        <source>Please review the license terms before using Vexa Benchmark Tool</source>
+        <translation>在使用Vexa Benchmark之前，请仔细阅读下列信息</translation>
+    </message>
+    <message>
+        <source>Vexa Render</source>
+        <translation>Vexa Render</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>VexaBenchmark is already running</source>
+        <translation>VexaBenchmark正在运行中</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>RenderTest</name>
+    <message>
+        <source> is supported&#x9;⚠</source>
+        <translation>版本的Vexa渲染器&#x9;⚠</translation>
+    </message>
+    <message>
+        <source> or above.&#x9;⚠</source>
+        <translation>或以上版本&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>Do not interrupt the rendering process</source>
+        <translation>请勿随意中断渲染进程</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>GB. Please close some software first.&#x9;⚠</source>
+        <translation>GB，请先关闭部分软件。&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>GPU Check...</source>
+        <translation>GPU检测...</translation>
+    </message>
+    <message>
+        <source>Hardware Test</source>
+        <translation>硬件测试</translation>
+    </message>
+    <message>
+        <source>Is Vexa Render running...</source>
+        <translation>Vexa渲染器是否正在运行...</translation>
+    </message>
+    <message>
+        <source>Only Vexa Render version </source>
+        <translation>仅支持</translation>
+    </message>
+    <message>
+        <source>Program error, the current process has been interrupted, please try again.&#x9;⚠</source>
+        <translation>程序出错，当前流程已中断，请重新测试。&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>RAM Check...</source>
+        <translation>系统内存检测...</translation>
+    </message>
+    <message>
+        <source>Render Failed</source>
+        <translation>渲染失败</translation>
+    </message>
+    <message>
+        <source>Render Finished</source>
+        <translation>渲染结束</translation>
+    </message>
+    <message>
+        <source>Rendering result uploaded successfully</source>
+        <translation>渲染结果上传成功</translation>
+    </message>
+    <message>
+        <source>Start Testing</source>
+        <translation>开始测试</translation>
+    </message>
+    <message>
+        <source>Submission Failed</source>
+        <translation>提交失败</translation>
+    </message>
+    <message>
+        <source>Test Again</source>
+        <translation>重新测试</translation>
+    </message>
+    <message>
+        <source>Test failed</source>
+        <translation>测试失败</translation>
+    </message>
+    <message>
+        <source>Testing</source>
+        <translation>正在测试</translation>
+    </message>
+    <message>
+        <source>Testing...</source>
+        <translation>测试中...</translation>
+    </message>
+    <message>
+        <source>The file of test project is modified. Please download it again.&#x9;⚠</source>
+        <translation>测试项目被修改，请重新下载。&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>The file of test project.7z is missing. Please download it again.&#x9;⚠</source>
+        <translation>测试项目.7z文件丢失，请重新下载。&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>The network is unstable. Please check the network settings</source>
+        <translation>网络状态不稳定，请检查网络设置</translation>
+    </message>
+    <message>
+        <source>The remaining RAM is less than </source>
+        <translation>剩余内存不足</translation>
+    </message>
+    <message>
+        <source>The remaining disk meory is less than 550MB. Please release some space first.&#x9;⚠</source>
+        <translation>剩余磁盘空间不足550MB，请在任意盘释放足够空间。&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>The remaining video memory is less than</source>
+        <translation>剩余显存不足。</translation>
+    </message>
+    <message>
+        <source>The test is carried out by opening a preset project and rendering an image, which will generate results within 10-20 minites</source>
+        <translation>我们将通过打开预设项目并渲染图片进行检测，计时后评分，预计时间10~20分钟</translation>
+    </message>
+    <message>
+        <source>The test project file is corrupted. Please download it again.&#x9;⚠</source>
+        <translation>测试项目文件破损，请重新下载。&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>The unzip 7z.exe file is missing. Please download it again.&#x9;⚠</source>
+        <translation>解压程序7z.exe 文件丢失，请重新下载。&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>Unzip Failed</source>
+        <translation>解压失败</translation>
+    </message>
+    <message>
+        <source>Unzipping...</source>
+        <translation>解压中...</translation>
+    </message>
+    <message>
+        <source>Upgrade Vexa Render to version </source>
+        <translation>升级Vexa渲染器至</translation>
+    </message>
+    <message>
+        <source>Vexa Render Version Check...</source>
+        <translation>Vexa渲染器版本检测...</translation>
+    </message>
+    <message>
+        <source>Vexa Render is not installed yet. Please install it first.&#x9;⚠</source>
+        <translation>暂未安装Vexa渲染器，请先安装&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>Vexa Render is running. Please exit first.&#x9;⚠</source>
+        <translation>Vexa渲染器正在运行中，请先关闭。&#x9;⚠</translation>
+    </message>
+</context>
+<context>
+    <name>displayResults</name>
+    <message>
+        <source>*Information you provide will be kept confidential and
+will be used only for statistical purposes</source>
+        <translation>*此次测试不会泄露任何个人信息</translation>
+    </message>
+    <message>
+        <source>1080p Video</source>
+        <translation>视频1080p</translation>
+    </message>
+    <message>
+        <source>2K Image</source>
+        <translation>图片2K</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>处理器</translation>
+    </message>
+    <message>
+        <source>Congratulations! The test results are as follows</source>
+        <translation>恭喜！测试结果如下</translation>
+    </message>
+    <message>
+        <source>Driver Version</source>
+        <translation>驱动版本</translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation>FPS</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Graphics Card</source>
+        <translation>显卡</translation>
+    </message>
+    <message>
+        <source>Submit Again</source>
+        <translation>重新上传</translation>
+    </message>
+    <message>
+        <source>Thank you! Your submission has been received</source>
+        <translation>提交成功，感谢参与</translation>
+    </message>
+    <message>
+        <source>The network is unstable. Please check the network settings</source>
+        <translation>网络状态不稳定，请检查网络设置</translation>
+    </message>
+    <message>
+        <source>Time for Each Item</source>
+        <translation>分别耗时</translation>
+    </message>
+    <message>
+        <source>Total Time</source>
+        <translation>共耗时</translation>
+    </message>
+    <message>
+        <source>View Details</source>
+        <translation>查看详情</translation>
+    </message>
+</context>
+</TS>
