@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The console of the headless mode.
+namespace platform {
+
+// Attaches to the console of the parent process; false when there is none to attach to.
+bool attachParentConsole();
+// The system's error code of the last failed console call.
+unsigned long lastConsoleError();
+// Creates a console of the process's own and gives it a title.
+void allocConsole(const QString &title);
+// Points the standard output stream at the console.
+void reopenStandardOutputOnConsole();
+void freeConsole();
+
+} // namespace platform

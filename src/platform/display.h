@@ -1,0 +1,12 @@
+#pragma once
+
+// The screen's logical resolution, asked before the application object exists.
+namespace platform {
+
+void setProcessDpiAware();
+// Horizontal and vertical logical dots per inch of the screen (96 when nothing can be asked).
+void logicalDpi(int &horizontal, int &vertical);
+// True when a windowing system can be reached; a headless run falls back to offscreen otherwise.
+bool displayReachable();
+
+} // namespace platform
