@@ -1,0 +1,162 @@
+#include "hostfacts.h"
+#include "registry.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString uninstall =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+
+QByteArray hkcu(const QString &body)
+{
+    const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n") + body;
+    return QByteArray("\xFF\xFE", 2)
+        + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+class tst_registry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void valueNamesIgnoreLetterCase();
+    void subkeysAreListedInNameOrder();
+    void writingKeepsWhatTheFileHeld();
+    void unreadableFileIsNeverRewritten_data();
+    void unreadableFileIsNeverRewritten();
+    void machineDescriptionFallsBackToTheHost();
+    void hostFactsFromTheirTexts_data();
+    void hostFactsFromTheirTexts();
+
+private:
+    QScopedPointer<QTemporaryDir> dir;
+    QString hkcuPath() const { return dir->path() + QStringLiteral("/HKEY_CURRENT_USER.reg"); }
+};
+
+void tst_registry::init()
+{
+    dir.reset(new QTemporaryDir);
+    qputenv("VEXA_REGISTRY_DIR", dir->path().toUtf8());
+}
+
+void tst_registry::valueNamesIgnoreLetterCase()
+{
+    QVERIFY(testsupport::writeFile(hkcuPath(), hkcu(QStringLiteral(
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render]\r\n"
+        "\"DisplayName\"=\"Vexa Render\"\r\n"))));
+    // The key path in other letter case reaches the same key.
+    auto key = platform::openRegistryKey(
+        QStringLiteral("HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentversion\\uninstall\\vexa render"));
+    QCOMPARE(platform::registryValue(*key, QStringLiteral("displayname")).toString(), QStringLiteral("Vexa Render"));
+    QVERIFY(platform::registryContains(*key, QStringLiteral("DISPLAYNAME")));
+    QVERIFY(!platform::registryContains(*key, QStringLiteral("DisplayVersion")));
+    QVERIFY(!platform::registryValue(*key, QStringLiteral("DisplayVersion")).isValid());
+}
+
+void tst_registry::subkeysAreListedInNameOrder()
+{
+    QVERIFY(testsupport::writeFile(hkcuPath(), hkcu(QStringLiteral(
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\b]\r\n\"DisplayName\"=\"B\"\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\A]\r\n\"DisplayName\"=\"A\"\r\n"
+        "\"BenchmarkPath_2.9\"=\"/opt/vexa/vexa_immerse\"\r\n"))));
+    auto key = platform::openRegistryKey(uninstall);
+    QCOMPARE(key->childGroups(), (QStringList{QStringLiteral("A"), QStringLiteral("b")}));
+    QCOMPARE(key->allKeys(), (QStringList{QStringLiteral("A/BenchmarkPath_2.9"), QStringLiteral("A/DisplayName"),
+                                          QStringLiteral("b/DisplayName")}));
+}
+
+void tst_registry::writingKeepsWhatTheFileHeld()
+{
+    QVERIFY(testsupport::writeFile(hkcuPath(), hkcu(QStringLiteral(
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render]\r\n"
+        "\"DisplayName\"=\"Vexa Render\"\r\n\"EstimatedSize\"=dword:00000400\r\n"))));
+    {
+        auto key = platform::openRegistryKey(uninstall + QStringLiteral("Vexa Render"));
+        key->setValue(QStringLiteral("BenchmarkAgreeLicense"), true);
+        key->sync();
+        QCOMPARE(key->status(), QSettings::NoError);
+    }
+    auto key = platform::openRegistryKey(uninstall + QStringLiteral("Vexa Render"));
+    QCOMPARE(platform::registryValue(*key, QStringLiteral("BenchmarkAgreeLicense")).toBool(), true);
+    QCOMPARE(platform::registryValue(*key, QStringLiteral("DisplayName")).toString(), QStringLiteral("Vexa Render"));
+    QCOMPARE(platform::registryValue(*key, QStringLiteral("EstimatedSize")).toUInt(), 0x400u);
+    QVERIFY(testsupport::readFile(hkcuPath()).startsWith("\xFF\xFE"));
+}
+
+void tst_registry::unreadableFileIsNeverRewritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("junk") << QByteArray("\x00\x13junk\xff\xfe\x01", 9);
+    QTest::newRow("truncated") << hkcu(QStringLiteral("[HKEY_CURRENT_USER\\Software\\Vexa]\r\n\"Name\"=\"unterm")).left(70);
+    QTest::newRow("UTF-16 without mark") << hkcu(QStringLiteral("[HKEY_CURRENT_USER\\Software]\r\n")).mid(2);
+}
+
+void tst_registry::unreadableFileIsNeverRewritten()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(testsupport::writeFile(hkcuPath(), content));
+    {
+        auto key = platform::openRegistryKey(uninstall + QStringLiteral("Vexa Render"));
+        QVERIFY(key->allKeys().isEmpty());
+        key->setValue(QStringLiteral("BenchmarkAgreeLicense"), true);
+        key->sync();
+    }
+    QCOMPARE(testsupport::readFile(hkcuPath()), content);
+}
+
+void tst_registry::machineDescriptionFallsBackToTheHost()
+{
+    // The store holds the processor but not the OS: the first comes from the store, the
+    // second from the host.
+    QVERIFY(testsupport::writeFile(dir->path() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"), hkcu(QStringLiteral(
+        "[HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0]\r\n"
+        "\"ProcessorNameString\"=\"  Fixture CPU  \"\r\n"))));
+    auto cpu = platform::openRegistryKey(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"));
+    QCOMPARE(platform::registryValue(*cpu, QStringLiteral("ProcessorNameString")).toString(),
+             QStringLiteral("  Fixture CPU  "));
+    auto os = platform::openRegistryKey(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"));
+    QCOMPARE(platform::registryValue(*os, QStringLiteral("currentBuild")).toString(), QSysInfo::kernelVersion());
+    QVERIFY(!platform::registryValue(*os, QStringLiteral("productName")).toString().isEmpty());
+    // Nothing of the kind for the user's hive.
+    auto user = platform::openRegistryKey(
+        QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"));
+    QVERIFY(!platform::registryValue(*user, QStringLiteral("currentBuild")).isValid());
+}
+
+void tst_registry::hostFactsFromTheirTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    const QString osRelease = QStringLiteral(
+        "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
+        "VERSION='12 (bookworm)'\nID=debian\n");
+    QTest::newRow("quoted name") << osRelease << "NAME" << "Debian GNU/Linux";
+    QTest::newRow("single quotes") << osRelease << "VERSION" << "12 (bookworm)";
+    QTest::newRow("unquoted") << osRelease << "ID" << "debian";
+    QTest::newRow("absent") << osRelease << "BUILD_ID" << "";
+    QTest::newRow("x86 processor")
+        << QStringLiteral("processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Xeon(R) CPU @ 2.20GHz\n\n"
+                          "processor\t: 1\nmodel name\t: other\n")
+        << "cpu" << "Intel(R) Xeon(R) CPU @ 2.20GHz";
+    QTest::newRow("no processor name") << QStringLiteral("processor\t: 0\nBogoMIPS\t: 50.00\n") << "cpu" << "";
+}
+
+void tst_registry::hostFactsFromTheirTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(key == QLatin1String("cpu") ? hostfacts::processorName(text) : hostfacts::osReleaseValue(text, key),
+             expected);
+}
+
+QTEST_GUILESS_MAIN(tst_registry)
+#include "tst_registry.moc"
