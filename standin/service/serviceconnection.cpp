@@ -1,0 +1,147 @@
+#include "serviceconnection.h"
+
+#include "serviceserver.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QSslSocket>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const QByteArray recordPath = "/fusion-api/benchmark/renderIndex";
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+const QByteArray resultPage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                              "<title>Vexa Benchmark results</title></head>"
+                              "<body><h1>Vexa Benchmark results</h1></body></html>\n";
+
+} // namespace
+
+ServiceConnection::ServiceConnection(QSslSocket *socket, const ServiceOptions &options,
+                                     ServiceServer *server)
+    : QObject(server)
+    , socket(socket)
+    , options(options)
+    , server(server)
+{
+    socket->setParent(this);
+    socket->setLocalCertificate(options.certificate);
+    socket->setPrivateKey(options.key);
+    connect(socket, &QSslSocket::encrypted, this, &ServiceConnection::readRequest);
+    connect(socket, &QSslSocket::readyRead, this, &ServiceConnection::readRequest);
+    connect(socket, &QSslSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (this->socket->state() != QAbstractSocket::ConnectedState)
+            deleteLater();
+    });
+    // A client that says nothing is dropped; one kept waiting on purpose stays until it leaves.
+    idle.setSingleShot(true);
+    connect(&idle, &QTimer::timeout, this, [this] {
+        if (!answered)
+            finish();
+    });
+    idle.start(30000);
+    socket->startServerEncryption();
+}
+
+void ServiceConnection::readRequest()
+{
+    if (answered || !socket->isEncrypted())
+        return;
+    buffer += socket->readAll();
+    HttpRequest request;
+    switch (HttpRequest::parse(buffer, &request)) {
+    case HttpRequest::Parse::Incomplete:
+        return;
+    case HttpRequest::Parse::Malformed:
+        answer(400, "text/plain", "bad request\n");
+        return;
+    case HttpRequest::Parse::TooLarge:
+        answer(413, "text/plain", "too large\n");
+        return;
+    case HttpRequest::Parse::Complete:
+        break;
+    }
+    if (buffer.size() < request.headLength + request.contentLength)
+        return;
+    handle(request, buffer.mid(request.headLength, int(request.contentLength)));
+}
+
+void ServiceConnection::handle(const HttpRequest &request, const QByteArray &body)
+{
+    answered = true;
+    idle.stop();
+    std::fprintf(stderr, "%s %s\n", request.method.constData(), request.target.constData());
+    if (request.method == "GET" && request.target == "/result") {
+        answer(200, "text/html; charset=utf-8", resultPage);
+        return;
+    }
+    if (request.method != "POST" || request.target != recordPath) {
+        answer(404, "text/plain", "not found\n");
+        return;
+    }
+    if (!options.redirect.isEmpty()) {
+        answer(307, "text/plain", QByteArray(), "Location: " + options.redirect + "\r\n");
+        return;
+    }
+    keepRecord(request, body);
+    if (options.delayMs < 0)
+        return; // never answers; the client gives up or the stand-in is stopped
+    QTimer::singleShot(options.delayMs, this, [this] {
+        answer(options.status, "application/json", options.reply);
+    });
+}
+
+void ServiceConnection::keepRecord(const HttpRequest &request, const QByteArray &body)
+{
+    if (options.recordsDir.isEmpty())
+        return;
+    const QString base = QDir(options.recordsDir)
+                             .filePath(QStringLiteral("record-%1")
+                                           .arg(server->takeRecordNumber(), 4, 10, QLatin1Char('0')));
+    QSaveFile head(base + QStringLiteral(".http"));
+    if (head.open(QIODevice::WriteOnly)) {
+        head.write(request.head);
+        head.commit();
+    }
+    QSaveFile record(base + QStringLiteral(".json"));
+    if (record.open(QIODevice::WriteOnly)) {
+        record.write(body);
+        record.commit();
+    }
+}
+
+void ServiceConnection::answer(int status, const QByteArray &contentType, const QByteArray &body,
+                               const QByteArray &extraHeaders)
+{
+    answered = true;
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+        + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n"
+        + body;
+    socket->write(response);
+    finish();
+}
+
+void ServiceConnection::finish()
+{
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        deleteLater();
+}
