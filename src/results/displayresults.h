@@ -39,8 +39,11 @@ protected:
 private:
     friend struct DisplayResultsAccess; // the tests' view of the window
 
+    void setSubmittedState(bool submitted);
+
     Ui::displayResults *ui = nullptr;
     QString env;
     bool dragging = false;
     QPoint lastMousePos;
+    bool submitted = true; // the bottom bar's state: the button opens the result page
 };

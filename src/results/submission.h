@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The rules of a submission to the benchmark service that need no window and no network: which
+// host an environment word names, what the request carries and when the service accepted it.
+namespace submission {
+
+enum class ServiceEnvironment { None, Test, Pre, Cn, Usa };
+
+// The API environment named by the renderer's environment word: "test" or "dev", then "pre",
+// "cn", "usa", each anywhere in the word and without regard to letter case; the first wins.
+ServiceEnvironment apiEnvironment(const QString &env);
+// The web site whose result page belongs to the word: "test", "pre" (the test site as well),
+// "cn", "usa", in this order.
+ServiceEnvironment resultPageEnvironment(const QString &env);
+
+// The address the record is posted to, empty when the word names no environment.
+QString submissionUrl(const QString &env);
+// The result page for the word, empty when it names no web site.
+QString resultPageUrl(const QString &env);
+
+// Text of a file or reply: UTF-8 up to the first NUL byte.
+QString textUpToNul(const QByteArray &bytes);
+
+// The service accepted the record only when the reply is a JSON object whose one "code" member
+// is written as the integer 0; a fraction such as 0.0, a string, null or anything else refuses.
+bool replyAccepted(const QByteArray &body);
+
+// Largest result file and largest reply read; anything bigger is not a record or an answer.
+constexpr qint64 maxRecordBytes = 1024 * 1024;
+constexpr qint64 maxReplyBytes = 64 * 1024;
+
+} // namespace submission
