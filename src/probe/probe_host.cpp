@@ -1,7 +1,65 @@
-// Placeholder until the host description lands.
 #include "displaysystemrelatedinfo.h"
 
-void displaysystemrelatedinfo::getOSInfo(QString &os) { os.clear(); }
-void displaysystemrelatedinfo::getCPUInfo(QString &cpu) { cpu.clear(); }
-void displaysystemrelatedinfo::getMemoryInfo(QString &) {}
-void displaysystemrelatedinfo::getScreenInfo(QString &screens) { screens.clear(); }
+#include "hostinfo.h"
+#include "memorystatus.h"
+#include "registry.h"
+
+#include <glog/logging.h>
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+const char *const sectionEnd =
+    "\n------------------------------------------------------------------------------------------------";
+
+QString registryText(const QString &key, const QString &name)
+{
+    const auto settings = platform::openRegistryKey(key);
+    return platform::registryValue(*settings, name).toString();
+}
+
+} // namespace
+
+void displaysystemrelatedinfo::getOSInfo(QString &os)
+{
+    LOG(INFO) << "CHECKING OS INFORMATION......";
+    const auto key =
+        platform::openRegistryKey(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"));
+    const QString product = platform::registryValue(*key, QStringLiteral("productName")).toString();
+    const QString version = platform::registryValue(*key, QStringLiteral("displayVersion")).toString();
+    const QString build = platform::registryValue(*key, QStringLiteral("currentBuild")).toString();
+    os = hostinfo::osText(product, version, build);
+    qDebug() << os;
+    LOG(INFO) << os.toStdString();
+}
+
+void displaysystemrelatedinfo::getCPUInfo(QString &cpu)
+{
+    cpu = registryText(QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"),
+                       QStringLiteral("ProcessorNameString"))
+              .trimmed();
+    LOG(INFO) << "CHECKING CPU INFORMATION......\n" << cpu.toStdString() << sectionEnd;
+    qDebug() << cpu;
+}
+
+void displaysystemrelatedinfo::getMemoryInfo(QString &memory)
+{
+    quint64 total = 0;
+    quint64 available = 0;
+    if (!platform::memoryStatus(total, available))
+        return;
+    memory = hostinfo::memoryText(total, available);
+}
+
+void displaysystemrelatedinfo::getScreenInfo(QString &screens)
+{
+    screens.clear();
+    QList<QSize> sizes;
+    for (const QScreen *screen : QGuiApplication::screens())
+        sizes.append(screen->geometry().size());
+    screens = hostinfo::screenText(sizes);
+    LOG(INFO) << "CHECKING SCREEN SIZE INFORMATION......\n" << screens.toStdString() << sectionEnd;
+}
