@@ -60,6 +60,11 @@ protected:
 private:
     friend struct RenderTestAccess; // the tests' view of a run's state
 
+    // A file in the renderer's installation folder, in the system's own separators.
+    QString installationFile(const QString &name) const;
+    // The window's state after a render that left no usable results.
+    void showRenderFailed();
+
     QString unzipDir;
     QPoint dragLastPos;
     QPoint dragCurrentPos;

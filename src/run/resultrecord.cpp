@@ -1,0 +1,223 @@
+#include "resultrecord.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTime>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace resultrecord {
+
+namespace {
+
+constexpr int msPerSecond = 1000;
+constexpr qint64 msPerHour = 3600000;
+constexpr qint64 msPerDay = 24 * msPerHour;
+
+// A user settings file of the renderer is a few kilobytes; anything far larger is not one.
+constexpr qint64 maxSettingsBytes = 1 << 20;
+
+// A text as printf's %s gives it: UTF-8, ending at the first NUL.
+QByteArray printfText(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return bytes;
+}
+
+// printf's %f, with the decimal point the console report has always shown, whatever numeric
+// locale the process runs under.
+QByteArray fixedSixDecimals(double value)
+{
+    const int size = std::snprintf(nullptr, 0, "%f", value);
+    if (size <= 0)
+        return QByteArray();
+    QByteArray bytes(size, '\0');
+    std::snprintf(bytes.data(), size_t(size) + 1, "%f", value);
+    const char *point = std::localeconv()->decimal_point;
+    if (point && *point && qstrcmp(point, ".") != 0)
+        bytes.replace(QByteArray(point), QByteArray("."));
+    return bytes;
+}
+
+} // namespace
+
+QString reportText(const QByteArray &bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(nul >= 0 ? bytes.left(nul) : bytes);
+}
+
+int reportTime(double ms)
+{
+    if (!(ms > 0.0)) // below zero, zero or not a number
+        return 0;
+    if (ms >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(ms); // cut toward zero
+}
+
+int totalTime(int picTime, int videoTime)
+{
+    const qint64 sum = qint64(picTime) + qint64(videoTime);
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), sum,
+                              std::numeric_limits<int>::max()));
+}
+
+RenderReport parseReport(const QString &text)
+{
+    const QJsonObject report = QJsonDocument::fromJson(text.toUtf8()).object();
+    RenderReport result;
+    result.cid = report.value(QLatin1String("cid")).toString();
+    const double fps = report.value(QLatin1String("fps")).toDouble();
+    result.fps = std::isfinite(fps) && fps > 0.0 ? fps : 0.0;
+
+    const QJsonValue items = report.value(QLatin1String("items"));
+    result.hasItems = items.isArray();
+    const QJsonArray list = items.toArray();
+    for (const QJsonValue &entry : list) {
+        const QJsonObject item = entry.toObject();
+        const QString name = item.value(QLatin1String("name")).toString();
+        const int time = reportTime(item.value(QLatin1String("time")).toDouble());
+        // The later item of a kind stands; a name with both endings is the image.
+        if (name.contains(QLatin1String(".png")))
+            result.picTime = time;
+        else if (name.contains(QLatin1String(".mp4")))
+            result.videoTime = time;
+    }
+    return result;
+}
+
+QString formatDuration(int ms)
+{
+    qint64 rounded = qMax<qint64>(0, ms);
+    if (rounded % msPerSecond >= msPerSecond / 2)
+        rounded += msPerSecond / 2;
+    // The clock time that many milliseconds after midnight: hours wrap at the day.
+    const QTime clock = QTime::fromMSecsSinceStartOfDay(int(rounded % msPerDay));
+    return clock.toString(rounded / msPerHour <= 0 ? QStringLiteral("mm:ss")
+                                                   : QStringLiteral("hh:mm:ss"));
+}
+
+int readQualitySetting(const QString &iniPath)
+{
+    const QFileInfo file(iniPath);
+    if (!file.isFile() || file.size() > maxSettingsBytes)
+        return 0;
+    const QSettings settings(iniPath, QSettings::IniFormat);
+    bool ok = false;
+    // Through the text, so that a number beyond the 32-bit range counts as junk, not as its
+    // lower bits.
+    const int quality = settings.value(QStringLiteral("Render/Quality")).toString().toInt(&ok);
+    return ok ? quality : 0;
+}
+
+QString renderQualityName(int quality)
+{
+    switch (quality & 0xF00) {
+    case 0x100:
+        return QStringLiteral("lumen");
+    case 0x200:
+        return QStringLiteral("VexaGI");
+    default:
+        return QStringLiteral("-");
+    }
+}
+
+QJsonObject buildRecord(const ResultValues &values, RecordForm form)
+{
+    QJsonObject record;
+    record.insert(QStringLiteral("averageFPS"), values.averageFPS);
+    record.insert(QStringLiteral("cpu"), values.cpu);
+    record.insert(QStringLiteral("gpu"),
+                  QStringLiteral("%1 %2 GB").arg(values.gpu.name).arg(values.gpu.vram));
+    record.insert(QStringLiteral("gpuDriverBrand"), values.gpu.driverBrand);
+    record.insert(QStringLiteral("gpuDriverVersion"), values.gpu.driverVersion);
+    record.insert(QStringLiteral("installerVersion"), values.installerVersion);
+    record.insert(QStringLiteral("memory"), QStringLiteral("%1 GB").arg(values.totalMemory));
+    record.insert(QStringLiteral("osVersion"), values.os);
+    record.insert(QStringLiteral("renderQuality"), values.renderQuality);
+    record.insert(QStringLiteral("screen"), values.screen);
+    switch (form) {
+    case RecordForm::Submission:
+        record.insert(QStringLiteral("cid"), values.cid);
+        record.insert(QStringLiteral("picTime"), QString::number(values.picTime));
+        record.insert(QStringLiteral("videoTime"), QString::number(values.videoTime));
+        break;
+    case RecordForm::HeadlessFile:
+        record.insert(QStringLiteral("picTime"), formatDuration(values.picTime));
+        record.insert(QStringLiteral("videoTime"), formatDuration(values.videoTime));
+        record.insert(QStringLiteral("totalTime"), formatDuration(values.totalTime));
+        break;
+    case RecordForm::HeadlessBare:
+        break;
+    }
+    return record;
+}
+
+QByteArray recordText(const QJsonObject &record)
+{
+    return QJsonDocument(record).toJson(QJsonDocument::Indented);
+}
+
+QString headlessResultFolder(const QString &outputPath, const QString &installPath)
+{
+    QString folder = outputPath == QLatin1String(".") ? installPath : outputPath;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString headlessResultFileName(const QDateTime &localTime)
+{
+    return QStringLiteral("VexaBenchmark_Result_%1.txt")
+        .arg(localTime.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+}
+
+bool writeResultFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    // Where the folder takes no new files but the file itself may be replaced, write it in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Left uncommitted, the half-written copy is discarded.
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+QByteArray consoleReport(const ResultValues &values, const QString &savedTo, bool saved)
+{
+    QByteArray text;
+    text += "Vexa Benchmark Test Results:\n";
+    text += "averageFPS: " + fixedSixDecimals(values.averageFPS) + '\n';
+    text += "picTime: " + printfText(formatDuration(values.picTime)) + '\n';
+    text += "videoTime: " + printfText(formatDuration(values.videoTime)) + '\n';
+    text += "totalTime: " + printfText(formatDuration(values.totalTime)) + '\n';
+    text += "gpu: " + printfText(values.gpu.name) + ' ' + QByteArray::number(values.gpu.vram)
+        + " GB\n";
+    text += "gpuDriverVersion: " + printfText(values.gpu.driverVersion) + '\n';
+    text += "gpuDriverBrand: " + printfText(values.gpu.driverBrand) + '\n';
+    text += "cpu: " + printfText(values.cpu) + '\n';
+    text += "memory: " + printfText(values.totalMemory) + '\n';
+    text += "osVersion: " + printfText(values.os) + '\n';
+    text += "screen: " + printfText(values.screen) + '\n';
+    text += "installerVersion: " + printfText(values.installerVersion) + "\n\n";
+    if (!savedTo.isEmpty()) {
+        // A file that could not be written is never announced as saved.
+        text += saved ? "\nThe results above have been saved to "
+                      : "\nThe results above could not be saved to ";
+        text += printfText(savedTo);
+    }
+    return text;
+}
+
+} // namespace resultrecord
