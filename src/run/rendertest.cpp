@@ -1,20 +1,171 @@
-// Placeholder until the benchmark window lands.
 #include "rendertest.h"
+
+#include "console.h"
+#include "displayresults.h"
+#include "displaysystemrelatedinfo.h"
+#include "executables.h"
+#include "processes.h"
+#include "ui_rendertest.h"
+
+#include <glog/logging.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <cstdio>
 
 RenderTest *RenderTest::instance()
 {
     static RenderTest *const window = new RenderTest;
     return window;
 }
-RenderTest::RenderTest(QWidget *parent) : QWidget(parent) {}
-RenderTest::~RenderTest() = default;
-void RenderTest::setRunOptions(bool, const QByteArray &) {}
-void RenderTest::showStatus(QString, QString) {}
-void RenderTest::showContent(QString) {}
-void RenderTest::showTestAgain() {}
-void RenderTest::showRenderFinished() {}
-bool RenderTest::renderTestprocedure() { return false; }
-void RenderTest::onCloseBtnClicked() {}
-void RenderTest::mousePressEvent(QMouseEvent *event) { QWidget::mousePressEvent(event); }
-void RenderTest::mouseReleaseEvent(QMouseEvent *event) { QWidget::mouseReleaseEvent(event); }
-void RenderTest::mouseMoveEvent(QMouseEvent *event) { QWidget::mouseMoveEvent(event); }
+
+RenderTest::RenderTest(QWidget *parent) : QWidget(parent), ui(new Ui::RenderTest)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("VexaBenchmark"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+
+    ui->Title->setText(tr("Hardware Test"));
+    ui->Content->setText(tr("The test is carried out by opening a preset project and rendering an "
+                            "image, which will generate results within 10-20 minites"));
+    ui->startBtn->setText(tr("Start Testing"));
+    ui->startBtn->setFocusPolicy(Qt::NoFocus);
+    ui->closeBtn->setFocusPolicy(Qt::NoFocus);
+
+    // A range of 0 to 0 turns the bar into a busy indicator whenever it is shown.
+    ui->progressBar->hide();
+    ui->progressBar->setValue(0);
+    ui->progressBar->setMinimum(0);
+    ui->progressBar->setMaximum(0);
+    ui->Content->setWordWrap(true);
+
+    connect(ui->startBtn, &QPushButton::clicked, this, &RenderTest::renderTestprocedure);
+    connect(ui->closeBtn, &QPushButton::clicked, this, &RenderTest::onCloseBtnClicked);
+
+    totalTime = 0;
+    picTime = 0;
+    videoTime = 0;
+    appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    LOG(INFO) << "app locates: " << appDir.toStdString() << "\nworking path: "
+              << QDir::currentPath().toStdString();
+}
+
+RenderTest::~RenderTest()
+{
+    // A renderer left behind by an interrupted run must not outlive the benchmark.
+    platform::killByImageNames({platform::executableName(QStringLiteral("vexa_immerse.exe")),
+                                platform::executableName(QStringLiteral("vexa_launcher.exe"))});
+    platform::freeConsole();
+    delete ui;
+}
+
+void RenderTest::setRunOptions(bool silence, const QByteArray &outputPath)
+{
+    this->silence = silence;
+    this->outputPath = QString::fromUtf8(outputPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+void RenderTest::showStatus(QString title, QString content)
+{
+    if (!title.isEmpty())
+        ui->Title->setText(title);
+    if (!content.isEmpty())
+        ui->Content->setText(content);
+}
+
+void RenderTest::showContent(QString content)
+{
+    ui->Content->setText(content);
+}
+
+void RenderTest::showTestAgain()
+{
+    ui->progressBar->hide();
+    ui->startBtn->show();
+    ui->startBtn->setText(tr("Test Again"));
+}
+
+void RenderTest::showRenderFinished()
+{
+    ui->Title->setText(tr("Render Finished"));
+    ui->Content->setText(tr("Rendering result uploaded successfully"));
+    showTestAgain();
+}
+
+bool RenderTest::renderTestprocedure()
+{
+    if (!resultsWindow)
+        resultsWindow = new displayResults(this);
+    resultsWindow->hide();
+    ui->startBtn->hide();
+    ui->progressBar->show();
+    ui->Title->setText(tr("Testing"));
+    std::printf("Vexa Benchmark running...\n\n");
+    std::fflush(stdout);
+
+    if (checkRendererVersion() && checkSystemResources()) {
+        prepareScene();
+        return true;
+    }
+    pause(500);
+    return false;
+}
+
+void RenderTest::onCloseBtnClicked()
+{
+    displaysystemrelatedinfo::instance()->quitLoop();
+    close();
+    QCoreApplication::quit();
+}
+
+void RenderTest::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    // Quit-on-close is off, so a close from outside (the taskbar, the window manager) would
+    // otherwise leave the program running without a window.
+    if (event->isAccepted())
+        QCoreApplication::quit();
+}
+
+void RenderTest::pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void RenderTest::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint global = event->globalPos();
+    if (event->button() == Qt::LeftButton
+        && ui->TitleBar->frameRect().contains(global - frameGeometry().topLeft())) {
+        dragLastPos = global;
+        dragging = true;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void RenderTest::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void RenderTest::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging) {
+        dragCurrentPos = event->globalPos();
+        move(pos() + dragCurrentPos - dragLastPos);
+        dragLastPos = dragCurrentPos;
+    }
+    QWidget::mouseMoveEvent(event);
+}

@@ -60,6 +60,11 @@ protected:
 private:
     friend struct RenderTestAccess; // the tests' view of a run's state
 
+    // Closing the window by any means ends the application, as its close button does.
+    void closeEvent(QCloseEvent *event) override;
+    // Waits in a nested event loop, so that the window keeps answering meanwhile.
+    static void pause(int ms);
+
     // A file in the renderer's installation folder, in the system's own separators.
     QString installationFile(const QString &name) const;
     // The window's state after a render that left no usable results.
