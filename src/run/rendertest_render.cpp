@@ -1,4 +1,86 @@
-// Placeholder until the render launch lands.
 #include "rendertest.h"
 
-void RenderTest::renderProject() {}
+#include "executables.h"
+#include "renderlaunch.h"
+#include "ui_rendertest.h"
+
+#include <glog/logging.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+
+void RenderTest::renderProject()
+{
+    ui->startBtn->hide();
+
+    // Results left by an earlier run must never be read as this run's.
+    const QString reportPath = installationFile(QStringLiteral("render_queue_report.txt"));
+    if (QFile::exists(reportPath)) {
+        QFile::remove(reportPath);
+        LOG(INFO) << "remove render report from last time";
+    }
+    const QString resultPath = installationFile(QStringLiteral("VexaBenchmarkResults.json"));
+    if (QFile::exists(resultPath)) {
+        QFile::remove(resultPath);
+        LOG(INFO) << "remove Test report from last time";
+    }
+
+    showStatus(tr("Testing..."), tr("Do not interrupt the rendering process"));
+
+    qDebug() << installPath << " | " << QDir::currentPath();
+    const QString previousDir = QDir::currentPath();
+    QDir::setCurrent(installPath);
+    qDebug() << QDir::currentPath();
+
+    const QString launcher = renderlaunch::findLauncher(appDir, installPath);
+    const QStringList arguments = renderlaunch::launcherArguments(unzipDir + sceneFolder);
+    qDebug() << launcher;
+    qDebug() << arguments;
+
+    QProcess process;
+    QEventLoop loop;
+    // The launcher's output is never read; unread, it would only pile up.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bool started = !launcher.isEmpty();
+    // A launcher that cannot be started never sends finished: end the wait at once instead.
+    connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            started = false;
+            loop.quit();
+        }
+    });
+    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+            &QEventLoop::quit);
+    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &RenderTest::gatherResults);
+    if (started) {
+        process.start(launcher, arguments, QIODevice::ReadWrite);
+        if (started)
+            loop.exec();
+    }
+
+    if (process.state() != QProcess::NotRunning) {
+        // The application is ending while the launcher still renders: stop it without
+        // gathering results from a render that was cut short.
+        process.disconnect();
+        process.kill();
+        process.waitForFinished();
+    }
+
+    QDir::setCurrent(previousDir);
+    qDebug() << QDir::currentPath();
+
+    if (!started) {
+        const QString what = launcher.isEmpty()
+            ? platform::executableName(QStringLiteral("vexa_launcher.exe")) + " not found"
+            : launcher + ": " + process.errorString();
+        LOG(INFO) << "Vexa Render launcher could not be started: " << what.toStdString();
+        showRenderFailed();
+        return;
+    }
+    LOG(INFO) << "Starting rendering";
+}
