@@ -1,4 +1,81 @@
-// Placeholder until the preflight checks land.
 #include "rendertest.h"
 
-bool RenderTest::checkSystemResources() { return false; }
+#include "displaysystemrelatedinfo.h"
+#include "preflight.h"
+
+#include <glog/logging.h>
+
+#include <QDir>
+
+bool RenderTest::checkSystemResources()
+{
+    // From here on the benchmark's log lives beside the renderer's own logs.
+    const QString logDir = preflight::logFolder(installPath, QDir::separator());
+    QDir().mkpath(logDir);
+    google::SetLogDestination(
+        google::INFO,
+        preflight::logBaseName(installPath, QDir::separator()).toLocal8Bit().constData());
+    LOG(INFO) << "注意:检查Vexa版本以及安装路径的logs在用户的临时文件下，Benchmark关闭后会自动删除";
+    LOG(INFO) << VEXA_VERSION_TEXT;
+
+    displaysystemrelatedinfo *probe = displaysystemrelatedinfo::instance();
+
+    LOG(INFO) << "\n\n------------------------------Checking if Vexa Render is "
+                 "running...-------------------------------------\n";
+    showStatus(QString(), tr("Is Vexa Render running..."));
+    if (probe->isRendererRunning()) {
+        LOG(INFO) << "Vexa Render is Running in your computer, please shut it down and try again";
+        showStatus(tr("Test failed"), tr("Vexa Render is running. Please exit first.\t⚠"));
+        showTestAgain();
+        return false;
+    }
+    LOG(INFO) << "Vexa Render is not Running";
+
+    LOG(INFO) << "\n\n------------------------------Checking GPU "
+                 "Information...-------------------------------------\n\n";
+    showStatus(QString(), tr("GPU Check..."));
+    probe->getGPUInfo(gpuInfo, installPath);
+    probe->getUsedGPUMemory(usedGPUMemory);
+    const float freeVideoMemory = preflight::freeVideoMemory(gpuInfo.vram, usedGPUMemory);
+    LOG(INFO) << preflight::videoMemoryLogLine(gpuInfo.vram, freeVideoMemory);
+    if (preflight::videoMemoryTooLow(freeVideoMemory)) {
+        const QString minimum = preflight::minimumText(preflight::minimumVideoMemoryGB);
+        LOG(INFO) << "It is below minimal requirement :" << minimum.toStdString() << "GB";
+        showStatus(tr("Test failed"),
+                   tr("The remaining video memory is less than") + minimum
+                       + tr("GB. Please close some software first.\t⚠"));
+        showTestAgain();
+        return false;
+    }
+
+    LOG(INFO) << "\n\n------------------------------Checking Memory "
+                 "Information...-------------------------------------\n\n";
+    showContent(tr("RAM Check..."));
+    QString memoryReport;
+    probe->getMemoryInfo(memoryReport);
+    const preflight::MemoryLines memory = preflight::splitMemoryReport(memoryReport);
+    totalMemory = memory.total;
+    availableMemory = memory.available;
+    LOG(INFO) << "Total Memory " << totalMemory.toStdString() << " GB. The available Memory "
+              << availableMemory.toStdString() << " GB";
+    if (preflight::systemMemoryTooLow(availableMemory)) {
+        const QString minimum = preflight::minimumText(preflight::minimumSystemMemoryGB);
+        LOG(INFO) << "It is below minimal requirement :" << minimum.toStdString();
+        showStatus(tr("Test failed"),
+                   tr("The remaining RAM is less than ") + minimum
+                       + tr("GB. Please close some software first.\t⚠"));
+        showTestAgain();
+        return false;
+    }
+
+    LOG(INFO) << "\n\n------------------------------Checking CPU "
+                 "Information...-------------------------------------\n\n";
+    probe->getCPUInfo(cpuInfo);
+    LOG(INFO) << "\n\n------------------------------Checking screen "
+                 "Information...-------------------------------------\n\n";
+    probe->getScreenInfo(screenInfo);
+    LOG(INFO) << "\n\n------------------------------Checking OS "
+                 "Information...-------------------------------------\n\n";
+    probe->getOSInfo(osInfo);
+    return true;
+}

@@ -1,0 +1,98 @@
+#include "scenepackage.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+
+namespace scenepackage {
+
+// Values of the archives committed under scene/en and scene/cn.
+const char englishSceneDigest[] = "00000000000000000000000000000000";
+const char chineseSceneDigest[] = "00000000000000000000000000000000";
+const qint64 englishSceneSize = 0;
+const qint64 chineseSceneSize = 0;
+
+namespace {
+
+// Drive letters name the same volume in either case; mount points are case-sensitive.
+bool isDriveRoot(const QString &root)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:(/|$)"));
+    return drive.match(root).hasMatch();
+}
+
+Qt::CaseSensitivity caseRule(const QString &root)
+{
+    return isDriveRoot(root) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
+bool sameRoot(const QString &a, const QString &b)
+{
+    return a.compare(b, caseRule(a)) == 0;
+}
+
+// "/mnt/data" holds "/mnt/data/x" but not "/mnt/database".
+bool holds(const QString &root, const QString &path)
+{
+    const Qt::CaseSensitivity cs = caseRule(root);
+    if (path.compare(root, cs) == 0)
+        return true;
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return path.startsWith(prefix, cs);
+}
+
+QString join(const QString &root, const QString &name)
+{
+    return (root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')) + name;
+}
+
+} // namespace
+
+UnzipChoice chooseUnzipDir(const QList<Volume> &volumes, const QString &tempPath,
+                           const QString &tempRoot)
+{
+    UnzipChoice choice;
+    QString tempVolume = tempRoot;
+    for (const Volume &volume : volumes) {
+        // Whole MiB only: 549.99 MiB is short, 550 MiB is enough.
+        if ((volume.bytesAvailable & ~qint64(0xFFFFF)) >= minimumFreeBytes)
+            choice.roots.prepend(volume.root);
+        // Without a known root, the temporary folder is on the deepest volume that holds it.
+        if (tempRoot.isEmpty() && holds(volume.root, tempPath)
+            && volume.root.size() > tempVolume.size())
+            tempVolume = volume.root;
+    }
+    for (const QString &root : qAsConst(choice.roots)) {
+        if (!tempVolume.isEmpty() && sameRoot(root, tempVolume))
+            choice.temporaryFolder = tempPath + QLatin1Char('/');
+    }
+    return choice;
+}
+
+QStringList fallbackFolders(const QString &root)
+{
+    return {join(root, QStringLiteral("Temp/")), join(root, QStringLiteral("tmp/"))};
+}
+
+QString headDigest(const QByteArray &head)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(head.left(headLength), QCryptographicHash::Md5).toHex());
+}
+
+RenderQueue readRenderQueue(const QByteArray &json)
+{
+    // Text that is not JSON counts as an empty object.
+    const QJsonValue queue = QJsonDocument::fromJson(json).object().value(QLatin1String("unRendered"));
+    RenderQueue result;
+    if (queue.isArray()) {
+        result.listed = true;
+        result.size = queue.toArray().size();
+    }
+    return result;
+}
+
+} // namespace scenepackage

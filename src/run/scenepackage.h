@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The rules of the benchmark scene package: which archive is genuine, where it may be unpacked,
+// and what the unpacked scene must hold.
+namespace scenepackage {
+
+// The archive shipped with each scene: its exact length and the digest of its first 1024 bytes.
+extern const char englishSceneDigest[];
+extern const char chineseSceneDigest[];
+extern const qint64 englishSceneSize;
+extern const qint64 chineseSceneSize;
+
+// Space a volume must have available, in whole MiB, to take the unpacked scene.
+constexpr qint64 minimumFreeBytes = 550LL * 1048576;
+
+struct Volume
+{
+    QString root;         // "D:/", "/mnt/data"
+    qint64 bytesAvailable; // negative when unknown
+};
+
+struct UnzipChoice
+{
+    // The temporary folder followed by "/", when its own volume has room; else empty.
+    QString temporaryFolder;
+    // Roots of the volumes with room, the one reported last first.
+    QStringList roots;
+};
+
+// tempPath is the user's temporary folder ("/" separators, none at the end) and tempRoot the
+// root of the volume that holds it.
+UnzipChoice chooseUnzipDir(const QList<Volume> &volumes, const QString &tempPath,
+                           const QString &tempRoot);
+
+// Folders on a volume, in the order they are tried, that may receive the scene when the
+// temporary folder cannot: "<root>/Temp/", which may be created, then "<root>/tmp/", which
+// must already be there.
+QStringList fallbackFolders(const QString &root);
+
+// MD5 of the first 1024 bytes (or fewer, in a shorter file), as 32 lowercase hex characters.
+QString headDigest(const QByteArray &head);
+constexpr qint64 headLength = 1024;
+
+// What the render queue file says of its queue of scenes still to be rendered.
+struct RenderQueue
+{
+    bool listed = false; // "unRendered" holds an array
+    int size = 0;        // and this many entries
+};
+RenderQueue readRenderQueue(const QByteArray &json);
+// The queue file is small; anything larger than this is not read and counts as no JSON.
+constexpr qint64 renderQueueFileLimit = 16LL * 1024 * 1024;
+
+} // namespace scenepackage
