@@ -1,0 +1,90 @@
+#include "gpuchoice.h"
+
+#include <cmath>
+#include <limits>
+
+namespace gpuchoice {
+
+bool isListed(const QList<GPUInfo> &list, const QString &name)
+{
+    for (const GPUInfo &card : list) {
+        if (card.name.contains(name, Qt::CaseInsensitive)
+            || name.contains(card.name, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+GPUInfo chooseCard(const QList<GPUInfo> &list)
+{
+    GPUInfo chosen;
+    GPUInfo lastWithoutMemory;
+    for (const GPUInfo &card : list) {
+        if (card.vram == 0)
+            lastWithoutMemory = card;
+        if (card.vram > chosen.vram)
+            chosen = card;
+    }
+    // A remote session's adapter reports the session's memory, not a card's: describe the
+    // card that the machine really has, as far as a source saw one.
+    if (chosen.name.contains(QLatin1String("Remote"), Qt::CaseInsensitive)) {
+        chosen.name = lastWithoutMemory.name;
+        chosen.driverVersion = lastWithoutMemory.driverVersion;
+        chosen.driverBrand = lastWithoutMemory.driverBrand;
+    }
+    return chosen;
+}
+
+QString cardReport(const QList<GPUInfo> &list)
+{
+    if (list.isEmpty())
+        return QString();
+    QString report = QStringLiteral("Find %1 GPU Cards:\n").arg(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        const GPUInfo &card = list.at(i);
+        report += QStringLiteral("GPU %1: %2 %3 GB %4\n")
+                      .arg(QString::number(i), card.name, QString::number(card.vram),
+                           card.driverVersion);
+    }
+    report += QLatin1Char('\n');
+    return report;
+}
+
+QString brandFromName(const QString &name)
+{
+    if (name.contains(QLatin1String("intel"), Qt::CaseInsensitive))
+        return QStringLiteral("Intel");
+    if (name.contains(QLatin1String("AMD"), Qt::CaseInsensitive)
+        || name.contains(QLatin1String("Advanced Micro Devices"), Qt::CaseInsensitive))
+        return QStringLiteral("AMD");
+    if (name.contains(QLatin1String("NVIDIA"), Qt::CaseInsensitive))
+        return QStringLiteral("NVIDIA");
+    return QStringLiteral("UNKNOWN");
+}
+
+QString nvidiaDriverVersionText(quint32 version)
+{
+    const quint32 major = version / 100;
+    const quint32 minor = version % 100;
+    return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+}
+
+int gigabytesFromBytes(double bytes)
+{
+    if (!std::isfinite(bytes) || bytes <= 0)
+        return 0;
+    const double gigabytes = std::ceil(bytes / 1073741824.0);
+    if (gigabytes >= std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(gigabytes);
+}
+
+int gigabytesFromKilobytes(quint64 kilobytes)
+{
+    const quint64 gigabytes = kilobytes / 1048576 + (kilobytes % 1048576 != 0 ? 1 : 0);
+    if (gigabytes >= static_cast<quint64>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(gigabytes);
+}
+
+} // namespace gpuchoice
