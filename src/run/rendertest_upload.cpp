@@ -1,5 +1,43 @@
-// Placeholder until the submission lands.
+#include "displayresults.h"
 #include "rendertest.h"
+#include "ui_rendertest.h"
 
-void RenderTest::uploadResults() {}
-void RenderTest::showResults(bool) {}
+#include <glog/logging.h>
+
+#include <QDebug>
+
+void RenderTest::uploadResults()
+{
+    LOG(INFO) << "Uploading json file...";
+    ui->progressBar->setVisible(true);
+    qDebug() << totalTime / 60000 << "min";
+    qDebug() << "Displaying results...";
+
+    // A re-upload may come before any run made the window, as from a test's own window.
+    if (!resultsWindow)
+        resultsWindow = new displayResults(this);
+    const bool ok = resultsWindow->submitResults(
+        env, installationFile(QStringLiteral("VexaBenchmarkResults.json")));
+    if (ok) {
+        showResults(true);
+        showRenderFinished();
+        return;
+    }
+    showResults(false);
+    showStatus(tr("Submission Failed"),
+               tr("The network is unstable. Please check the network settings"));
+    showTestAgain();
+}
+
+void RenderTest::showResults(bool ok)
+{
+    if (!resultsWindow)
+        resultsWindow = new displayResults(this);
+    resultsWindow->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    LOG(INFO) << "Displaying results...";
+    resultsWindow->setDisplayWindow(totalTime, picTime, videoTime, averageFPS, cid, installerVersion,
+                                    gpuInfo.name, float(gpuInfo.vram), gpuInfo.driverVersion,
+                                    cpuInfo, availableMemory, osInfo, ok);
+    resultsWindow->show();
+    qDebug() << "Show results";
+}

@@ -3,6 +3,7 @@
 #include "serviceserver.h"
 
 #include <QDir>
+#include <QJsonDocument>
 #include <QSaveFile>
 #include <QSslSocket>
 #include <QTextStream>
@@ -101,6 +102,11 @@ void ServiceConnection::handle(const HttpRequest &request, const QByteArray &bod
         return;
     }
     keepRecord(request, body);
+    // Like the service, refuse what is not a record at all, whatever the options say.
+    if (!QJsonDocument::fromJson(body).isObject()) {
+        answer(200, "application/json", "{\"code\":1001,\"msg\":\"not a record\"}");
+        return;
+    }
     if (options.delayMs < 0)
         return; // never answers; the client gives up or the stand-in is stopped
     QTimer::singleShot(options.delayMs, this, [this] {

@@ -1,0 +1,257 @@
+// Posting a result record to the service stand-in over real TLS on loopback.
+#include "displayresults.h"
+#include "logcapture.h"
+#include "servicestandin.h"
+#include "testca.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+struct DisplayResultsAccess
+{
+    static QString env(const displayResults &window) { return window.env; }
+};
+
+namespace {
+
+// A record as the run writes it: indented, keys in order, UTF-8 text.
+const QByteArray record = "{\n"
+                          "    \"averageFPS\": 29.5,\n"
+                          "    \"cid\": \"c-1\",\n"
+                          "    \"cpu\": \"Test CPU @ 3.00GHz\",\n"
+                          "    \"gpu\": \"\xe6\x98\xbe\xe5\x8d\xa1 Test 8 GB\",\n"
+                          "    \"gpuDriverBrand\": \"NVIDIA\",\n"
+                          "    \"gpuDriverVersion\": \"551.23\",\n"
+                          "    \"installerVersion\": \"2.9.0.1234\",\n"
+                          "    \"memory\": \"32 GB\",\n"
+                          "    \"osVersion\": \"Windows 11\",\n"
+                          "    \"picTime\": \"61234\",\n"
+                          "    \"renderQuality\": \"lumen\",\n"
+                          "    \"screen\": \"1920x1080\",\n"
+                          "    \"videoTime\": \"100000\"\n"
+                          "}\n";
+
+const char *const endpoint = "/fusion-api/benchmark/renderIndex";
+
+} // namespace
+
+class tst_submit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void answers_data();
+    void answers();
+    void recordArrivesByteForByte();
+    void redirectToAnotherHttpsAddressIsFollowed();
+    void redirectToHttpIsRefused();
+    void serviceDownIsRefused();
+    void wordWithoutEnvironmentSendsNothing();
+    void missingResultFileSendsEmptyBody();
+
+private:
+    bool startService(ServiceStandin &service, const QString &certName, const QString &records,
+                      const QStringList &options = {});
+    bool submit(const QString &env, const QString &file = QString());
+
+    QTemporaryDir temp;
+    TestCa trusted;
+    TestCa stranger;
+    QString resultFile;
+};
+
+void tst_submit::initTestCase()
+{
+    QVERIFY(temp.isValid());
+    QVERIFY2(trusted.create(temp.filePath("ca")), qPrintable(trusted.lastError()));
+    QVERIFY2(trusted.issue("localhost", "DNS:localhost,IP:127.0.0.1"), qPrintable(trusted.lastError()));
+    QVERIFY2(trusted.issue("other", "DNS:other.example"), qPrintable(trusted.lastError()));
+    QVERIFY2(stranger.create(temp.filePath("stranger")), qPrintable(stranger.lastError()));
+    QVERIFY2(stranger.issue("localhost", "DNS:localhost,IP:127.0.0.1"), qPrintable(stranger.lastError()));
+    resultFile = temp.filePath("install/VexaBenchmarkResults.json");
+    QVERIFY(testsupport::writeFile(resultFile, record));
+
+    // Loopback only: no proxy of the machine may stand between the test and the stand-in.
+    for (const char *proxy : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                               "ALL_PROXY" })
+        qunsetenv(proxy);
+    qputenv("VEXA_SERVICE_CA_FILE", trusted.certificate().toUtf8());
+    qputenv("VEXA_SERVICE_TIMEOUT_MS", "1500");
+}
+
+void tst_submit::init()
+{
+    qunsetenv("VEXA_API_HOST_TEST");
+}
+
+bool tst_submit::startService(ServiceStandin &service, const QString &certName,
+                              const QString &records, const QStringList &options)
+{
+    const TestCa &ca = certName == "stranger" ? stranger : trusted;
+    const QString name = certName == "stranger" ? QString("localhost") : certName;
+    if (!service.start(ca.serverCertificate(name), ca.serverKey(name), records, options)) {
+        qWarning() << service.errorText();
+        return false;
+    }
+    qputenv("VEXA_API_HOST_TEST", service.host().toUtf8());
+    return true;
+}
+
+bool tst_submit::submit(const QString &env, const QString &file)
+{
+    displayResults window;
+    const bool accepted = window.submitResults(env, file.isNull() ? resultFile : file);
+    if (DisplayResultsAccess::env(window) != env)
+        qWarning() << "environment word not kept";
+    return accepted;
+}
+
+void tst_submit::answers_data()
+{
+    QTest::addColumn<QString>("certName");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("replyError");
+
+    const QString huge = temp.filePath("huge.json");
+    testsupport::writeFile(huge, "{\"code\":0}" + QByteArray(200 * 1024, ' '));
+
+    QTest::newRow("code 0") << "localhost" << QStringList() << true << "NoError";
+    QTest::newRow("code 0 among other members")
+        << "localhost" << QStringList { "--reply", R"({"msg":"ok","code":0,"data":{}})" } << true
+        << "NoError";
+    QTest::newRow("HTTP error status, code 0 in the body")
+        << "localhost" << QStringList { "--status", "500" } << true << "InternalServerError";
+    QTest::newRow("answer within the time limit")
+        << "localhost" << QStringList { "--delay-ms", "300" } << true << "NoError";
+    QTest::newRow("code 0.0") << "localhost" << QStringList { "--reply", R"({"code":0.0})" } << false
+                              << "NoError";
+    QTest::newRow("code as the string 0")
+        << "localhost" << QStringList { "--reply", R"({"code":"0"})" } << false << "NoError";
+    QTest::newRow("code null") << "localhost" << QStringList { "--reply", R"({"code":null})" }
+                               << false << "NoError";
+    QTest::newRow("another code") << "localhost" << QStringList { "--reply", R"({"code":500})" }
+                                  << false << "NoError";
+    QTest::newRow("no code") << "localhost" << QStringList { "--reply", R"({"msg":"ok"})" } << false
+                             << "NoError";
+    QTest::newRow("not JSON") << "localhost" << QStringList { "--reply", "<html>ok</html>" } << false
+                              << "NoError";
+    QTest::newRow("empty answer") << "localhost" << QStringList { "--reply", "" } << false
+                                  << "NoError";
+    // Whether it is cut off on the way or read whole, past the limit it is no answer.
+    QTest::newRow("huge answer") << "localhost" << QStringList { "--reply-file", huge } << false
+                                 << "";
+    QTest::newRow("never answers") << "localhost" << QStringList { "--delay-ms", "-1" } << false
+                                   << "OperationCanceledError";
+    QTest::newRow("certificate of an untrusted CA")
+        << "stranger" << QStringList() << false << "SslHandshakeFailedError";
+    QTest::newRow("certificate for another host name")
+        << "other" << QStringList() << false << "SslHandshakeFailedError";
+}
+
+void tst_submit::answers()
+{
+    QFETCH(QString, certName);
+    QFETCH(QStringList, options);
+    QFETCH(bool, accepted);
+    QFETCH(QString, replyError);
+
+    ServiceStandin service;
+    QVERIFY(startService(service, certName, QString(), options));
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(submit("cn-Test"), accepted);
+    QVERIFY2(clock.elapsed() < 10000, "the submission must end by its time limit");
+    if (!replyError.isEmpty())
+        QVERIFY2(log.lines().contains("reply error: " + replyError),
+                 qPrintable(log.lines().filter("reply error: ").join('\n')));
+    QVERIFY(log.lines().contains(QString("url: https://%1%2").arg(service.host(), endpoint)));
+}
+
+void tst_submit::recordArrivesByteForByte()
+{
+    ServiceStandin service;
+    const QString records = temp.filePath("records-bytes");
+    QVERIFY(startService(service, "localhost", records));
+    LogCapture log;
+    QVERIFY(submit("test"));
+
+    QCOMPARE(testsupport::readFile(records + "/record-0001.json"), record);
+    const QByteArray head = testsupport::readFile(records + "/record-0001.http");
+    QVERIFY2(head.startsWith(QByteArray("POST ") + endpoint + " HTTP/1.1\r\n"), head.constData());
+    QVERIFY2(head.toLower().contains("\r\ncontent-type: application/json\r\n"), head.constData());
+
+    // The log line is the body without the line feed that ends every log line.
+    QVERIFY(log.lines().contains("request content: " + QString::fromUtf8(record).chopped(1)));
+    QVERIFY(log.lines().contains("web response: {\"code\":0}"));
+    const QStringList schemes = log.lines().filter("Network Manager support shemes: ");
+    QCOMPARE(schemes.size(), 1);
+    QVERIFY(schemes.first().split(' ').last().split(',').contains("https"));
+}
+
+void tst_submit::redirectToAnotherHttpsAddressIsFollowed()
+{
+    ServiceStandin final;
+    const QString records = temp.filePath("records-final");
+    QVERIFY(startService(final, "localhost", records, { "--reply", R"({"code":0,"by":"final"})" }));
+    const QString target = QString("https://127.0.0.1:%1%2").arg(final.port()).arg(endpoint);
+    ServiceStandin first;
+    QVERIFY(startService(first, "localhost", QString(), { "--redirect", target }));
+
+    LogCapture log;
+    QVERIFY(submit("dev"));
+    QVERIFY(log.lines().contains("web response: {\"code\":0,\"by\":\"final\"}"));
+    QCOMPARE(testsupport::readFile(records + "/record-0001.json"), record);
+}
+
+void tst_submit::redirectToHttpIsRefused()
+{
+    ServiceStandin first;
+    QVERIFY(startService(first, "localhost", QString(),
+                         { "--redirect", "http://127.0.0.1:9/fusion-api/benchmark/renderIndex" }));
+    LogCapture log;
+    QVERIFY(!submit("test"));
+    QVERIFY(log.lines().contains("reply error: InsecureRedirectError"));
+}
+
+void tst_submit::serviceDownIsRefused()
+{
+    ServiceStandin service;
+    QVERIFY(startService(service, "localhost", QString()));
+    service.stop(); // the port stays named in the host setting, with no one listening
+    LogCapture log;
+    QVERIFY(!submit("test"));
+    QVERIFY(log.lines().contains("reply error: ConnectionRefusedError"));
+    QVERIFY(log.lines().contains("web response: "));
+}
+
+void tst_submit::wordWithoutEnvironmentSendsNothing()
+{
+    ServiceStandin service;
+    const QString records = temp.filePath("records-none");
+    QVERIFY(startService(service, "localhost", records));
+    LogCapture log;
+    QVERIFY(!submit("production"));
+    QVERIFY(log.lines().contains("url: "));
+    QVERIFY(QDir(records).entryList(QDir::Files).isEmpty());
+}
+
+void tst_submit::missingResultFileSendsEmptyBody()
+{
+    ServiceStandin service;
+    const QString records = temp.filePath("records-empty");
+    QVERIFY(startService(service, "localhost", records));
+    LogCapture log;
+    QVERIFY(!submit("test", temp.filePath("no-such-file.json")));
+    QVERIFY(log.lines().contains("request content: "));
+    QCOMPARE(testsupport::readFile(records + "/record-0001.json"), QByteArray());
+}
+
+QTEST_MAIN(tst_submit)
+#include "tst_submit.moc"
