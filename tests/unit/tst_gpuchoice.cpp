@@ -1,0 +1,185 @@
+#include "gpuchoice.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(GPUInfo)
+
+namespace {
+
+GPUInfo card(const QString &name, int vram, const QString &driverVersion = QString(),
+             const QString &driverBrand = QString())
+{
+    GPUInfo gpu;
+    gpu.name = name;
+    gpu.vram = vram;
+    gpu.driverVersion = driverVersion;
+    gpu.driverBrand = driverBrand;
+    return gpu;
+}
+
+} // namespace
+
+class tst_gpuchoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void choosesTheCard_data();
+    void choosesTheCard();
+    void reportListsEveryCard();
+    void brandFromName_data();
+    void brandFromName();
+    void listedNames_data();
+    void listedNames();
+    void nvidiaDriverVersionText_data();
+    void nvidiaDriverVersionText();
+    void gigabytes_data();
+    void gigabytes();
+};
+
+void tst_gpuchoice::choosesTheCard_data()
+{
+    QTest::addColumn<QList<GPUInfo>>("cards");
+    QTest::addColumn<GPUInfo>("expected");
+
+    const GPUInfo intel = card(QStringLiteral("Intel(R) UHD Graphics 630"), 2,
+                               QStringLiteral("31.0.101.2111"), QStringLiteral("Intel Corporation"));
+    const GPUInfo nvidia = card(QStringLiteral("NVIDIA GeForce RTX 3070"), 8,
+                                QStringLiteral("531.41"));
+    const GPUInfo amd = card(QStringLiteral("AMD Radeon RX 6600"), 8, QStringLiteral("23.5.1"));
+    const GPUInfo remote = card(QStringLiteral("Microsoft Remote Display Adapter"), 16,
+                                QStringLiteral("10.0.22621.1"), QStringLiteral("Microsoft"));
+    const GPUInfo basic = card(QStringLiteral("Microsoft Basic Render Driver"), 0,
+                               QStringLiteral("10.0.1"), QStringLiteral("Microsoft"));
+    const GPUInfo headless = card(QStringLiteral("Virtual GPU"), 0, QStringLiteral("1.2"),
+                                  QStringLiteral("Vendor"));
+
+    QTest::newRow("integrated listed before discrete") << QList<GPUInfo>{intel, nvidia} << nvidia;
+    QTest::newRow("two equal cards keep the first") << QList<GPUInfo>{nvidia, amd} << nvidia;
+    QTest::newRow("a card of 0 GB is never chosen") << QList<GPUInfo>{basic} << GPUInfo();
+    QTest::newRow("remote adapter takes the last 0 GB card")
+        << QList<GPUInfo>{basic, remote, intel, headless}
+        << card(headless.name, 16, headless.driverVersion, headless.driverBrand);
+    QTest::newRow("remote adapter without a 0 GB card") << QList<GPUInfo>{intel, remote}
+                                                        << card(QString(), 16);
+    QTest::newRow("remote in any letter case")
+        << QList<GPUInfo>{card(QStringLiteral("REMOTE adapter"), 4), basic}
+        << card(basic.name, 4, basic.driverVersion, basic.driverBrand);
+    QTest::newRow("empty list") << QList<GPUInfo>() << GPUInfo();
+}
+
+void tst_gpuchoice::choosesTheCard()
+{
+    QFETCH(QList<GPUInfo>, cards);
+    QFETCH(GPUInfo, expected);
+    const GPUInfo chosen = gpuchoice::chooseCard(cards);
+    QCOMPARE(chosen.name, expected.name);
+    QCOMPARE(chosen.vram, expected.vram);
+    QCOMPARE(chosen.driverVersion, expected.driverVersion);
+    QCOMPARE(chosen.driverBrand, expected.driverBrand);
+}
+
+void tst_gpuchoice::reportListsEveryCard()
+{
+    const QList<GPUInfo> cards = {
+        card(QStringLiteral("NVIDIA GeForce RTX 3080"), 10, QStringLiteral("31.0.15.3141")),
+        card(QStringLiteral("NVIDIA GeForce RTX 3080"), 10, QStringLiteral("31.0.15.3141")),
+        card(QStringLiteral("Microsoft Basic Render Driver"), 0),
+    };
+    QCOMPARE(gpuchoice::cardReport(cards),
+             QStringLiteral("Find 3 GPU Cards:\n"
+                            "GPU 0: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n"
+                            "GPU 1: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n"
+                            "GPU 2: Microsoft Basic Render Driver 0 GB \n"
+                            "\n"));
+    // A name holding a placeholder is printed as it is.
+    QCOMPARE(gpuchoice::cardReport({card(QStringLiteral("Card %1 %2"), 1, QStringLiteral("%3"))}),
+             QStringLiteral("Find 1 GPU Cards:\nGPU 0: Card %1 %2 1 GB %3\n\n"));
+    QCOMPARE(gpuchoice::cardReport({}), QString());
+}
+
+void tst_gpuchoice::brandFromName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("brand");
+    QTest::newRow("Intel") << "Intel(R) UHD Graphics 630" << "Intel";
+    QTest::newRow("AMD") << "AMD Radeon RX 7900 XTX" << "AMD";
+    QTest::newRow("AMD by its long name") << "Advanced Micro Devices, Inc. Radeon" << "AMD";
+    QTest::newRow("NVIDIA in lower case") << "nvidia geforce gtx 1080" << "NVIDIA";
+    QTest::newRow("Radeon alone is not AMD") << "Radeon RX 6800" << "UNKNOWN";
+    QTest::newRow("Intel wins over NVIDIA") << "NVIDIA on Intel host" << "Intel";
+}
+
+void tst_gpuchoice::brandFromName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, brand);
+    QCOMPARE(gpuchoice::brandFromName(name), brand);
+}
+
+void tst_gpuchoice::listedNames_data()
+{
+    QTest::addColumn<QList<GPUInfo>>("cards");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("listed");
+    const QList<GPUInfo> nvidia = {card(QStringLiteral("NVIDIA GeForce RTX 3080"), 10)};
+    QTest::newRow("same name") << nvidia << "NVIDIA GeForce RTX 3080" << true;
+    QTest::newRow("older driver without the maker") << nvidia << "GeForce RTX 3080" << true;
+    QTest::newRow("longer name contains a listed one") << nvidia << "NVIDIA GeForce RTX 3080 Ti"
+                                                       << true;
+    QTest::newRow("letter case") << nvidia << "nvidia geforce rtx 3080" << true;
+    QTest::newRow("another card") << nvidia << "AMD Radeon RX 6800" << false;
+    QTest::newRow("empty name with a card") << nvidia << "" << true;
+    QTest::newRow("empty name, empty list") << QList<GPUInfo>() << "" << false;
+}
+
+void tst_gpuchoice::listedNames()
+{
+    QFETCH(QList<GPUInfo>, cards);
+    QFETCH(QString, name);
+    QFETCH(bool, listed);
+    QCOMPARE(gpuchoice::isListed(cards, name), listed);
+}
+
+void tst_gpuchoice::nvidiaDriverVersionText_data()
+{
+    QTest::addColumn<quint32>("version");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one-digit minor") << quint32(531 * 100 + 5) << "531.05";
+    QTest::newRow("two-digit minor") << quint32(531 * 100 + 41) << "531.41";
+    QTest::newRow("minor 0") << quint32(531 * 100) << "531.00";
+    QTest::newRow("minor 10") << quint32(531 * 100 + 10) << "531.10";
+}
+
+void tst_gpuchoice::nvidiaDriverVersionText()
+{
+    QFETCH(quint32, version);
+    QFETCH(QString, text);
+    QCOMPARE(gpuchoice::nvidiaDriverVersionText(version), text);
+}
+
+void tst_gpuchoice::gigabytes_data()
+{
+    QTest::addColumn<double>("bytes");
+    QTest::addColumn<int>("gigabytes");
+    QTest::newRow("8 GB exactly") << 8589934592.0 << 8;
+    QTest::newRow("one byte more") << 8589934593.0 << 9;
+    QTest::newRow("nothing") << 0.0 << 0;
+    QTest::newRow("negative") << -1.0 << 0;
+    QTest::newRow("not a number") << qQNaN() << 0;
+    QTest::newRow("beyond any card") << 1e300 << std::numeric_limits<int>::max();
+}
+
+void tst_gpuchoice::gigabytes()
+{
+    QFETCH(double, bytes);
+    QFETCH(int, gigabytes);
+    QCOMPARE(gpuchoice::gigabytesFromBytes(bytes), gigabytes);
+    if (bytes >= 0 && bytes < 1e15) {
+        const auto kilobytes = static_cast<quint64>(std::ceil(bytes / 1024));
+        QCOMPARE(gpuchoice::gigabytesFromKilobytes(kilobytes), gigabytes);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_gpuchoice)
+#include "tst_gpuchoice.moc"
