@@ -59,14 +59,16 @@ QStringList imageNamesOf(const QString &processDir)
 {
     QStringList names;
     const QByteArray commandLine = readProcFile(processDir + QStringLiteral("/cmdline"));
-    const QString firstWord = fileNameOf(QFile::decodeName(commandLine.left(commandLine.indexOf('\0'))));
+    const QString firstWord
+        = fileNameOf(QFile::decodeName(commandLine.left(commandLine.indexOf('\0'))));
     if (!firstWord.isEmpty())
         names.append(firstWord);
     const QString executable = fileNameOf(executableTarget(processDir));
     if (!executable.isEmpty() && !names.contains(executable))
         names.append(executable);
     if (names.isEmpty()) {
-        const QString shortName = QFile::decodeName(readProcFile(processDir + QStringLiteral("/comm"))).trimmed();
+        const QString shortName
+            = QFile::decodeName(readProcFile(processDir + QStringLiteral("/comm"))).trimmed();
         if (!shortName.isEmpty())
             names.append(shortName);
     }
@@ -90,7 +92,8 @@ bool ownedByCurrentUser(const QString &processDir)
 QList<pid_t> processIds()
 {
     QList<pid_t> ids;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool ok = false;
         const int id = entry.toInt(&ok);

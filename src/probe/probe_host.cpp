@@ -10,10 +10,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <string>
+
 namespace {
 
-const char *const sectionEnd =
-    "\n------------------------------------------------------------------------------------------------";
+// The rule that closes a section of the log: a line feed and 96 hyphens.
+const std::string sectionEnd = "\n" + std::string(96, '-');
 
 QString registryText(const QString &key, const QString &name)
 {
@@ -26,10 +28,11 @@ QString registryText(const QString &key, const QString &name)
 void displaysystemrelatedinfo::getOSInfo(QString &os)
 {
     LOG(INFO) << "CHECKING OS INFORMATION......";
-    const auto key =
-        platform::openRegistryKey(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"));
+    const auto key = platform::openRegistryKey(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"));
     const QString product = platform::registryValue(*key, QStringLiteral("productName")).toString();
-    const QString version = platform::registryValue(*key, QStringLiteral("displayVersion")).toString();
+    const QString version
+        = platform::registryValue(*key, QStringLiteral("displayVersion")).toString();
     const QString build = platform::registryValue(*key, QStringLiteral("currentBuild")).toString();
     os = hostinfo::osText(product, version, build);
     qDebug() << os;
@@ -38,8 +41,9 @@ void displaysystemrelatedinfo::getOSInfo(QString &os)
 
 void displaysystemrelatedinfo::getCPUInfo(QString &cpu)
 {
-    cpu = registryText(QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"),
-                       QStringLiteral("ProcessorNameString"))
+    cpu = registryText(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"),
+        QStringLiteral("ProcessorNameString"))
               .trimmed();
     LOG(INFO) << "CHECKING CPU INFORMATION......\n" << cpu.toStdString() << sectionEnd;
     qDebug() << cpu;

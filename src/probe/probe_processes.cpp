@@ -9,9 +9,9 @@
 void displaysystemrelatedinfo::getUsedGPUMemory(float &usedMemory)
 {
     LOG(INFO) << "Check GPU Mem...";
-    const QString printed =
-        executeProgram({gpumemory::counterCommand()}, QStringLiteral("powershell.exe"), 15000)
-            .simplified();
+    const QString printed
+        = executeProgram({ gpumemory::counterCommand() }, QStringLiteral("powershell.exe"), 15000)
+              .simplified();
     LOG(INFO) << "Used GPU Memory " << printed.toStdString();
     usedMemory = static_cast<float>(gpumemory::parseMegabytes(printed));
     LOG(INFO) << "Used GPU Memory " << usedMemory;

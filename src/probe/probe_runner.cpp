@@ -10,7 +10,8 @@
 namespace {
 
 const char *const powerShellName = "powershell.exe";
-const char *const powerShellFallback = "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe";
+const char *const powerShellFallback
+    = "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe";
 constexpr int startTimeoutMs = 30000;
 
 } // namespace
@@ -21,8 +22,8 @@ displaysystemrelatedinfo *displaysystemrelatedinfo::instance()
     return probe;
 }
 
-QString displaysystemrelatedinfo::executeProgram(QStringList arguments, QString program,
-                                                 int timeLimitMs)
+QString displaysystemrelatedinfo::executeProgram(
+    QStringList arguments, QString program, int timeLimitMs)
 {
     const QString requestedProgram = program;
     if (program == QLatin1String(powerShellName)) {
@@ -42,9 +43,9 @@ QString displaysystemrelatedinfo::executeProgram(QStringList arguments, QString 
     process.setProgram(program);
     process.setArguments(arguments);
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &displaysystemrelatedinfo::handleProcessFinished, Qt::DirectConnection);
+        &displaysystemrelatedinfo::handleProcessFinished, Qt::DirectConnection);
     connect(&process, &QProcess::stateChanged, this, &displaysystemrelatedinfo::handleStateChanged,
-            Qt::DirectConnection);
+        Qt::DirectConnection);
 
     // The limit belongs to this invocation alone: the timer dies with it, so a limit that runs
     // out after the program ended can never end a later invocation's wait.

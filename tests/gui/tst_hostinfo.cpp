@@ -50,18 +50,34 @@ void tst_hostinfo::osText_data()
     QTest::addColumn<QString>("build");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("first Windows 11 build") << "Windows 10 Pro" << "21H2" << "22000"
+    QTest::newRow("first Windows 11 build") << "Windows 10 Pro"
+                                            << "21H2"
+                                            << "22000"
                                             << "Windows 11 Pro 21H2 22000";
-    QTest::newRow("last Windows 10 build") << "Windows 10 Pro" << "21H2" << "21999"
+    QTest::newRow("last Windows 10 build") << "Windows 10 Pro"
+                                           << "21H2"
+                                           << "21999"
                                            << "Windows 10 Pro 21H2 21999";
-    QTest::newRow("every 10 replaced") << "Windows 10 Enterprise LTSC 2010" << "23H2" << "22631"
+    QTest::newRow("every 10 replaced") << "Windows 10 Enterprise LTSC 2010"
+                                       << "23H2"
+                                       << "22631"
                                        << "Windows 11 Enterprise LTSC 2011 23H2 22631";
-    QTest::newRow("build not a number") << "Windows 10 Pro" << "22H2" << "22631a"
+    QTest::newRow("build not a number") << "Windows 10 Pro"
+                                        << "22H2"
+                                        << "22631a"
                                         << "Windows 10 Pro 22H2 22631a";
-    QTest::newRow("build empty") << "Windows 10 Pro" << "22H2" << "" << "Windows 10 Pro 22H2 ";
-    QTest::newRow("display version missing") << "Windows 10 Pro" << "" << "19045"
+    QTest::newRow("build empty") << "Windows 10 Pro"
+                                 << "22H2"
+                                 << ""
+                                 << "Windows 10 Pro 22H2 ";
+    QTest::newRow("display version missing") << "Windows 10 Pro"
+                                             << ""
+                                             << "19045"
                                              << "Windows 10 Pro  19045";
-    QTest::newRow("nothing known") << "" << "" << "" << "  ";
+    QTest::newRow("nothing known") << ""
+                                   << ""
+                                   << ""
+                                   << "  ";
 }
 
 void tst_hostinfo::osText()
@@ -99,10 +115,9 @@ void tst_hostinfo::screenText_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("no screen known") << QList<QSize>() << "Screen 1: 0 X 0";
-    QTest::newRow("one screen") << QList<QSize>{{1920, 1080}} << "Screen 1: 1920 X 1080";
-    QTest::newRow("three screens")
-        << QList<QSize>{{1920, 1080}, {2560, 1440}, {1080, 1920}}
-        << "Screen 1: 1920 X 1080 | Screen 2: 2560 X 1440 | Screen 3: 1080 X 1920";
+    QTest::newRow("one screen") << QList<QSize> { { 1920, 1080 } } << "Screen 1: 1920 X 1080";
+    QTest::newRow("three screens") << QList<QSize> { { 1920, 1080 }, { 2560, 1440 },
+        { 1080, 1920 } } << "Screen 1: 1920 X 1080 | Screen 2: 2560 X 1440 | Screen 3: 1080 X 1920";
 }
 
 void tst_hostinfo::screenText()
@@ -124,7 +139,8 @@ void tst_hostinfo::memoryReport_data()
                       "MemAvailable:    9123456 kB\nBuffers:          200000 kB\n")
         << true << quint64(16318504) * 1024 << quint64(9123456) * 1024;
     QTest::newRow("available first, no final line feed")
-        << QByteArray("MemAvailable: 1 kB\nMemTotal: 2 kB") << true << quint64(2048) << quint64(1024);
+        << QByteArray("MemAvailable: 1 kB\nMemTotal: 2 kB") << true << quint64(2048)
+        << quint64(1024);
     QTest::newRow("available missing") << QByteArray("MemTotal: 16318504 kB\nMemFree: 10 kB\n")
                                        << false << quint64(0) << quint64(0);
     QTest::newRow("not a number") << QByteArray("MemTotal: 12x kB\nMemAvailable: 1 kB\n") << false
@@ -156,8 +172,7 @@ void tst_hostinfo::memoryReport()
 
 void tst_hostinfo::describesTheMachineFromTheRegistry()
 {
-    QVERIFY(testsupport::writeFile(
-        registry->filePath(QStringLiteral("HKEY_LOCAL_MACHINE.reg")),
+    QVERIFY(testsupport::writeFile(registry->filePath(QStringLiteral("HKEY_LOCAL_MACHINE.reg")),
         "REGEDIT4\n\n"
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\n"
         "\"ProductName\"=\"Windows 10 Pro\"\n"
@@ -174,9 +189,8 @@ void tst_hostinfo::describesTheMachineFromTheRegistry()
     probe->getCPUInfo(cpu);
     QCOMPARE(cpu, QStringLiteral("AMD Ryzen 9 5950X 16-Core Processor"));
     QCOMPARE(log.lines(),
-             QStringList({"CHECKING OS INFORMATION......", "Windows 11 Pro 23H2 22631",
-                          "CHECKING CPU INFORMATION......\nAMD Ryzen 9 5950X 16-Core Processor"
-                              + sectionEnd}));
+        QStringList({ "CHECKING OS INFORMATION......", "Windows 11 Pro 23H2 22631",
+            "CHECKING CPU INFORMATION......\nAMD Ryzen 9 5950X 16-Core Processor" + sectionEnd }));
 }
 
 // The host's own answers: the registry store is empty, so the OS and processor come from the
@@ -190,23 +204,26 @@ void tst_hostinfo::describesThisHost()
     probe->getCPUInfo(cpu);
     probe->getMemoryInfo(memory);
     probe->getScreenInfo(screens);
-    qInfo().noquote() << "OS:" << os << "| CPU:" << cpu << "| memory:" << QString(memory).replace('\n', '/')
+    qInfo().noquote() << "OS:" << os << "| CPU:" << cpu
+                      << "| memory:" << QString(memory).replace('\n', '/')
                       << "| screens:" << screens;
 
     QVERIFY(os.count(QLatin1Char(' ')) >= 2);
     QVERIFY(!cpu.isEmpty());
     QCOMPARE(cpu, cpu.trimmed());
-    const QRegularExpressionMatch numbers =
-        QRegularExpression(QStringLiteral("^(\\d+)\\n(\\d+)$")).match(memory);
+    const QRegularExpressionMatch numbers
+        = QRegularExpression(QStringLiteral("^(\\d+)\\n(\\d+)$")).match(memory);
     QVERIFY2(numbers.hasMatch(), qPrintable(memory));
     QVERIFY(numbers.captured(1).toULongLong() >= numbers.captured(2).toULongLong());
     QVERIFY(numbers.captured(2).toULongLong() >= 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^Screen 1: [1-9]\\d* X [1-9]\\d*( \\| Screen \\d+: \\d+ X \\d+)*$"))
-                 .match(screens)
-                 .hasMatch(),
-             qPrintable(screens));
-    QVERIFY(log.lines().contains(QStringLiteral("CHECKING SCREEN SIZE INFORMATION......\n") + screens
-                                 + sectionEnd));
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral("^Screen 1: [1-9]\\d* X [1-9]\\d*( \\| Screen \\d+: \\d+ X \\d+)*$"))
+            .match(screens)
+            .hasMatch(),
+        qPrintable(screens));
+    QVERIFY(log.lines().contains(
+        QStringLiteral("CHECKING SCREEN SIZE INFORMATION......\n") + screens + sectionEnd));
 }
 
 QTEST_MAIN(tst_hostinfo)

@@ -23,7 +23,8 @@ void tst_gpumemory::commandIsTheCounterQuery()
 {
     const QString command = gpumemory::counterCommand();
     QCOMPARE(command.size(), 144);
-    QVERIFY(command.startsWith(QStringLiteral("$([math]::Round((((Get-Counter \"\\GPU Process Memory(*)\\local usage\")")));
+    QVERIFY(command.startsWith(QStringLiteral(
+        "$([math]::Round((((Get-Counter \"\\GPU Process Memory(*)\\local usage\")")));
     QVERIFY(command.endsWith(QStringLiteral("| measure -sum).sum/1MB,2))")));
 }
 
@@ -64,21 +65,26 @@ void tst_gpumemory::asksPowerShell_data()
     QTest::addColumn<QString>("printedLog");
     QTest::addColumn<QString>("storedLog");
 
-    QTest::newRow("decimal comma") << QByteArray("printf '512,75\\r\\n'") << 512.75f
-                                   << "Used GPU Memory 512,75" << "Used GPU Memory 512.75";
+    QTest::newRow("decimal comma")
+        << QByteArray("printf '512,75\\r\\n'") << 512.75f << "Used GPU Memory 512,75"
+        << "Used GPU Memory 512.75";
     QTest::newRow("zero") << QByteArray("printf '0\\r\\n'") << 0.0f << "Used GPU Memory 0"
                           << "Used GPU Memory 0";
-    QTest::newRow("group separator") << QByteArray("printf '1.234,56\\r\\n'") << 0.0f
-                                     << "Used GPU Memory 1.234,56" << "Used GPU Memory 0";
+    QTest::newRow("group separator")
+        << QByteArray("printf '1.234,56\\r\\n'") << 0.0f << "Used GPU Memory 1.234,56"
+        << "Used GPU Memory 0";
     QTest::newRow("junk with inner blanks")
         << QByteArray("printf 'Get-Counter :\\n   not   found\\n'") << 0.0f
-        << "Used GPU Memory Get-Counter : not found" << "Used GPU Memory 0";
+        << "Used GPU Memory Get-Counter : not found"
+        << "Used GPU Memory 0";
     QTest::newRow("nothing printed") << QByteArray("exit 0") << 0.0f << "Used GPU Memory "
                                      << "Used GPU Memory 0";
-    QTest::newRow("failing command") << QByteArray("printf '512,75'; exit 1") << 0.0f
-                                     << "Used GPU Memory " << "Used GPU Memory 0";
-    QTest::newRow("thousands of MB") << QByteArray("printf '12345,67'") << 12345.67f
-                                     << "Used GPU Memory 12345,67" << "Used GPU Memory 12345.7";
+    QTest::newRow("failing command")
+        << QByteArray("printf '512,75'; exit 1") << 0.0f << "Used GPU Memory "
+        << "Used GPU Memory 0";
+    QTest::newRow("thousands of MB")
+        << QByteArray("printf '12345,67'") << 12345.67f << "Used GPU Memory 12345,67"
+        << "Used GPU Memory 12345.7";
     QTest::newRow("PowerShell missing") << QByteArray() << 0.0f << "Used GPU Memory "
                                         << "Used GPU Memory 0";
 }
@@ -95,9 +101,9 @@ void tst_gpumemory::asksPowerShell()
     const QString asked = dir.filePath(QStringLiteral("asked.txt"));
     if (!script.isNull()) {
         const QString path = dir.filePath(QStringLiteral("powershell.exe"));
-        QVERIFY(testsupport::writeFile(
-            path, "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + QFile::encodeName(asked) + "'\n"
-                      + script + "\n"));
+        QVERIFY(testsupport::writeFile(path,
+            "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + QFile::encodeName(asked) + "'\n"
+                + script + "\n"));
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
     }
     const QByteArray savedPath = qgetenv("PATH");
@@ -112,8 +118,9 @@ void tst_gpumemory::asksPowerShell()
     const QStringList lines = log.lines();
     QVERIFY(lines.contains(QStringLiteral("Check GPU Mem...")));
     QVERIFY(lines.contains(QStringLiteral("Excuting Program: ")
-                           + (script.isNull() ? QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe")
-                                              : dir.filePath(QStringLiteral("powershell.exe")))));
+        + (script.isNull()
+                ? QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe")
+                : dir.filePath(QStringLiteral("powershell.exe")))));
     const int printed = lines.indexOf(printedLog);
     QVERIFY2(printed >= 0, qPrintable(lines.join('|')));
     QCOMPARE(lines.value(printed + 1), storedLog);

@@ -57,7 +57,7 @@ QProcess *tst_processes::startAs(const QString &name)
         return nullptr;
     children.push_back(std::make_unique<QProcess>());
     QProcess *child = children.back().get();
-    child->start(path, {QStringLiteral("60")});
+    child->start(path, { QStringLiteral("60") });
     return child->waitForStarted(5000) ? child : nullptr;
 }
 
@@ -95,7 +95,8 @@ void tst_processes::listsProcessesByTheirFullNames_data()
     QTest::newRow("Windows name past 15 characters") << "vexa_launcher.exe" << true;
     QTest::newRow("longer name") << "vexa_launcher.exe.bak" << false;
     QTest::newRow("over twenty characters")
-        << QStringLiteral("probe_list_%1_long_name").arg(QCoreApplication::applicationPid()) << false;
+        << QStringLiteral("probe_list_%1_long_name").arg(QCoreApplication::applicationPid())
+        << false;
 }
 
 void tst_processes::listsProcessesByTheirFullNames()
@@ -113,15 +114,17 @@ void tst_processes::listsProcessesByTheirFullNames()
 
 void tst_processes::killsOnlyTheNamedProcesses()
 {
-    const QString doomed = QStringLiteral("probe_kill_%1_doomed").arg(QCoreApplication::applicationPid());
-    const QString kept = QStringLiteral("probe_kill_%1_kept").arg(QCoreApplication::applicationPid());
+    const QString doomed
+        = QStringLiteral("probe_kill_%1_doomed").arg(QCoreApplication::applicationPid());
+    const QString kept
+        = QStringLiteral("probe_kill_%1_kept").arg(QCoreApplication::applicationPid());
     QProcess *first = startAs(doomed);
     QProcess *second = startAs(doomed);
     QProcess *bystander = startAs(kept);
     QVERIFY(first && second && bystander);
 
-    platform::killByImageNames({doomed.toUpper()});
-    for (QProcess *child : {first, second}) {
+    platform::killByImageNames({ doomed.toUpper() });
+    for (QProcess *child : { first, second }) {
         QVERIFY(child->waitForFinished(5000));
         QCOMPARE(child->exitStatus(), QProcess::CrashExit);
         QCOMPARE(child->exitCode(), 9);
