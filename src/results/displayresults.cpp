@@ -104,7 +104,10 @@ displayResults::displayResults(QWidget *parent)
     , ui(new Ui::displayResults)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    // A customised window that keeps system buttons gets its frame back: it has none of them.
+    setWindowFlags((windowFlags() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint)
+                   & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
+                       | Qt::WindowContextHelpButtonHint));
 
     ui->closeBtn->setFixedSize(40, 32);
     ui->closeBtn->setFocusPolicy(Qt::NoFocus);

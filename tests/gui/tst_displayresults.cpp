@@ -1,0 +1,389 @@
+#include "displayresults.h"
+#include "rendertest.h"
+#include "testsupport.h"
+#include "ui_displayresults.h"
+#include "ui_rendertest.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+struct DisplayResultsAccess
+{
+    static Ui::displayResults *ui(displayResults &window) { return window.ui; }
+    static void setEnv(displayResults &window, const QString &env) { window.env = env; }
+};
+
+struct RenderTestAccess
+{
+    static Ui::RenderTest *ui(RenderTest &window) { return window.ui; }
+    static displayResults *resultsWindow(RenderTest &window) { return window.resultsWindow; }
+    static void setRun(RenderTest &window, const QString &installPath, const QString &env)
+    {
+        window.installPath = installPath;
+        window.env = env;
+        window.totalTime = 161000;
+        window.picTime = 61000;
+        window.videoTime = 100000;
+        window.averageFPS = 29.5;
+        window.gpuInfo.name = QStringLiteral("Test GPU");
+        window.gpuInfo.vram = 8;
+    }
+};
+
+// Receives what the window hands to the desktop's browser.
+class BrowserProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// Notes when a window is hidden and shown.
+class ShowHideLog : public QObject
+{
+public:
+    QList<QEvent::Type> events;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Show)
+            events.append(event->type());
+        return false;
+    }
+};
+
+class tst_displayresults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void cardsTakeOverTheirLayouts();
+    void fillsTheWindow_data();
+    void fillsTheWindow();
+    void bottomBarStates_data();
+    void bottomBarStates();
+    void viewDetailsOpensTheResultPage_data();
+    void viewDetailsOpensTheResultPage();
+    void submitAgainUploadsThroughTheBenchmarkWindow_data();
+    void submitAgainUploadsThroughTheBenchmarkWindow();
+    void dragsOnlyByTheTitleStrip_data();
+    void dragsOnlyByTheTitleStrip();
+    void closeButtonHides();
+
+private:
+    bool useChinese(bool chinese);
+    void shoot(QWidget &window, const QString &name);
+
+    QTranslator chinese;
+    bool chineseInstalled = false;
+    BrowserProbe browser;
+};
+
+void tst_displayresults::initTestCase()
+{
+    QVERIFY(chinese.load(QStringLiteral(":/ch_tr.qm")));
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    qputenv("VEXA_WEB_HOST_TEST", "www.test.example");
+    qputenv("VEXA_WEB_HOST_CN", "www.cn.example");
+    qputenv("VEXA_WEB_HOST_USA", "www.usa.example:8443");
+}
+
+void tst_displayresults::cleanup()
+{
+    useChinese(false);
+    browser.opened.clear();
+}
+
+bool tst_displayresults::useChinese(bool on)
+{
+    if (on && !chineseInstalled)
+        chineseInstalled = QCoreApplication::installTranslator(&chinese);
+    else if (!on && chineseInstalled)
+        chineseInstalled = !QCoreApplication::removeTranslator(&chinese);
+    return chineseInstalled == on;
+}
+
+// Pictures of the window for a reviewer, only when asked for with VEXA_SCREENSHOT_DIR.
+void tst_displayresults::shoot(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void tst_displayresults::cardsTakeOverTheirLayouts()
+{
+    displayResults window;
+    Ui::displayResults *ui = DisplayResultsAccess::ui(window);
+    QCOMPARE(window.objectName(), QString("displayResults"));
+    QCOMPARE(window.windowTitle(), QString("Form"));
+    QCOMPARE(window.size(), QSize(700, 465));
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+
+    const struct
+    {
+        QLabel *cube;
+        QRect geometry;
+        QLayout *layout;
+        QWidget *member;
+        QWidget *emptied;
+    } cards[] = {
+        { ui->cube1, { 80, 100, 171, 101 }, ui->VLTotalTime, ui->totalTime, ui->verticalLayoutWidget_2 },
+        { ui->cube2, { 260, 100, 171, 101 }, ui->VLSeparateTime, ui->videoTime, ui->verticalLayoutWidget_3 },
+        { ui->cube3, { 440, 100, 171, 101 }, ui->VLFPS, ui->FPS, ui->verticalLayoutWidget_4 },
+        { ui->cube4, { 80, 210, 531, 131 }, ui->VLHardwareInfo, ui->CPU, ui->verticalLayoutWidget },
+        { ui->cube5, { 80, 350, 531, 51 }, ui->HLFinish, ui->ThankYou, ui->layoutWidget },
+    };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const auto &card : cards) {
+        QCOMPARE(card.cube->geometry(), card.geometry);
+        QCOMPARE(card.cube->layout(), card.layout);
+        QCOMPARE(card.member->parentWidget(), card.cube);
+        QVERIFY(card.cube->isVisible());
+        QVERIFY(!card.emptied->layout());
+        QVERIFY(card.emptied->children().isEmpty());
+    }
+    // The button lies over the bottom bar, not under it.
+    QCOMPARE(ui->viewResultBtn->geometry(), QRect(480, 360, 121, 31));
+    QCOMPARE(window.childAt(540, 375), ui->viewResultBtn);
+    QCOMPARE(ui->closeBtn->size(), QSize(40, 32));
+    QCOMPARE(ui->timer1->size(), QSize(16, 16));
+    QCOMPARE(ui->viewResultBtn->focusPolicy(), Qt::NoFocus);
+}
+
+void tst_displayresults::fillsTheWindow_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("pic");
+    QTest::addColumn<int>("video");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<QString>("gpuName");
+    QTest::addColumn<float>("vram");
+    QTest::addColumn<QStringList>("expected"); // total, pic, video, FPS, GPU
+
+    QTest::newRow("one hour less 500 ms rounds up to the hour")
+        << 3600000 - 500 << 59499 << 59500 << 29.5 << "Test GPU" << 8.0f
+        << QStringList { "01:00:00", "00:59", "01:00", "29.50", "Test GPU 8 GB" };
+    QTest::newRow("one hour less 501 ms stays under it")
+        << 3600000 - 501 << 0 << 3600000 - 501 << 60.0 << "Test GPU" << 8.0f
+        << QStringList { "59:59", "00:00", "59:59", "60.00", "Test GPU 8 GB" };
+    QTest::newRow("no card name leaves a leading space")
+        << 161000 << 61000 << 100000 << 0.0 << "" << 8.0f
+        << QStringList { "02:41", "01:01", "01:40", "0.00", " 8 GB" };
+    QTest::newRow("memory with a fraction and a long name")
+        << 0 << 0 << 0 << 123.456 << "显卡 RTX 4090" << 7.5f
+        << QStringList { "00:00", "00:00", "00:00", "123.46", "显卡 RTX 4090 7.5 GB" };
+}
+
+void tst_displayresults::fillsTheWindow()
+{
+    QFETCH(int, total);
+    QFETCH(int, pic);
+    QFETCH(int, video);
+    QFETCH(double, fps);
+    QFETCH(QString, gpuName);
+    QFETCH(float, vram);
+    QFETCH(QStringList, expected);
+
+    displayResults window;
+    window.setDisplayWindow(total, pic, video, fps, "cid-1", "2.9.0.1", gpuName, vram, "551.23",
+                            "Test CPU", "12", "Windows 11", true);
+    Ui::displayResults *ui = DisplayResultsAccess::ui(window);
+    QCOMPARE(ui->totalTime->text(), expected.at(0));
+    QCOMPARE(ui->picTime->text(), expected.at(1));
+    QCOMPARE(ui->videoTime->text(), expected.at(2));
+    QCOMPARE(ui->FPS->text(), expected.at(3));
+    QCOMPARE(ui->GPU->text(), expected.at(4));
+    QCOMPARE(ui->DriverVersion->text(), QString("551.23"));
+    QCOMPARE(ui->CPU->text(), QString("Test CPU"));
+}
+
+void tst_displayresults::bottomBarStates_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<bool>("submitted");
+    QTest::addColumn<QString>("barColour");
+    QTest::addColumn<QString>("buttonColour");
+    QTest::addColumn<QString>("thanks");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("congrats");
+
+    QTest::newRow("submitted, English") << false << true << "#583c99" << "#5d429c"
+                                        << "Thank you! Your submission has been received"
+                                        << "View Details"
+                                        << "Congratulations! The test results are as follows";
+    QTest::newRow("not submitted, English")
+        << false << false << "#931529" << "#992336"
+        << "The network is unstable. Please check the network settings" << "Submit Again"
+        << "Congratulations! The test results are as follows";
+    QTest::newRow("submitted, Chinese") << true << true << "#583c99" << "#5d429c"
+                                        << "提交成功，感谢参与" << "查看详情" << "恭喜！测试结果如下";
+    QTest::newRow("not submitted, Chinese") << true << false << "#931529" << "#992336"
+                                            << "网络状态不稳定，请检查网络设置" << "重新上传"
+                                            << "恭喜！测试结果如下";
+}
+
+void tst_displayresults::bottomBarStates()
+{
+    QFETCH(bool, chinese);
+    QFETCH(bool, submitted);
+    QFETCH(QString, barColour);
+    QFETCH(QString, buttonColour);
+    QFETCH(QString, thanks);
+    QFETCH(QString, button);
+    QFETCH(QString, congrats);
+
+    QVERIFY(useChinese(chinese));
+    displayResults window;
+    // The state follows the last call, not the first.
+    window.setDisplayWindow(161000, 61000, 100000, 29.5, "", "", "Test GPU", 8.0f, "551.23",
+                            "Test CPU", "", "", !submitted);
+    window.setDisplayWindow(161000, 61000, 100000, 29.5, "", "", "Test GPU", 8.0f, "551.23",
+                            "Test CPU", "", "", submitted);
+    Ui::displayResults *ui = DisplayResultsAccess::ui(window);
+    QCOMPARE(ui->cube5->styleSheet(), "border-radius:5px;background-color:" + barColour + ";");
+    QVERIFY(ui->viewResultBtn->styleSheet().contains("background:" + buttonColour));
+    QVERIFY(ui->viewResultBtn->styleSheet().contains("border-radius:20px"));
+    QCOMPARE(ui->ThankYou->text(), thanks);
+    QCOMPARE(ui->viewResultBtn->text(), button);
+    QCOMPARE(ui->congrats->text(), congrats);
+    QCOMPARE(ui->label->text(), QString("FPS"));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    shoot(window, QStringLiteral("results-%1-%2")
+                      .arg(submitted ? "submitted" : "failed", chinese ? "zh" : "en"));
+}
+
+void tst_displayresults::viewDetailsOpensTheResultPage_data()
+{
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("PRE-cn: pre found first, test site") << "PRE-cn" << "https://www.test.example/result";
+    QTest::newRow("Test") << "Test" << "https://www.test.example/result";
+    QTest::newRow("usa with a port") << "usa" << "https://www.usa.example:8443/result";
+    QTest::newRow("prod opens nothing") << "prod" << "";
+}
+
+void tst_displayresults::viewDetailsOpensTheResultPage()
+{
+    QFETCH(QString, env);
+    QFETCH(QString, page);
+
+    displayResults window;
+    DisplayResultsAccess::setEnv(window, env);
+    window.setDisplayWindow(0, 0, 0, 0.0, "", "", "", 0.0f, "", "", "", "", true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(DisplayResultsAccess::ui(window)->viewResultBtn, Qt::LeftButton);
+    QCOMPARE(browser.opened, page.isEmpty() ? QList<QUrl>() : QList<QUrl> { QUrl(page) });
+    QVERIFY(window.isVisible());
+}
+
+void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("English") << false << "Submit Again" << "Submission Failed";
+    QTest::newRow("Chinese") << true << "重新上传" << "提交失败";
+}
+
+// A word that names no service makes the second submission fail at once, without a network;
+// the window goes away, the benchmark window uploads, and both show the outcome again.
+void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
+{
+    QFETCH(bool, chinese);
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+
+    QVERIFY(useChinese(chinese));
+    QTemporaryDir install;
+    QVERIFY(testsupport::writeFile(install.filePath("VexaBenchmarkResults.json"), "{\n}\n"));
+    RenderTest benchmark;
+    benchmark.setAttribute(Qt::WA_DeleteOnClose, false);
+    RenderTestAccess::setRun(benchmark, install.path(), QStringLiteral("production"));
+    benchmark.show();
+    benchmark.showResults(false);
+    displayResults *results = RenderTestAccess::resultsWindow(benchmark);
+    QVERIFY(results);
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
+    QCOMPARE(ui->viewResultBtn->text(), button);
+    QCOMPARE(ui->totalTime->text(), QString("02:41"));
+
+    ShowHideLog visibility;
+    results->installEventFilter(&visibility);
+    RenderTestAccess::ui(benchmark)->Title->setText(QString());
+    QTest::mouseClick(ui->viewResultBtn, Qt::LeftButton);
+
+    QCOMPARE(visibility.events, (QList<QEvent::Type> { QEvent::Hide, QEvent::Show }));
+    QVERIFY(results->isVisible());
+    QCOMPARE(ui->viewResultBtn->text(), button);
+    QCOMPARE(ui->totalTime->text(), QString("02:41"));
+    QCOMPARE(RenderTestAccess::ui(benchmark)->Title->text(), title);
+    QVERIFY(browser.opened.isEmpty());
+}
+
+void tst_displayresults::dragsOnlyByTheTitleStrip_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("left button in the title strip") << QPoint(300, 10) << int(Qt::LeftButton) << true;
+    QTest::newRow("left button on a card") << QPoint(300, 150) << int(Qt::LeftButton) << false;
+    QTest::newRow("just below the strip") << QPoint(300, 32) << int(Qt::LeftButton) << false;
+    QTest::newRow("right button in the title strip") << QPoint(300, 10) << int(Qt::RightButton) << false;
+}
+
+void tst_displayresults::dragsOnlyByTheTitleStrip()
+{
+    QFETCH(QPoint, press);
+    QFETCH(int, button);
+    QFETCH(bool, moves);
+
+    displayResults window;
+    window.move(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.pos();
+    const auto send = [&window](QEvent::Type type, const QPoint &global, Qt::MouseButton which,
+                                Qt::MouseButtons held) {
+        QMouseEvent event(type, window.mapFromGlobal(global), global, which, held, Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+    };
+    const Qt::MouseButton which = Qt::MouseButton(button);
+    const QPoint grip = window.mapToGlobal(press);
+    send(QEvent::MouseButtonPress, grip, which, which);
+    send(QEvent::MouseMove, grip + QPoint(30, 20), Qt::NoButton, which);
+    send(QEvent::MouseMove, grip + QPoint(45, -5), Qt::NoButton, which);
+    send(QEvent::MouseButtonRelease, grip + QPoint(45, -5), which, Qt::NoButton);
+    send(QEvent::MouseMove, grip + QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(window.pos(), moves ? start + QPoint(45, -5) : start);
+}
+
+void tst_displayresults::closeButtonHides()
+{
+    displayResults window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(DisplayResultsAccess::ui(window)->closeBtn, Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(tst_displayresults)
+#include "tst_displayresults.moc"
