@@ -314,8 +314,10 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
     QVERIFY(useChinese(chinese));
     QTemporaryDir install;
     QVERIFY(testsupport::writeFile(install.filePath("VexaBenchmarkResults.json"), "{\n}\n"));
-    RenderTest benchmark;
-    benchmark.setAttribute(Qt::WA_DeleteOnClose, false);
+    // Never destroyed: the benchmark window's end stops every renderer of the user, and tests of
+    // others may be rendering meanwhile.
+    static RenderTest *const window = new RenderTest;
+    RenderTest &benchmark = *window;
     RenderTestAccess::setRun(benchmark, install.path(), QStringLiteral("production"));
     benchmark.show();
     benchmark.showResults(false);
