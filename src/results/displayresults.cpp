@@ -52,7 +52,8 @@ public:
 QString readRecord(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > submission::maxRecordBytes)
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)
+        || file.size() > submission::maxRecordBytes)
         return QString();
     return submission::textUpToNul(file.read(submission::maxRecordBytes));
 }
@@ -93,8 +94,10 @@ bool claimNetworkAccessible(QNetworkAccessManager *manager)
 bool bodyIsComplete(QNetworkReply::NetworkError error)
 {
     return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        || (error >= QNetworkReply::ContentAccessDenied
+            && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError
+            && error <= QNetworkReply::UnknownServerError);
 }
 
 } // namespace
@@ -106,8 +109,8 @@ displayResults::displayResults(QWidget *parent)
     ui->setupUi(this);
     // A customised window that keeps system buttons gets its frame back: it has none of them.
     setWindowFlags((windowFlags() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint)
-                   & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
-                       | Qt::WindowContextHelpButtonHint));
+        & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
+            | Qt::WindowContextHelpButtonHint));
 
     ui->closeBtn->setFixedSize(40, 32);
     ui->closeBtn->setFocusPolicy(Qt::NoFocus);
@@ -166,9 +169,8 @@ displayResults::~displayResults()
 }
 
 void displayResults::setDisplayWindow(int totalTime, int picTime, int videoTime, double averageFPS,
-                                      QString cid, QString installerVersion, QString gpuName,
-                                      float vram, QString driverVersion, QString cpu,
-                                      QString availableMemory, QString os, bool submitted)
+    QString cid, QString installerVersion, QString gpuName, float vram, QString driverVersion,
+    QString cpu, QString availableMemory, QString os, bool submitted)
 {
     Q_UNUSED(cid)
     Q_UNUSED(installerVersion)
@@ -179,7 +181,8 @@ void displayResults::setDisplayWindow(int totalTime, int picTime, int videoTime,
     setDurationText(picTime, ui->picTime);
     setDurationText(videoTime, ui->videoTime);
     ui->FPS->setText(QString::number(averageFPS, 'f', 2));
-    ui->GPU->setText(QStringLiteral("%1 %2 GB").arg(gpuName, QString::number(double(vram), 'g', 6)));
+    ui->GPU->setText(
+        QStringLiteral("%1 %2 GB").arg(gpuName, QString::number(double(vram), 'g', 6)));
     ui->DriverVersion->setText(driverVersion);
     ui->CPU->setText(cpu);
     setSubmittedState(submitted);
@@ -226,8 +229,8 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
 
     QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setSslConfiguration(serviceTlsConfiguration());
     const int timeLimit = settings::serviceTimeoutMs();
     request.setTransferTimeout(timeLimit);
@@ -238,12 +241,13 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
     QNetworkReply *reply = manager->post(request, body.toUtf8());
     // An answer bigger than any the service gives is cut off, and so is one that never ends.
     bool cutOff = false;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &cutOff](qint64 received, qint64) {
-        if (received > submission::maxReplyBytes && !cutOff) {
-            cutOff = true;
-            reply->abort();
-        }
-    });
+    connect(
+        reply, &QNetworkReply::downloadProgress, reply, [reply, &cutOff](qint64 received, qint64) {
+            if (received > submission::maxReplyBytes && !cutOff) {
+                cutOff = true;
+                reply->abort();
+            }
+        });
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, reply, [reply, &cutOff] {

@@ -20,9 +20,8 @@ public:
     ~displayResults() override;
 
     void setDisplayWindow(int totalTime, int picTime, int videoTime, double averageFPS, QString cid,
-                          QString installerVersion, QString gpuName, float vram,
-                          QString driverVersion, QString cpu, QString availableMemory, QString os,
-                          bool submitted);
+        QString installerVersion, QString gpuName, float vram, QString driverVersion, QString cpu,
+        QString availableMemory, QString os, bool submitted);
     void setDurationText(int ms, QLabel *label);
     bool submitResults(QString env, QString resultFilePath);
     void openResultPage();

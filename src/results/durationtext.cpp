@@ -16,8 +16,8 @@ QString durationText(int ms)
 {
     const qint64 rounded = roundedToSecond(ms);
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(rounded, Qt::UTC);
-    return moment.toString(rounded / 3600000 <= 0 ? QStringLiteral("mm:ss")
-                                                  : QStringLiteral("hh:mm:ss"));
+    return moment.toString(
+        rounded / 3600000 <= 0 ? QStringLiteral("mm:ss") : QStringLiteral("hh:mm:ss"));
 }
 
 int durationHours(int ms)

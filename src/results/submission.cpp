@@ -34,7 +34,9 @@ QString secureUrl(const QString &host, const QString &path)
 class TopLevelMembers
 {
 public:
-    explicit TopLevelMembers(const QByteArray &json) : text(json) {}
+    explicit TopLevelMembers(const QByteArray &json)
+        : text(json)
+    { }
 
     // The raw texts of every member named key, in order; false when the text is not an object.
     bool rawValues(const QString &key, QList<QByteArray> *values)
@@ -88,8 +90,8 @@ private:
     void skipBlanks()
     {
         while (pos < text.size()
-               && (text.at(pos) == ' ' || text.at(pos) == '\t' || text.at(pos) == '\n'
-                   || text.at(pos) == '\r'))
+            && (text.at(pos) == ' ' || text.at(pos) == '\t' || text.at(pos) == '\n'
+                || text.at(pos) == '\r'))
             ++pos;
     }
 

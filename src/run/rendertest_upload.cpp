@@ -24,8 +24,8 @@ void RenderTest::uploadResults()
         return;
     }
     showResults(false);
-    showStatus(tr("Submission Failed"),
-               tr("The network is unstable. Please check the network settings"));
+    showStatus(
+        tr("Submission Failed"), tr("The network is unstable. Please check the network settings"));
     showTestAgain();
 }
 
@@ -35,9 +35,9 @@ void RenderTest::showResults(bool ok)
         resultsWindow = new displayResults(this);
     resultsWindow->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
     LOG(INFO) << "Displaying results...";
-    resultsWindow->setDisplayWindow(totalTime, picTime, videoTime, averageFPS, cid, installerVersion,
-                                    gpuInfo.name, float(gpuInfo.vram), gpuInfo.driverVersion,
-                                    cpuInfo, availableMemory, osInfo, ok);
+    resultsWindow->setDisplayWindow(totalTime, picTime, videoTime, averageFPS, cid,
+        installerVersion, gpuInfo.name, float(gpuInfo.vram), gpuInfo.driverVersion, cpuInfo,
+        availableMemory, osInfo, ok);
     resultsWindow->show();
     qDebug() << "Show results";
 }

@@ -37,27 +37,24 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Benchmark service stand-in"));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port, 0 to pick one."),
-                                  QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("Server certificate (PEM)."),
-                                  QStringLiteral("file"));
-    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Server key (PEM)."),
-                                 QStringLiteral("file"));
+        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption cert(QStringLiteral("cert"),
+        QStringLiteral("Server certificate (PEM)."), QStringLiteral("file"));
+    const QCommandLineOption key(
+        QStringLiteral("key"), QStringLiteral("Server key (PEM)."), QStringLiteral("file"));
     const QCommandLineOption records(QStringLiteral("records"),
-                                     QStringLiteral("Folder that keeps every record received."),
-                                     QStringLiteral("dir"));
-    const QCommandLineOption reply(QStringLiteral("reply"), QStringLiteral("Answer body."),
-                                   QStringLiteral("text"));
+        QStringLiteral("Folder that keeps every record received."), QStringLiteral("dir"));
+    const QCommandLineOption reply(
+        QStringLiteral("reply"), QStringLiteral("Answer body."), QStringLiteral("text"));
     const QCommandLineOption replyFile(QStringLiteral("reply-file"),
-                                       QStringLiteral("Answer body from a file."),
-                                       QStringLiteral("file"));
+        QStringLiteral("Answer body from a file."), QStringLiteral("file"));
     const QCommandLineOption status(QStringLiteral("status"), QStringLiteral("Answer status."),
-                                    QStringLiteral("code"), QStringLiteral("200"));
+        QStringLiteral("code"), QStringLiteral("200"));
     const QCommandLineOption delay(QStringLiteral("delay-ms"),
-                                   QStringLiteral("Wait before answering; -1 never answers."),
-                                   QStringLiteral("ms"), QStringLiteral("0"));
+        QStringLiteral("Wait before answering; -1 never answers."), QStringLiteral("ms"),
+        QStringLiteral("0"));
     const QCommandLineOption redirect(QStringLiteral("redirect"),
-                                      QStringLiteral("Answer posts with a redirect to this URL."),
-                                      QStringLiteral("url"));
+        QStringLiteral("Answer posts with a redirect to this URL."), QStringLiteral("url"));
     parser.addOptions({ port, cert, key, records, reply, replyFile, status, delay, redirect });
     parser.process(app);
 

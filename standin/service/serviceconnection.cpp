@@ -17,14 +17,22 @@ const QByteArray recordPath = "/fusion-api/benchmark/renderIndex";
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -34,8 +42,8 @@ const QByteArray resultPage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-
 
 } // namespace
 
-ServiceConnection::ServiceConnection(QSslSocket *socket, const ServiceOptions &options,
-                                     ServiceServer *server)
+ServiceConnection::ServiceConnection(
+    QSslSocket *socket, const ServiceOptions &options, ServiceServer *server)
     : QObject(server)
     , socket(socket)
     , options(options)
@@ -109,18 +117,18 @@ void ServiceConnection::handle(const HttpRequest &request, const QByteArray &bod
     }
     if (options.delayMs < 0)
         return; // never answers; the client gives up or the stand-in is stopped
-    QTimer::singleShot(options.delayMs, this, [this] {
-        answer(options.status, "application/json", options.reply);
-    });
+    QTimer::singleShot(options.delayMs, this,
+        [this] { answer(options.status, "application/json", options.reply); });
 }
 
 void ServiceConnection::keepRecord(const HttpRequest &request, const QByteArray &body)
 {
     if (options.recordsDir.isEmpty())
         return;
-    const QString base = QDir(options.recordsDir)
-                             .filePath(QStringLiteral("record-%1")
-                                           .arg(server->takeRecordNumber(), 4, 10, QLatin1Char('0')));
+    const QString base
+        = QDir(options.recordsDir)
+              .filePath(QStringLiteral("record-%1")
+                            .arg(server->takeRecordNumber(), 4, 10, QLatin1Char('0')));
     QSaveFile head(base + QStringLiteral(".http"));
     if (head.open(QIODevice::WriteOnly)) {
         head.write(request.head);
@@ -134,13 +142,13 @@ void ServiceConnection::keepRecord(const HttpRequest &request, const QByteArray 
 }
 
 void ServiceConnection::answer(int status, const QByteArray &contentType, const QByteArray &body,
-                               const QByteArray &extraHeaders)
+    const QByteArray &extraHeaders)
 {
     answered = true;
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-        + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n"
-        + body;
+        + "\r\nContent-Type: " + contentType
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders
+        + "Connection: close\r\n\r\n" + body;
     socket->write(response);
     finish();
 }

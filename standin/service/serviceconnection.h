@@ -22,7 +22,7 @@ private:
     void handle(const HttpRequest &request, const QByteArray &body);
     void keepRecord(const HttpRequest &request, const QByteArray &body);
     void answer(int status, const QByteArray &contentType, const QByteArray &body,
-                const QByteArray &extraHeaders = QByteArray());
+        const QByteArray &extraHeaders = QByteArray());
     void finish();
 
     QSslSocket *socket;

@@ -10,9 +10,9 @@ struct ServiceOptions
 {
     QSslCertificate certificate;
     QSslKey key;
-    QString recordsDir;  // every record received is kept here; empty keeps none
+    QString recordsDir; // every record received is kept here; empty keeps none
     QByteArray reply = "{\"code\":0}";
     int status = 200;
-    int delayMs = 0;     // below zero: never answer
+    int delayMs = 0; // below zero: never answer
     QByteArray redirect; // answer a post with 307 to this address instead
 };

@@ -7,8 +7,7 @@
 ServiceServer::ServiceServer(const ServiceOptions &options, QObject *parent)
     : QTcpServer(parent)
     , options(options)
-{
-}
+{ }
 
 void ServiceServer::incomingConnection(qintptr socketDescriptor)
 {

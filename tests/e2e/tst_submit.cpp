@@ -56,7 +56,7 @@ private slots:
 
 private:
     bool startService(ServiceStandin &service, const QString &certName, const QString &records,
-                      const QStringList &options = {});
+        const QStringList &options = {});
     bool submit(const QString &env, const QString &file = QString());
 
     QTemporaryDir temp;
@@ -69,16 +69,18 @@ void tst_submit::initTestCase()
 {
     QVERIFY(temp.isValid());
     QVERIFY2(trusted.create(temp.filePath("ca")), qPrintable(trusted.lastError()));
-    QVERIFY2(trusted.issue("localhost", "DNS:localhost,IP:127.0.0.1"), qPrintable(trusted.lastError()));
+    QVERIFY2(
+        trusted.issue("localhost", "DNS:localhost,IP:127.0.0.1"), qPrintable(trusted.lastError()));
     QVERIFY2(trusted.issue("other", "DNS:other.example"), qPrintable(trusted.lastError()));
     QVERIFY2(stranger.create(temp.filePath("stranger")), qPrintable(stranger.lastError()));
-    QVERIFY2(stranger.issue("localhost", "DNS:localhost,IP:127.0.0.1"), qPrintable(stranger.lastError()));
+    QVERIFY2(stranger.issue("localhost", "DNS:localhost,IP:127.0.0.1"),
+        qPrintable(stranger.lastError()));
     resultFile = temp.filePath("install/VexaBenchmarkResults.json");
     QVERIFY(testsupport::writeFile(resultFile, record));
 
     // Loopback only: no proxy of the machine may stand between the test and the stand-in.
-    for (const char *proxy : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-                               "ALL_PROXY" })
+    for (const char *proxy :
+        { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
         qunsetenv(proxy);
     qputenv("VEXA_SERVICE_CA_FILE", trusted.certificate().toUtf8());
     qputenv("VEXA_SERVICE_TIMEOUT_MS", "1500");
@@ -90,7 +92,7 @@ void tst_submit::init()
 }
 
 bool tst_submit::startService(ServiceStandin &service, const QString &certName,
-                              const QString &records, const QStringList &options)
+    const QString &records, const QStringList &options)
 {
     const TestCa &ca = certName == "stranger" ? stranger : trusted;
     const QString name = certName == "stranger" ? QString("localhost") : certName;
@@ -129,8 +131,8 @@ void tst_submit::answers_data()
         << "localhost" << QStringList { "--status", "500" } << true << "InternalServerError";
     QTest::newRow("answer within the time limit")
         << "localhost" << QStringList { "--delay-ms", "300" } << true << "NoError";
-    QTest::newRow("code 0.0") << "localhost" << QStringList { "--reply", R"({"code":0.0})" } << false
-                              << "NoError";
+    QTest::newRow("code 0.0") << "localhost" << QStringList { "--reply", R"({"code":0.0})" }
+                              << false << "NoError";
     QTest::newRow("code as the string 0")
         << "localhost" << QStringList { "--reply", R"({"code":"0"})" } << false << "NoError";
     QTest::newRow("code null") << "localhost" << QStringList { "--reply", R"({"code":null})" }
@@ -139,15 +141,15 @@ void tst_submit::answers_data()
                                   << false << "NoError";
     QTest::newRow("no code") << "localhost" << QStringList { "--reply", R"({"msg":"ok"})" } << false
                              << "NoError";
-    QTest::newRow("not JSON") << "localhost" << QStringList { "--reply", "<html>ok</html>" } << false
-                              << "NoError";
+    QTest::newRow("not JSON") << "localhost" << QStringList { "--reply", "<html>ok</html>" }
+                              << false << "NoError";
     QTest::newRow("empty answer") << "localhost" << QStringList { "--reply", "" } << false
                                   << "NoError";
     // Whether it is cut off on the way or read whole, past the limit it is no answer.
     QTest::newRow("huge answer") << "localhost" << QStringList { "--reply-file", huge } << false
                                  << "";
-    QTest::newRow("never answers") << "localhost" << QStringList { "--delay-ms", "-1" } << false
-                                   << "OperationCanceledError";
+    QTest::newRow("never answers")
+        << "localhost" << QStringList { "--delay-ms", "-1" } << false << "OperationCanceledError";
     QTest::newRow("certificate of an untrusted CA")
         << "stranger" << QStringList() << false << "SslHandshakeFailedError";
     QTest::newRow("certificate for another host name")
@@ -170,7 +172,7 @@ void tst_submit::answers()
     QVERIFY2(clock.elapsed() < 10000, "the submission must end by its time limit");
     if (!replyError.isEmpty())
         QVERIFY2(log.lines().contains("reply error: " + replyError),
-                 qPrintable(log.lines().filter("reply error: ").join('\n')));
+            qPrintable(log.lines().filter("reply error: ").join('\n')));
     QVERIFY(log.lines().contains(QString("url: https://%1%2").arg(service.host(), endpoint)));
 }
 
@@ -214,7 +216,7 @@ void tst_submit::redirectToHttpIsRefused()
 {
     ServiceStandin first;
     QVERIFY(startService(first, "localhost", QString(),
-                         { "--redirect", "http://127.0.0.1:9/fusion-api/benchmark/renderIndex" }));
+        { "--redirect", "http://127.0.0.1:9/fusion-api/benchmark/renderIndex" }));
     LogCapture log;
     QVERIFY(!submit("test"));
     QVERIFY(log.lines().contains("reply error: InsecureRedirectError"));

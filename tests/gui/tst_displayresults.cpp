@@ -141,8 +141,10 @@ void tst_displayresults::cardsTakeOverTheirLayouts()
         QWidget *member;
         QWidget *emptied;
     } cards[] = {
-        { ui->cube1, { 80, 100, 171, 101 }, ui->VLTotalTime, ui->totalTime, ui->verticalLayoutWidget_2 },
-        { ui->cube2, { 260, 100, 171, 101 }, ui->VLSeparateTime, ui->videoTime, ui->verticalLayoutWidget_3 },
+        { ui->cube1, { 80, 100, 171, 101 }, ui->VLTotalTime, ui->totalTime,
+            ui->verticalLayoutWidget_2 },
+        { ui->cube2, { 260, 100, 171, 101 }, ui->VLSeparateTime, ui->videoTime,
+            ui->verticalLayoutWidget_3 },
         { ui->cube3, { 440, 100, 171, 101 }, ui->VLFPS, ui->FPS, ui->verticalLayoutWidget_4 },
         { ui->cube4, { 80, 210, 531, 131 }, ui->VLHardwareInfo, ui->CPU, ui->verticalLayoutWidget },
         { ui->cube5, { 80, 350, 531, 51 }, ui->HLFinish, ui->ThankYou, ui->layoutWidget },
@@ -201,7 +203,7 @@ void tst_displayresults::fillsTheWindow()
 
     displayResults window;
     window.setDisplayWindow(total, pic, video, fps, "cid-1", "2.9.0.1", gpuName, vram, "551.23",
-                            "Test CPU", "12", "Windows 11", true);
+        "Test CPU", "12", "Windows 11", true);
     Ui::displayResults *ui = DisplayResultsAccess::ui(window);
     QCOMPARE(ui->totalTime->text(), expected.at(0));
     QCOMPARE(ui->picTime->text(), expected.at(1));
@@ -222,18 +224,26 @@ void tst_displayresults::bottomBarStates_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("congrats");
 
-    QTest::newRow("submitted, English") << false << true << "#583c99" << "#5d429c"
+    QTest::newRow("submitted, English") << false << true << "#583c99"
+                                        << "#5d429c"
                                         << "Thank you! Your submission has been received"
                                         << "View Details"
                                         << "Congratulations! The test results are as follows";
     QTest::newRow("not submitted, English")
-        << false << false << "#931529" << "#992336"
-        << "The network is unstable. Please check the network settings" << "Submit Again"
+        << false << false << "#931529"
+        << "#992336"
+        << "The network is unstable. Please check the network settings"
+        << "Submit Again"
         << "Congratulations! The test results are as follows";
-    QTest::newRow("submitted, Chinese") << true << true << "#583c99" << "#5d429c"
-                                        << "提交成功，感谢参与" << "查看详情" << "恭喜！测试结果如下";
-    QTest::newRow("not submitted, Chinese") << true << false << "#931529" << "#992336"
-                                            << "网络状态不稳定，请检查网络设置" << "重新上传"
+    QTest::newRow("submitted, Chinese") << true << true << "#583c99"
+                                        << "#5d429c"
+                                        << "提交成功，感谢参与"
+                                        << "查看详情"
+                                        << "恭喜！测试结果如下";
+    QTest::newRow("not submitted, Chinese") << true << false << "#931529"
+                                            << "#992336"
+                                            << "网络状态不稳定，请检查网络设置"
+                                            << "重新上传"
                                             << "恭喜！测试结果如下";
 }
 
@@ -251,9 +261,9 @@ void tst_displayresults::bottomBarStates()
     displayResults window;
     // The state follows the last call, not the first.
     window.setDisplayWindow(161000, 61000, 100000, 29.5, "", "", "Test GPU", 8.0f, "551.23",
-                            "Test CPU", "", "", !submitted);
+        "Test CPU", "", "", !submitted);
     window.setDisplayWindow(161000, 61000, 100000, 29.5, "", "", "Test GPU", 8.0f, "551.23",
-                            "Test CPU", "", "", submitted);
+        "Test CPU", "", "", submitted);
     Ui::displayResults *ui = DisplayResultsAccess::ui(window);
     QCOMPARE(ui->cube5->styleSheet(), "border-radius:5px;background-color:" + barColour + ";");
     QVERIFY(ui->viewResultBtn->styleSheet().contains("background:" + buttonColour));
@@ -265,18 +275,23 @@ void tst_displayresults::bottomBarStates()
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    shoot(window, QStringLiteral("results-%1-%2")
-                      .arg(submitted ? "submitted" : "failed", chinese ? "zh" : "en"));
+    shoot(window,
+        QStringLiteral("results-%1-%2")
+            .arg(submitted ? "submitted" : "failed", chinese ? "zh" : "en"));
 }
 
 void tst_displayresults::viewDetailsOpensTheResultPage_data()
 {
     QTest::addColumn<QString>("env");
     QTest::addColumn<QString>("page");
-    QTest::newRow("PRE-cn: pre found first, test site") << "PRE-cn" << "https://www.test.example/result";
-    QTest::newRow("Test") << "Test" << "https://www.test.example/result";
-    QTest::newRow("usa with a port") << "usa" << "https://www.usa.example:8443/result";
-    QTest::newRow("prod opens nothing") << "prod" << "";
+    QTest::newRow("PRE-cn: pre found first, test site") << "PRE-cn"
+                                                        << "https://www.test.example/result";
+    QTest::newRow("Test") << "Test"
+                          << "https://www.test.example/result";
+    QTest::newRow("usa with a port") << "usa"
+                                     << "https://www.usa.example:8443/result";
+    QTest::newRow("prod opens nothing") << "prod"
+                                        << "";
 }
 
 void tst_displayresults::viewDetailsOpensTheResultPage()
@@ -299,8 +314,10 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow_data()
     QTest::addColumn<bool>("chinese");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("title");
-    QTest::newRow("English") << false << "Submit Again" << "Submission Failed";
-    QTest::newRow("Chinese") << true << "重新上传" << "提交失败";
+    QTest::newRow("English") << false << "Submit Again"
+                             << "Submission Failed";
+    QTest::newRow("Chinese") << true << "重新上传"
+                             << "提交失败";
 }
 
 // A word that names no service makes the second submission fail at once, without a network;
@@ -346,10 +363,12 @@ void tst_displayresults::dragsOnlyByTheTitleStrip_data()
     QTest::addColumn<QPoint>("press");
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("moves");
-    QTest::newRow("left button in the title strip") << QPoint(300, 10) << int(Qt::LeftButton) << true;
+    QTest::newRow("left button in the title strip")
+        << QPoint(300, 10) << int(Qt::LeftButton) << true;
     QTest::newRow("left button on a card") << QPoint(300, 150) << int(Qt::LeftButton) << false;
     QTest::newRow("just below the strip") << QPoint(300, 32) << int(Qt::LeftButton) << false;
-    QTest::newRow("right button in the title strip") << QPoint(300, 10) << int(Qt::RightButton) << false;
+    QTest::newRow("right button in the title strip")
+        << QPoint(300, 10) << int(Qt::RightButton) << false;
 }
 
 void tst_displayresults::dragsOnlyByTheTitleStrip()
@@ -364,7 +383,7 @@ void tst_displayresults::dragsOnlyByTheTitleStrip()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPoint start = window.pos();
     const auto send = [&window](QEvent::Type type, const QPoint &global, Qt::MouseButton which,
-                                Qt::MouseButtons held) {
+                          Qt::MouseButtons held) {
         QMouseEvent event(type, window.mapFromGlobal(global), global, which, held, Qt::NoModifier);
         QApplication::sendEvent(&window, &event);
     };

@@ -3,13 +3,13 @@
 #include <QDir>
 
 bool ServiceStandin::start(const QString &certificate, const QString &key,
-                           const QString &recordsDir, const QStringList &options)
+    const QString &recordsDir, const QStringList &options)
 {
     stop();
     if (!recordsDir.isEmpty())
         QDir().mkpath(recordsDir);
     QStringList arguments { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"),
-                            certificate, QStringLiteral("--key"), key };
+        certificate, QStringLiteral("--key"), key };
     if (!recordsDir.isEmpty())
         arguments << QStringLiteral("--records") << recordsDir;
     arguments << options;

@@ -16,7 +16,7 @@ public:
     // Starts it with a certificate and key, keeping records in recordsDir, with further options
     // such as "--status", "500"; true once it has told its port.
     bool start(const QString &certificate, const QString &key, const QString &recordsDir,
-               const QStringList &options = {});
+        const QStringList &options = {});
     void stop();
 
     quint16 port() const { return listening; }

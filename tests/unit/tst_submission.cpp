@@ -65,12 +65,18 @@ void tst_submission::resultPageFromWord_data()
 {
     QTest::addColumn<QString>("env");
     QTest::addColumn<QString>("url");
-    QTest::newRow("PRE-cn: pre before cn, test site") << "PRE-cn" << "https://www.test.example/result";
-    QTest::newRow("Test") << "Test" << "https://www.test.example/result";
-    QTest::newRow("dev is not a web word") << "dev" << "";
-    QTest::newRow("cn") << "cn" << "https://www.cn.example/result";
-    QTest::newRow("usa with a port") << "usa" << "https://www.usa.example:444/result";
-    QTest::newRow("prod opens nothing") << "prod" << "";
+    QTest::newRow("PRE-cn: pre before cn, test site") << "PRE-cn"
+                                                      << "https://www.test.example/result";
+    QTest::newRow("Test") << "Test"
+                          << "https://www.test.example/result";
+    QTest::newRow("dev is not a web word") << "dev"
+                                           << "";
+    QTest::newRow("cn") << "cn"
+                        << "https://www.cn.example/result";
+    QTest::newRow("usa with a port") << "usa"
+                                     << "https://www.usa.example:444/result";
+    QTest::newRow("prod opens nothing") << "prod"
+                                        << "";
 }
 
 void tst_submission::resultPageFromWord()
@@ -83,17 +89,17 @@ void tst_submission::resultPageFromWord()
 void tst_submission::addressesUseTheHostSettings()
 {
     QCOMPARE(submission::submissionUrl("cn-test"),
-             QString("https://api.test.example:8443/fusion-api/benchmark/renderIndex"));
+        QString("https://api.test.example:8443/fusion-api/benchmark/renderIndex"));
     QCOMPARE(submission::submissionUrl("usa-pre"),
-             QString("https://api.pre.example/fusion-api/benchmark/renderIndex"));
+        QString("https://api.pre.example/fusion-api/benchmark/renderIndex"));
     QCOMPARE(submission::submissionUrl("production"), QString());
 }
 
 void tst_submission::hostSettingThatIsNotAHostGivesNoAddress()
 {
     const QByteArray saved = qgetenv("VEXA_API_HOST_CN");
-    for (const char *bad : { "evil.example/steal?x=", "user@api.cn.example", "api.cn.example#f",
-                             "bad host" }) {
+    for (const char *bad :
+        { "evil.example/steal?x=", "user@api.cn.example", "api.cn.example#f", "bad host" }) {
         qputenv("VEXA_API_HOST_CN", bad);
         QVERIFY2(submission::submissionUrl("cn").isEmpty(), bad);
     }
@@ -105,11 +111,13 @@ void tst_submission::replyCode_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("integer 0") << QByteArray(R"({"code":0})") << true;
-    QTest::newRow("integer 0 among others") << QByteArray(R"({"msg":"ok","code" : 0,"data":{"code":1}})") << true;
+    QTest::newRow("integer 0 among others")
+        << QByteArray(R"({"msg":"ok","code" : 0,"data":{"code":1}})") << true;
     QTest::newRow("indented") << QByteArray("{\n    \"code\": 0\n}\n") << true;
     QTest::newRow("minus 0 is the integer 0") << QByteArray(R"({"code":-0})") << true;
     QTest::newRow("key written with an escape") << QByteArray(R"({"c\u006fde":0})") << true;
-    QTest::newRow("text after a NUL is not read") << QByteArray("{\"code\":0}\0trailing", 19) << true;
+    QTest::newRow("text after a NUL is not read")
+        << QByteArray("{\"code\":0}\0trailing", 19) << true;
     QTest::newRow("0.0 written as a fraction") << QByteArray(R"({"code":0.0})") << false;
     QTest::newRow("0e0 written with an exponent") << QByteArray(R"({"code":0e0})") << false;
     QTest::newRow("string 0") << QByteArray(R"({"code":"0"})") << false;
@@ -119,12 +127,14 @@ void tst_submission::replyCode_data()
     QTest::newRow("code only in a nested object") << QByteArray(R"({"data":{"code":0}})") << false;
     QTest::newRow("code twice") << QByteArray(R"({"code":0,"code":1})") << false;
     QTest::newRow("code twice, both 0") << QByteArray(R"({"code":0,"code":0})") << false;
-    QTest::newRow("string holding the member") << QByteArray(R"({"x":"\"code\":0","code":2})") << false;
+    QTest::newRow("string holding the member")
+        << QByteArray(R"({"x":"\"code\":0","code":2})") << false;
     QTest::newRow("array") << QByteArray(R"([{"code":0}])") << false;
     QTest::newRow("not JSON") << QByteArray("<html>code 0</html>") << false;
     QTest::newRow("broken JSON") << QByteArray(R"({"code":0)") << false;
     QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("huge") << QByteArray("{\"code\":0,\"pad\":\"" + QByteArray(70000, 'x') + "\"}") << false;
+    QTest::newRow("huge") << QByteArray("{\"code\":0,\"pad\":\"" + QByteArray(70000, 'x') + "\"}")
+                          << false;
 }
 
 void tst_submission::replyCode()
