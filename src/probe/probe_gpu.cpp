@@ -47,6 +47,20 @@ const char *vendorName(int vendorId)
     }
 }
 
+// A registry value read as text. Display drivers often store their texts as binary data holding
+// UTF-16 characters, which Windows' own settings reader turns into text up to the first NUL.
+QString registryText(const QSettings &key, const char *name)
+{
+    const QVariant value = platform::registryValue(key, QLatin1String(name));
+    if (value.type() != QVariant::ByteArray)
+        return value.toString();
+    const QByteArray bytes = value.toByteArray();
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
+                                      bytes.size() / 2);
+    const int nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
 // The card of one adapter instance, appended unless it is already listed.
 void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
 {
@@ -55,7 +69,7 @@ void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
     QString name;
     for (const char *value : {"DriverDesc", "HardwareInformation.ChipType",
                               "HardwareInformation.AdapterString"}) {
-        name = platform::registryValue(key, QLatin1String(value)).toString().simplified();
+        name = registryText(key, value).simplified();
         if (!name.isEmpty())
             break;
     }
@@ -65,7 +79,7 @@ void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
         return;
     GPUInfo card;
     card.name = name;
-    card.driverVersion = platform::registryValue(key, QStringLiteral("DriverVersion")).toString();
+    card.driverVersion = registryText(key, "DriverVersion");
     card.vram = gpuchoice::gigabytesFromBytes(
         platform::registryValue(key, QLatin1String(memorySizeValue)).toDouble());
     logCard(card);

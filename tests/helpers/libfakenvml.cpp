@@ -1,0 +1,117 @@
+// NVIDIA's management library as far as the probe calls it, answering with fixture values.
+// The environment changes them for one test: FAKE_NVML_COUNT, FAKE_NVML_NAME,
+// FAKE_NVML_MEMORY_BYTES, FAKE_NVML_DRIVER, and FAKE_NVML_FAIL (an entry point's name) to make
+// that call fail.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int success = 0;
+constexpr int invalidArgument = 2;
+constexpr int gpuIsLost = 15;
+
+struct Memory
+{
+    unsigned long long total;
+    unsigned long long free;
+    unsigned long long used;
+};
+
+// Any address serves as the one device's handle.
+int deviceData;
+
+const char *setting(const char *name, const char *fallback)
+{
+    const char *value = std::getenv(name);
+    return value ? value : fallback;
+}
+
+bool failing(const char *function)
+{
+    const char *fail = std::getenv("FAKE_NVML_FAIL");
+    return fail && std::strcmp(fail, function) == 0;
+}
+
+int copyText(const char *text, char *buffer, unsigned int size)
+{
+    if (!buffer || size == 0)
+        return invalidArgument;
+    std::snprintf(buffer, size, "%s", text);
+    return success;
+}
+
+} // namespace
+
+extern "C" {
+
+int nvmlInit_v2()
+{
+    return failing("nvmlInit_v2") ? gpuIsLost : success;
+}
+
+int nvmlShutdown()
+{
+    return success;
+}
+
+int nvmlDeviceGetCount_v2(unsigned int *count)
+{
+    if (failing("nvmlDeviceGetCount_v2"))
+        return gpuIsLost;
+    *count = static_cast<unsigned int>(std::strtoul(setting("FAKE_NVML_COUNT", "1"), nullptr, 10));
+    return success;
+}
+
+int nvmlDeviceGetHandleByIndex_v2(unsigned int, void **device)
+{
+    if (failing("nvmlDeviceGetHandleByIndex_v2"))
+        return gpuIsLost;
+    *device = &deviceData;
+    return success;
+}
+
+int nvmlDeviceGetName(void *device, char *name, unsigned int length)
+{
+    if (failing("nvmlDeviceGetName"))
+        return gpuIsLost;
+    if (device != &deviceData)
+        return invalidArgument;
+    return copyText(setting("FAKE_NVML_NAME", "NVIDIA GeForce RTX 4080"), name, length);
+}
+
+int nvmlDeviceGetMemoryInfo(void *device, Memory *memory)
+{
+    if (failing("nvmlDeviceGetMemoryInfo"))
+        return gpuIsLost;
+    if (device != &deviceData || !memory)
+        return invalidArgument;
+    memory->total = std::strtoull(setting("FAKE_NVML_MEMORY_BYTES", "17171480576"), nullptr, 10);
+    memory->used = memory->total / 4;
+    memory->free = memory->total - memory->used;
+    return success;
+}
+
+int nvmlSystemGetDriverVersion(char *version, unsigned int length)
+{
+    if (failing("nvmlSystemGetDriverVersion"))
+        return gpuIsLost;
+    return copyText(setting("FAKE_NVML_DRIVER", "550.54.14"), version, length);
+}
+
+const char *nvmlErrorString(int result)
+{
+    switch (result) {
+    case success:
+        return "Success";
+    case invalidArgument:
+        return "Invalid Argument";
+    case gpuIsLost:
+        return "GPU is lost";
+    default:
+        return "Unknown Error";
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,405 @@
+#include "displaysystemrelatedinfo.h"
+#include "logcapture.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString hyphens = QString(96, QLatin1Char('-'));
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(VEXA_FIXTURES_DIR "/gpu/") + QLatin1String(name);
+}
+
+QString helperLibrary(const char *name)
+{
+    return QStringLiteral(VEXA_TEST_HELPERS_DIR "/") + QLatin1String(name);
+}
+
+// sysfs attributes of one DRM card's device: name -> content.
+using Attributes = QMap<QString, QByteArray>;
+
+QStringList describe(const QList<GPUInfo> &cards)
+{
+    QStringList described;
+    for (const GPUInfo &card : cards)
+        described << QStringLiteral("%1 | %2 GB | %3").arg(card.name).arg(card.vram).arg(card.driverVersion);
+    return described;
+}
+
+} // namespace
+
+class tst_gpudiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void cardsFromAllFourSources();
+    void reportIsMadeOnceAndReused();
+    void reportThatCannotBeMade_data();
+    void reportThatCannotBeMade();
+    void nvidiaLibrary_data();
+    void nvidiaLibrary();
+    void amdDevices_data();
+    void amdDevices();
+    void nothingFound();
+
+private:
+    void writeCard(const QString &card, const Attributes &attributes);
+    void writeFakeDxdiag(const QString &report);
+    int dxdiagRuns() const;
+    int count(const QString &line) const;
+
+    QScopedPointer<QTemporaryDir> sandbox;
+    QScopedPointer<LogCapture> log;
+    QByteArray savedPath;
+    QString reportFolder;
+};
+
+void tst_gpudiscovery::init()
+{
+    sandbox.reset(new QTemporaryDir);
+    QVERIFY(sandbox->isValid());
+    const QString root = sandbox->path();
+    reportFolder = root + QStringLiteral("/Vexa Render");
+    QVERIFY(QDir().mkpath(reportFolder));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/bin")));
+    QVERIFY(QFile::copy(fixture("HKEY_LOCAL_MACHINE.reg"),
+                        root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"))
+            || (QDir().mkpath(root + QStringLiteral("/registry"))
+                && QFile::copy(fixture("HKEY_LOCAL_MACHINE.reg"),
+                               root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"))));
+
+    qputenv("VEXA_REGISTRY_DIR", QFile::encodeName(root + QStringLiteral("/registry")));
+    qputenv("VEXA_SYSFS_ROOT", QFile::encodeName(root + QStringLiteral("/sys")));
+    qputenv("VEXA_NVML_LIBRARY", QFile::encodeName(helperLibrary("libfakenvml.so")));
+    for (const char *name : {"FAKE_NVML_COUNT", "FAKE_NVML_NAME", "FAKE_NVML_MEMORY_BYTES",
+                             "FAKE_NVML_DRIVER", "FAKE_NVML_FAIL"})
+        qunsetenv(name);
+    savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(root + QStringLiteral("/bin:")) + savedPath);
+    log.reset(new LogCapture);
+}
+
+void tst_gpudiscovery::cleanup()
+{
+    log.reset();
+    qputenv("PATH", savedPath);
+    sandbox.reset();
+}
+
+void tst_gpudiscovery::writeCard(const QString &card, const Attributes &attributes)
+{
+    const QString device = sandbox->path() + QStringLiteral("/sys/class/drm/") + card
+        + QStringLiteral("/device/");
+    QVERIFY(QDir().mkpath(device));
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        QVERIFY(testsupport::writeFile(device + it.key(), it.value()));
+}
+
+// A "dxdiag.exe" first on the search path that writes the given report (or nothing, for an
+// empty path) to its second argument and notes each run.
+void tst_gpudiscovery::writeFakeDxdiag(const QString &report)
+{
+    const QString program = sandbox->path() + QStringLiteral("/bin/dxdiag.exe");
+    QString script = QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1/dxdiag-runs'\n")
+                         .arg(sandbox->path());
+    if (!report.isEmpty())
+        script += QStringLiteral("cp '%1' \"$2\"\n").arg(report);
+    QVERIFY(testsupport::writeFile(program, script.toUtf8()));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ExeOwner));
+}
+
+int tst_gpudiscovery::dxdiagRuns() const
+{
+    const QByteArray runs = testsupport::readFile(sandbox->path() + QStringLiteral("/dxdiag-runs"));
+    return runs.count('\n');
+}
+
+// How often a line was logged. The log ends every line with one line feed, so a line that
+// brings its own reaches the log's sinks without it.
+int tst_gpudiscovery::count(const QString &line) const
+{
+    return log->lines().count(line.endsWith(QLatin1Char('\n')) ? line.chopped(1) : line);
+}
+
+void tst_gpudiscovery::cardsFromAllFourSources()
+{
+    writeCard(QStringLiteral("card0"), {{"vendor", "0x8086\n"}, {"device", "0x3e92\n"}, {"boot_vga", "1\n"}});
+    writeCard(QStringLiteral("card1"), {{"vendor", "0x1002\n"}, {"device", "0x744c\n"},
+                                        {"revision", "0xc8\n"}, {"boot_vga", "0\n"},
+                                        {"mem_info_vram_total", "25753026560\n"},
+                                        {"product_name", "AMD Radeon RX 7900 XTX\n"}});
+    writeCard(QStringLiteral("card1-DP-1"), {{"vendor", "0x1002\n"}});
+    writeCard(QStringLiteral("card2"), {{"vendor", "0x1002\n"}, {"device", "0x73bf\n"},
+                                        {"mem_info_vram_total", "lots\n"}, {"product_name", ""}});
+    QVERIFY(testsupport::writeFile(sandbox->path() + QStringLiteral("/sys/module/amdgpu/version"),
+                                   "3.57.0\n"));
+    writeFakeDxdiag(fixture("dxdiag_section_last.txt"));
+
+    GPUInfo gpu;
+    gpu.name = QStringLiteral("left from before");
+    displaysystemrelatedinfo::instance()->getGPUInfo(gpu, reportFolder);
+
+    QCOMPARE(gpu.name, QStringLiteral("AMD Radeon RX 7900 XTX"));
+    QCOMPARE(gpu.vram, 24);
+    QCOMPARE(gpu.driverVersion, QStringLiteral("3.57.0"));
+    QCOMPARE(gpu.driverBrand, QStringLiteral("AMD"));
+    QCOMPARE(count(QStringLiteral("Not Found GPU Brand Directly, Get GPU Brand From GPU Name...")), 1);
+
+    const QString report = QStringLiteral(
+        "Find 8 GPU Cards:\n"
+        "GPU 0: Intel(R) UHD Graphics 630 1 GB 31.0.101.2111\n"
+        "GPU 1: Unknown GPU 0 GB \n"
+        "GPU 2: Parsec Virtual Display Adapter 0 GB \n"
+        "GPU 3: NVIDIA GeForce RTX 4080 16 GB 550.54\n"
+        "GPU 4: AMD Radeon RX 7900 XTX 24 GB 3.57.0\n"
+        "GPU 5: AMD Radeon Graphics [1002:73BF] 0 GB 3.57.0\n"
+        "GPU 6: AMD Radeon RX 7900 XTX 24 GB 31.0.21001.45002\n"
+        "GPU 7: Microsoft Basic Render Driver 0 GB 10.0.22621.1\n"
+        "\n");
+    QCOMPARE(count(report + hyphens), 1);
+
+    // Each source says what it found, once per call.
+    const QStringList once = {
+        "getGPUInfoFromRegedit: CHECKING GPU Info about Name, Version and VRAM......\n",
+        "\nGPUName: Intel(R) UHD Graphics 630\nGPUDriverVersion: 31.0.101.2111\nvram: 1GB",
+        "NVAPI start",
+        "GPU name: NVIDIA GeForce RTX 4080",
+        "GPU memory in kb: 16769024",
+        "Driver: 550.54",
+        "AGS Library initialized: v6.0.1",
+        "Radeon Software Version: 3.57.0",
+        "Driver Version: 3.57.0",
+        "n---------- Device 0 [primary], Graphics device [8086:3E92]",
+        "Vendor id:   32902 INTEL",
+        "n---------- Device 1, AMD Radeon RX 7900 XTX",
+        "Device id:   29772",
+        "Revision id: 200",
+        "Find AMD GPU: AMD Radeon RX 7900 XTX driver version: 3.57.0 video ram: 24GB",
+        "n---------- Device 2, AMD Radeon Graphics [1002:73BF]",
+        "getGPUInfoFromRegedit: no qwMemorySize in regedit, searching dxdiag......\n",
+        "deviceLog path " + reportFolder + "/deviceinfo.txt",
+        "deviceLog not exist, generating... ",
+        "generation done",
+        "parsing deviceLog...",
+        "\nGPUName: Microsoft Basic Render Driver\nGPUDriverVersion: 10.0.22621.1\nvram: 0GB",
+        "parsing done",
+    };
+    for (const QString &line : once)
+        QVERIFY2(count(line) == 1, qPrintable(line));
+    QCOMPARE(count(QStringLiteral("Vendor id:   4098 AMD")), 2);
+    QCOMPARE(count(QStringLiteral("APU : false")), 3);
+    QCOMPARE(log->lines().filter(QStringLiteral("\nGPUName: ")).size(), 5);
+    QVERIFY(!log->contains(QStringLiteral("NVAPI error ")));
+    QVERIFY(!log->contains(QStringLiteral("Read from the Video subkey")));
+    QCOMPARE(dxdiagRuns(), 1);
+}
+
+void tst_gpudiscovery::reportIsMadeOnceAndReused()
+{
+    writeFakeDxdiag(fixture("dxdiag_two_devices.txt"));
+    // The folder is given the way the registry holds it, with backslashes.
+    const QString folder = QString(reportFolder).replace(QLatin1Char('/'), QLatin1Char('\\'));
+
+    GPUInfo first;
+    displaysystemrelatedinfo::instance()->getGPUInfo(first, folder);
+    QCOMPARE(dxdiagRuns(), 1);
+    QCOMPARE(testsupport::readFile(reportFolder + QStringLiteral("/deviceinfo.txt")),
+             testsupport::readFile(fixture("dxdiag_two_devices.txt")));
+    QCOMPARE(count(QStringLiteral("deviceLog path ") + reportFolder + QStringLiteral("/deviceinfo.txt")), 1);
+
+    log->clear();
+    GPUInfo second;
+    displaysystemrelatedinfo::instance()->getGPUInfo(second, folder);
+    QCOMPARE(dxdiagRuns(), 1);
+    QCOMPARE(count(QStringLiteral("deviceLog not exist, generating... ")), 0);
+    QCOMPARE(count(QStringLiteral("parsing done")), 1);
+
+    // The report's NVIDIA card and the registry's integrated card; the one found first wins a tie.
+    for (const GPUInfo &gpu : {first, second}) {
+        QCOMPARE(gpu.name, QStringLiteral("NVIDIA GeForce RTX 4080"));
+        QCOMPARE(gpu.vram, 16);
+        QCOMPARE(gpu.driverBrand, QStringLiteral("NVIDIA"));
+    }
+    QVERIFY(log->contains(QStringLiteral("GPU 4: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n")));
+}
+
+void tst_gpudiscovery::reportThatCannotBeMade_data()
+{
+    QTest::addColumn<bool>("programPresent");
+    QTest::newRow("no dxdiag.exe on the search path") << false;
+    QTest::newRow("dxdiag.exe writes no report") << true;
+}
+
+void tst_gpudiscovery::reportThatCannotBeMade()
+{
+    QFETCH(bool, programPresent);
+    if (programPresent)
+        writeFakeDxdiag(QString());
+    QList<GPUInfo> cards;
+    for (int call = 1; call <= 2; ++call) {
+        displaysystemrelatedinfo::instance()->getGPUInfoFromDxdiag(cards, reportFolder);
+        // Every call tries again, since nothing was kept.
+        QCOMPARE(count(QStringLiteral("deviceLog not exist, generating... ")), call);
+        QCOMPARE(count(QStringLiteral(
+                     "generation failed or it takes too long to generate, skip get gpu from dxdiag")),
+                 call);
+    }
+    QCOMPARE(dxdiagRuns(), programPresent ? 2 : 0);
+    QVERIFY(cards.isEmpty());
+    QVERIFY(!log->contains(QStringLiteral("parsing deviceLog...")));
+}
+
+void tst_gpudiscovery::nvidiaLibrary_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QStringList>("cards");
+
+    const QString fake = helperLibrary("libfakenvml.so");
+    const QStringList none;
+    QTest::newRow("no library")
+        << "libvexa-absent-nvml.so.1" << QByteArray() << QByteArray()
+        << "NVAPI error NvAPI_Initialize: " << none;
+    QTest::newRow("a file that is no library")
+        << fixture("dxdiag_two_devices.txt") << QByteArray() << QByteArray()
+        << "NVAPI error NvAPI_Initialize: " << none;
+    QTest::newRow("library without the device calls")
+        << helperLibrary("libpartialnvml.so") << QByteArray() << QByteArray()
+        << "NVAPI error NvAPI_Initialize: no entry point nvmlDeviceGetCount_v2" << none;
+    QTest::newRow("library that cannot start")
+        << fake << QByteArray("FAKE_NVML_FAIL") << QByteArray("nvmlInit_v2")
+        << "NVAPI error NvAPI_Initialize: GPU is lost" << none;
+    QTest::newRow("no NVIDIA card") << fake << QByteArray("FAKE_NVML_COUNT") << QByteArray("0")
+                                    << "NVAPI error NvAPI_EnumPhysicalGPUs: Success" << none;
+    QTest::newRow("device count fails")
+        << fake << QByteArray("FAKE_NVML_FAIL") << QByteArray("nvmlDeviceGetCount_v2")
+        << "NVAPI error NvAPI_EnumPhysicalGPUs: GPU is lost" << none;
+    QTest::newRow("name fails") << fake << QByteArray("FAKE_NVML_FAIL")
+                                << QByteArray("nvmlDeviceGetName")
+                                << "NVAPI error NvAPI_GPU_GetFullName: GPU is lost" << none;
+    QTest::newRow("memory fails") << fake << QByteArray("FAKE_NVML_FAIL")
+                                  << QByteArray("nvmlDeviceGetMemoryInfo")
+                                  << "NVAPI error NvAPI_GPU_GetMemoryInfo: GPU is lost" << none;
+    QTest::newRow("driver version fails")
+        << fake << QByteArray("FAKE_NVML_FAIL") << QByteArray("nvmlSystemGetDriverVersion")
+        << "NVAPI error NvAPI_SYS_GetDriverAndBranchVersion: GPU is lost" << none;
+    QTest::newRow("driver version that is no number")
+        << fake << QByteArray("FAKE_NVML_DRIVER") << QByteArray("banana")
+        << "NVAPI error NvAPI_SYS_GetDriverAndBranchVersion: Unreadable driver version" << none;
+    QTest::newRow("three-digit minor keeps two digits")
+        << fake << QByteArray("FAKE_NVML_DRIVER") << QByteArray("535.104.05") << "Driver: 535.10"
+        << QStringList{"NVIDIA GeForce RTX 4080 | 16 GB | 535.10"};
+    QTest::newRow("one-digit minor")
+        << fake << QByteArray("FAKE_NVML_DRIVER") << QByteArray("390.5") << "Driver: 390.05"
+        << QStringList{"NVIDIA GeForce RTX 4080 | 16 GB | 390.05"};
+    QTest::newRow("memory of exactly 8 GB")
+        << fake << QByteArray("FAKE_NVML_MEMORY_BYTES") << QByteArray("8589934592")
+        << "GPU memory in kb: 8388608" << QStringList{"NVIDIA GeForce RTX 4080 | 8 GB | 550.54"};
+    QTest::newRow("name longer than the driver's text")
+        << fake << QByteArray("FAKE_NVML_NAME") << QByteArray(200, 'G')
+        << "GPU name: " + QString(63, QLatin1Char('G'))
+        << QStringList{QString(63, QLatin1Char('G')) + " | 16 GB | 550.54"};
+}
+
+void tst_gpudiscovery::nvidiaLibrary()
+{
+    QFETCH(QString, library);
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, logged);
+    QFETCH(QStringList, cards);
+    qputenv("VEXA_NVML_LIBRARY", QFile::encodeName(library));
+    if (!variable.isEmpty())
+        qputenv(variable.constData(), value);
+
+    QList<GPUInfo> list;
+    displaysystemrelatedinfo::instance()->getGPUInfoFromNvapi(list);
+    QCOMPARE(count(QStringLiteral("NVAPI start")), 1);
+    QVERIFY2(count(logged) == 1, qPrintable(log->lines().join(QLatin1Char('|'))));
+    QCOMPARE(log->lines().filter(QStringLiteral("NVAPI error ")).size(), cards.isEmpty() ? 1 : 0);
+    QCOMPARE(describe(list), cards);
+
+    // A card that the list already holds, under a part of its name, is not added again.
+    if (!cards.isEmpty()) {
+        GPUInfo older;
+        older.name = list.first().name.mid(7).toLower();
+        list = {older};
+        displaysystemrelatedinfo::instance()->getGPUInfoFromNvapi(list);
+        QCOMPARE(list.size(), 1);
+    }
+}
+
+void tst_gpudiscovery::amdDevices_data()
+{
+    QTest::addColumn<Attributes>("attributes");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QStringList>("cards");
+
+    const QString kernel = QSysInfo::kernelVersion();
+    QTest::newRow("no AMD device") << Attributes{{"vendor", "0x10de\n"}}
+                                   << "Failed to initialize AGS Library\n" << QStringList();
+    QTest::newRow("vendor that is junk") << Attributes{{"vendor", "\x01\xFFgarbage"}}
+                                         << "Failed to initialize AGS Library\n" << QStringList();
+    QTest::newRow("empty vendor") << Attributes{{"vendor", ""}}
+                                  << "Failed to initialize AGS Library\n" << QStringList();
+    QTest::newRow("AMD device whose other files are empty")
+        << Attributes{{"vendor", "0x1002"}, {"device", ""}, {"revision", ""},
+                      {"mem_info_vram_total", ""}, {"product_name", ""}}
+        << "Find AMD GPU: AMD Radeon Graphics [1002:0000] driver version: " + kernel
+               + " video ram: 0GB"
+        << QStringList{"AMD Radeon Graphics [1002:0000] | 0 GB | " + kernel};
+    QTest::newRow("AMD device with junk files")
+        << Attributes{{"vendor", "0x1002\n"}, {"device", "0xzzzz"}, {"revision", "-1"},
+                      {"mem_info_vram_total", "-8589934592"},
+                      {"product_name", "Radeon\tPRO\x01 W7900\n"}}
+        << "Device id:   0" << QStringList{"Radeon PRO W7900 | 0 GB | " + kernel};
+    QTest::newRow("one byte over 8 GB")
+        << Attributes{{"vendor", "0x1002\n"}, {"device", "0x73ff\n"},
+                      {"mem_info_vram_total", "8589934593\n"}, {"product_name", "AMD Radeon RX 6600\n"}}
+        << "Device id:   29695" << QStringList{"AMD Radeon RX 6600 | 9 GB | " + kernel};
+}
+
+void tst_gpudiscovery::amdDevices()
+{
+    QFETCH(Attributes, attributes);
+    QFETCH(QString, logged);
+    QFETCH(QStringList, cards);
+    writeCard(QStringLiteral("card0"), attributes);
+
+    QList<GPUInfo> list;
+    displaysystemrelatedinfo::instance()->getGPUInfoFromAgs(list);
+    QVERIFY2(count(logged) == 1, qPrintable(log->lines().join(QLatin1Char('|'))));
+    QCOMPARE(describe(list), cards);
+    QVERIFY(!log->contains(QStringLiteral("Failed to cleanup AGS Library")));
+}
+
+void tst_gpudiscovery::nothingFound()
+{
+    // This machine's own answers: an empty registry, no NVIDIA library, no AMD device, no report.
+    QVERIFY(QFile::remove(sandbox->path() + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg")));
+    qputenv("VEXA_NVML_LIBRARY", QFile::encodeName(sandbox->path() + QStringLiteral("/none.so")));
+
+    GPUInfo gpu;
+    gpu.name = QStringLiteral("left from before");
+    gpu.vram = 3;
+    displaysystemrelatedinfo::instance()->getGPUInfo(gpu, reportFolder);
+    QCOMPARE(gpu.name, QString());
+    QCOMPARE(gpu.vram, 0);
+    QCOMPARE(gpu.driverBrand, QString());
+    QCOMPARE(count(hyphens), 1);
+    QCOMPARE(count(QStringLiteral("NVAPI error NvAPI_Initialize: ")), 1);
+    QCOMPARE(count(QStringLiteral("Failed to initialize AGS Library\n")), 1);
+    QVERIFY(!log->contains(QStringLiteral("Not Found GPU Brand Directly")));
+}
+
+QTEST_GUILESS_MAIN(tst_gpudiscovery)
+#include "tst_gpudiscovery.moc"
