@@ -6,6 +6,8 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +37,51 @@ const QByteArray record = "{\n"
 
 const char *const endpoint = "/fusion-api/benchmark/renderIndex";
 
+// An HTTP proxy that tunnels CONNECT requests, in this process: it runs while the submission
+// waits in its event loop.
+class TunnelProxy : public QTcpServer
+{
+public:
+    QList<QByteArray> requests;
+
+    TunnelProxy()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = nextPendingConnection())
+                tunnel(client);
+        });
+    }
+
+private:
+    void tunnel(QTcpSocket *client)
+    {
+        auto *buffer = new QByteArray;
+        connect(client, &QObject::destroyed, [buffer] { delete buffer; });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QTcpSocket::readyRead, client, [this, client, buffer] {
+            *buffer += client->readAll();
+            const int end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray line = buffer->left(buffer->indexOf("\r\n"));
+            requests.append(line);
+            const QList<QByteArray> words = line.split(' ');
+            const QList<QByteArray> target = words.value(1).split(':');
+            disconnect(client, &QTcpSocket::readyRead, nullptr, nullptr);
+            auto *upstream = new QTcpSocket(client);
+            connect(upstream, &QTcpSocket::connected, client,
+                [client] { client->write("HTTP/1.1 200 Connection established\r\n\r\n"); });
+            connect(upstream, &QTcpSocket::readyRead, client,
+                [client, upstream] { client->write(upstream->readAll()); });
+            connect(client, &QTcpSocket::readyRead, upstream,
+                [client, upstream] { upstream->write(client->readAll()); });
+            connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            upstream->connectToHost(QHostAddress::LocalHost, target.value(1).toUShort());
+        });
+    }
+};
+
 } // namespace
 
 class tst_submit : public QObject
@@ -51,6 +98,7 @@ private slots:
     void redirectToAnotherHttpsAddressIsFollowed();
     void redirectToHttpIsRefused();
     void serviceDownIsRefused();
+    void systemProxyIsUsed();
     void wordWithoutEnvironmentSendsNothing();
     void missingResultFileSendsEmptyBody();
 
@@ -231,6 +279,20 @@ void tst_submit::serviceDownIsRefused()
     QVERIFY(!submit("test"));
     QVERIFY(log.lines().contains("reply error: ConnectionRefusedError"));
     QVERIFY(log.lines().contains("web response: "));
+}
+
+void tst_submit::systemProxyIsUsed()
+{
+    ServiceStandin service;
+    QVERIFY(startService(service, "localhost", QString()));
+    TunnelProxy proxy;
+    QVERIFY(proxy.isListening());
+    qputenv("https_proxy", QString("http://127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
+    const bool accepted = submit("test");
+    qunsetenv("https_proxy");
+    QVERIFY(accepted);
+    QCOMPARE(
+        proxy.requests, QList<QByteArray> { "CONNECT " + service.host().toUtf8() + " HTTP/1.1" });
 }
 
 void tst_submit::wordWithoutEnvironmentSendsNothing()
