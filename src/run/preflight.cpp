@@ -47,7 +47,7 @@ std::string videoMemoryLogLine(int vramGB, float freeGB)
 MemoryLines splitMemoryReport(const QString &report)
 {
     const QStringList lines = report.split(QLatin1Char('\n'));
-    return {lines.value(0), lines.value(1)};
+    return { lines.value(0), lines.value(1) };
 }
 
 bool systemMemoryTooLow(const QString &availableGB)
@@ -59,6 +59,11 @@ bool systemMemoryTooLow(const QString &availableGB)
 QString minimumText(double minimum)
 {
     return QString::number(minimum, 'g', 6);
+}
+
+QString shortageMessage(const QString &before, double minimum, const QString &after)
+{
+    return before + minimumText(minimum) + after;
 }
 
 } // namespace preflight

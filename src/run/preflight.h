@@ -36,5 +36,8 @@ bool systemMemoryTooLow(const QString &availableGB);
 
 // A minimum as it stands between the translated pieces of a message: "4", "8".
 QString minimumText(double minimum);
+// The pieces are translated one by one and the minimum stands between them, without a blank of
+// its own.
+QString shortageMessage(const QString &before, double minimum, const QString &after);
 
 } // namespace preflight

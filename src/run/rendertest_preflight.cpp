@@ -12,8 +12,7 @@ bool RenderTest::checkSystemResources()
     // From here on the benchmark's log lives beside the renderer's own logs.
     const QString logDir = preflight::logFolder(installPath, QDir::separator());
     QDir().mkpath(logDir);
-    google::SetLogDestination(
-        google::INFO,
+    google::SetLogDestination(google::INFO,
         preflight::logBaseName(installPath, QDir::separator()).toLocal8Bit().constData());
     LOG(INFO) << "注意:检查Vexa版本以及安装路径的logs在用户的临时文件下，Benchmark关闭后会自动删除";
     LOG(INFO) << VEXA_VERSION_TEXT;
@@ -39,11 +38,11 @@ bool RenderTest::checkSystemResources()
     const float freeVideoMemory = preflight::freeVideoMemory(gpuInfo.vram, usedGPUMemory);
     LOG(INFO) << preflight::videoMemoryLogLine(gpuInfo.vram, freeVideoMemory);
     if (preflight::videoMemoryTooLow(freeVideoMemory)) {
-        const QString minimum = preflight::minimumText(preflight::minimumVideoMemoryGB);
-        LOG(INFO) << "It is below minimal requirement :" << minimum.toStdString() << "GB";
+        LOG(INFO) << "It is below minimal requirement :"
+                  << preflight::minimumText(preflight::minimumVideoMemoryGB).toStdString() << "GB";
         showStatus(tr("Test failed"),
-                   tr("The remaining video memory is less than") + minimum
-                       + tr("GB. Please close some software first.\t⚠"));
+            preflight::shortageMessage(tr("The remaining video memory is less than"),
+                preflight::minimumVideoMemoryGB, tr("GB. Please close some software first.\t⚠")));
         showTestAgain();
         return false;
     }
@@ -59,11 +58,11 @@ bool RenderTest::checkSystemResources()
     LOG(INFO) << "Total Memory " << totalMemory.toStdString() << " GB. The available Memory "
               << availableMemory.toStdString() << " GB";
     if (preflight::systemMemoryTooLow(availableMemory)) {
-        const QString minimum = preflight::minimumText(preflight::minimumSystemMemoryGB);
-        LOG(INFO) << "It is below minimal requirement :" << minimum.toStdString();
+        LOG(INFO) << "It is below minimal requirement :"
+                  << preflight::minimumText(preflight::minimumSystemMemoryGB).toStdString();
         showStatus(tr("Test failed"),
-                   tr("The remaining RAM is less than ") + minimum
-                       + tr("GB. Please close some software first.\t⚠"));
+            preflight::shortageMessage(tr("The remaining RAM is less than "),
+                preflight::minimumSystemMemoryGB, tr("GB. Please close some software first.\t⚠")));
         showTestAgain();
         return false;
     }

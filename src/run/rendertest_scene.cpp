@@ -43,7 +43,8 @@ QList<scenepackage::Volume> mountedVolumes()
         if (!storage.isValid() || !storage.isReady())
             continue;
         // A read-only volume cannot take the scene, whatever it reports as free.
-        volumes.append({storage.rootPath(), storage.isReadOnly() ? -1 : storage.bytesAvailable()});
+        volumes.append(
+            { storage.rootPath(), storage.isReadOnly() ? -1 : storage.bytesAvailable() });
     }
     return volumes;
 }
@@ -81,7 +82,7 @@ void RenderTest::prepareScene()
         return;
     }
 
-    for (const char *folder : {englishFolder, chineseFolder}) {
+    for (const char *folder : { englishFolder, chineseFolder }) {
         const QString scene = unzipDir + QLatin1String(folder);
         if (isSceneDir(scene)) {
             LOG(INFO) << "the zip has been upzipped before, deleting...";
@@ -90,9 +91,8 @@ void RenderTest::prepareScene()
         }
     }
 
-    const QStringList arguments = {QStringLiteral("x"), QStringLiteral("-y"),
-                                   appDir + QLatin1String(archiveName),
-                                   QStringLiteral("-o") + unzipDir};
+    const QStringList arguments = { QStringLiteral("x"), QStringLiteral("-y"),
+        appDir + QLatin1String(archiveName), QStringLiteral("-o") + unzipDir };
     LOG(INFO) << "Unzipped Scene Folder: " << unzipDir.toStdString();
     // Its exit code and output say nothing the folder on disk does not.
     displaysystemrelatedinfo::instance()->executeProgram(arguments, extractor, unpackTimeLimitMs);
@@ -134,7 +134,8 @@ void RenderTest::prepareScene()
     }
     QByteArray queueText;
     QFile queueFile(queuePath);
-    if (queueFile.open(QIODevice::ReadOnly) && queueFile.size() <= scenepackage::renderQueueFileLimit)
+    if (queueFile.open(QIODevice::ReadOnly)
+        && queueFile.size() <= scenepackage::renderQueueFileLimit)
         queueText = queueFile.read(scenepackage::renderQueueFileLimit);
     queueFile.close();
     const scenepackage::RenderQueue queue = scenepackage::readRenderQueue(queueText);
@@ -158,7 +159,7 @@ bool RenderTest::clearLastFile()
     if (!QFileInfo::exists(archive)) {
         LOG(INFO) << "Missing BenchmarkScene.7z file";
         showStatus(tr("Unzip Failed"),
-                   tr("The file of test project.7z is missing. Please download it again.\t⚠"));
+            tr("The file of test project.7z is missing. Please download it again.\t⚠"));
         return false;
     }
     if (!unzipDir.isEmpty() && isSceneDir(unzipDir + QLatin1String(englishFolder))) {
@@ -180,8 +181,8 @@ bool RenderTest::prepareUnzipDir()
         QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     while (temp.size() > 1 && temp.endsWith(QLatin1Char('/')))
         temp.chop(1);
-    const scenepackage::UnzipChoice choice =
-        scenepackage::chooseUnzipDir(mountedVolumes(), temp, QStorageInfo(temp).rootPath());
+    const scenepackage::UnzipChoice choice
+        = scenepackage::chooseUnzipDir(mountedVolumes(), temp, QStorageInfo(temp).rootPath());
 
     // Where others may write too, the scene goes into a folder of the user's own.
     if (!choice.temporaryFolder.isEmpty()) {

@@ -51,8 +51,8 @@ QString join(const QString &root, const QString &name)
 
 } // namespace
 
-UnzipChoice chooseUnzipDir(const QList<Volume> &volumes, const QString &tempPath,
-                           const QString &tempRoot)
+UnzipChoice chooseUnzipDir(
+    const QList<Volume> &volumes, const QString &tempPath, const QString &tempRoot)
 {
     UnzipChoice choice;
     QString tempVolume = tempRoot;
@@ -74,7 +74,7 @@ UnzipChoice chooseUnzipDir(const QList<Volume> &volumes, const QString &tempPath
 
 QStringList fallbackFolders(const QString &root)
 {
-    return {join(root, QStringLiteral("Temp/")), join(root, QStringLiteral("tmp/"))};
+    return { join(root, QStringLiteral("Temp/")), join(root, QStringLiteral("tmp/")) };
 }
 
 QString headDigest(const QByteArray &head)
@@ -86,7 +86,8 @@ QString headDigest(const QByteArray &head)
 RenderQueue readRenderQueue(const QByteArray &json)
 {
     // Text that is not JSON counts as an empty object.
-    const QJsonValue queue = QJsonDocument::fromJson(json).object().value(QLatin1String("unRendered"));
+    const QJsonValue queue
+        = QJsonDocument::fromJson(json).object().value(QLatin1String("unRendered"));
     RenderQueue result;
     if (queue.isArray()) {
         result.listed = true;

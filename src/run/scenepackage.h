@@ -20,7 +20,7 @@ constexpr qint64 minimumFreeBytes = 550LL * 1048576;
 
 struct Volume
 {
-    QString root;         // "D:/", "/mnt/data"
+    QString root; // "D:/", "/mnt/data"
     qint64 bytesAvailable; // negative when unknown
 };
 
@@ -34,8 +34,8 @@ struct UnzipChoice
 
 // tempPath is the user's temporary folder ("/" separators, none at the end) and tempRoot the
 // root of the volume that holds it.
-UnzipChoice chooseUnzipDir(const QList<Volume> &volumes, const QString &tempPath,
-                           const QString &tempRoot);
+UnzipChoice chooseUnzipDir(
+    const QList<Volume> &volumes, const QString &tempPath, const QString &tempRoot);
 
 // Folders on a volume, in the order they are tried, that may receive the scene when the
 // temporary folder cannot: "<root>/Temp/", which may be created, then "<root>/tmp/", which
@@ -50,7 +50,7 @@ constexpr qint64 headLength = 1024;
 struct RenderQueue
 {
     bool listed = false; // "unRendered" holds an array
-    int size = 0;        // and this many entries
+    int size = 0; // and this many entries
 };
 RenderQueue readRenderQueue(const QByteArray &json);
 // The queue file is small; anything larger than this is not read and counts as no JSON.

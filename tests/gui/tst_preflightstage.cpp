@@ -1,0 +1,231 @@
+#include "displaysystemrelatedinfo.h"
+#include "logcapture.h"
+#include "rendertest.h"
+#include "testsupport.h"
+
+#include <glog/logging.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+struct RenderTestAccess
+{
+    static void setInstallPath(RenderTest *window, const QString &path)
+    {
+        window->installPath = path;
+    }
+    static int vram(RenderTest *window) { return window->gpuInfo.vram; }
+    static float usedGPUMemory(RenderTest *window) { return window->usedGPUMemory; }
+    static QStringList descriptions(RenderTest *window)
+    {
+        return { window->totalMemory, window->availableMemory, window->cpuInfo, window->screenInfo,
+            window->osInfo };
+    }
+};
+
+namespace {
+
+// One graphics card of 8 GB, as the display adapter keys describe it.
+const char *const registryWithCard
+    = "REGEDIT4\n\n"
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{5A1F}\\0000]\n"
+      "\"DriverDesc\"=\"Vexa Test Adapter\"\n"
+      "\"DriverVersion\"=\"31.0.15.3623\"\n"
+      "\"HardwareInformation.qwMemorySize\"=hex(b):00,00,00,00,02,00,00,00\n\n"
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{5A1F}\\Video]\n"
+      "\"Service\"=\"vexatest\"\n";
+
+const QString runningBanner = QStringLiteral("Checking if Vexa Render is running...");
+const QString gpuBanner = QStringLiteral("Checking GPU Information...");
+const QString memoryBanner = QStringLiteral("Checking Memory Information...");
+const QString osBanner = QStringLiteral("Checking OS Information...");
+
+// The messages of a glog file, without the prefix glog puts before each.
+QStringList logMessages(const QString &path)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^[IWEF]\\d{8} \\d\\d:\\d\\d:\\d\\d\\.\\d+ +\\d+ [^\\]]+\\] (.*)$"));
+    QStringList messages;
+    const QStringList lines = QString::fromUtf8(testsupport::readFile(path)).split('\n');
+    for (const QString &text : lines) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            messages.append(match.captured(1));
+    }
+    return messages;
+}
+
+// The log lines holding each text, in this order.
+bool inOrder(const QStringList &lines, const QStringList &texts)
+{
+    int at = 0;
+    for (const QString &text : texts) {
+        while (at < lines.size() && !lines.at(at).contains(text))
+            ++at;
+        if (at == lines.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+bool rendererSeen(bool wanted, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (displaysystemrelatedinfo::instance()->isRendererRunning() != wanted) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_preflightstage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void checkSystemResources_data();
+    void checkSystemResources();
+
+private:
+    QTemporaryDir sandbox;
+};
+
+void tst_preflightstage::initTestCase()
+{
+    QVERIFY(sandbox.isValid());
+    const QString glogDir = sandbox.filePath("glog");
+    QVERIFY(QDir().mkpath(glogDir));
+    FLAGS_logbufsecs = 0;
+    FLAGS_log_dir = glogDir.toStdString();
+    google::InitGoogleLogging("tst_preflightstage");
+    google::SetLogDestination(google::INFO, (glogDir + "/info_").toLocal8Bit().constData());
+    google::SetLogDestination(google::WARNING, (glogDir + "/warning_").toLocal8Bit().constData());
+    google::SetLogDestination(google::ERROR, (glogDir + "/error_").toLocal8Bit().constData());
+
+    QVERIFY(testsupport::writeFile(
+        sandbox.filePath("registry/HKEY_LOCAL_MACHINE.reg"), registryWithCard));
+    QVERIFY(QDir().mkpath(sandbox.filePath("sys")));
+    qputenv("VEXA_REGISTRY_DIR", sandbox.filePath("registry").toLocal8Bit());
+    qputenv("VEXA_SYSFS_ROOT", sandbox.filePath("sys").toLocal8Bit());
+    qputenv("VEXA_NVML_LIBRARY", sandbox.filePath("no-such-library.so").toLocal8Bit());
+    qputenv("PATH", sandbox.filePath("bin").toLocal8Bit() + ':' + qgetenv("PATH"));
+}
+
+void tst_preflightstage::checkSystemResources_data()
+{
+    QTest::addColumn<bool>("rendererRunning");
+    QTest::addColumn<QString>("usedMB"); // what the video-memory query prints
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QStringList>("notLogged");
+
+    QTest::newRow("renderer running")
+        << true << "0" << false << "Test failed"
+        << "Vexa Render is running. Please exit first.\t⚠"
+        << QStringList { runningBanner,
+               "Vexa Render is Running in your computer, please shut it down and try again" }
+        << QStringList { "Vexa Render is not Running", gpuBanner };
+    QTest::newRow("8 GB card with 4300 MB in use")
+        << false << "4300" << false << "Test failed"
+        << "The remaining video memory is less than4GB. Please close some software first.\t⚠"
+        << QStringList { "Vexa Render is not Running", gpuBanner, "total : 8 Available : 3.80078",
+               "It is below minimal requirement :4GB" }
+        << QStringList { memoryBanner };
+    QTest::newRow("8 GB card with 4096 MB in use")
+        << false << "4096" << true << "Hardware Test"
+        << "RAM Check..."
+        << QStringList { "Vexa Render is not Running", gpuBanner, "total : 8 Available : 4",
+               memoryBanner, "Total Memory ", "Checking CPU Information...",
+               "Checking screen Information...", osBanner }
+        << QStringList { "It is below minimal requirement" };
+}
+
+void tst_preflightstage::checkSystemResources()
+{
+    QFETCH(bool, rendererRunning);
+    QFETCH(QString, usedMB);
+    QFETCH(bool, passes);
+    QFETCH(QString, title);
+    QFETCH(QString, content);
+    QFETCH(QStringList, logged);
+    QFETCH(QStringList, notLogged);
+
+    const QString bin = sandbox.filePath("bin");
+    QVERIFY(testsupport::writeFile(
+        bin + "/powershell.exe", "#!/bin/sh\necho " + usedMB.toUtf8() + "\n"));
+    QVERIFY(QFile::setPermissions(bin + "/powershell.exe", QFile::ReadOwner | QFile::ExeOwner));
+
+    QTemporaryDir installDir(sandbox.filePath("install-XXXXXX"));
+    const QString installPath = installDir.filePath("Vexa Render");
+    QVERIFY(QDir().mkpath(installPath));
+
+    // A renderer is any program of the renderer's name: here a copy of sleep.
+    QProcess renderer;
+    if (rendererRunning) {
+        const QString program = installDir.filePath("vexa_immerse");
+        QVERIFY(QFile::copy("/bin/sleep", program));
+        renderer.start(program, { "30" });
+        QVERIFY(renderer.waitForStarted());
+        QVERIFY(rendererSeen(true, 5000));
+    } else if (!rendererSeen(false, 10000)) {
+        QSKIP("a renderer of another test is running");
+    }
+
+    RenderTest *window = new RenderTest; // never deleted: its end kills every renderer
+    RenderTestAccess::setInstallPath(window, installPath);
+    LogCapture log;
+    const bool result = window->checkSystemResources();
+    renderer.kill();
+    renderer.waitForFinished();
+
+    QCOMPARE(result, passes);
+    QCOMPARE(window->findChild<QLabel *>("Title")->text(), title);
+    QCOMPARE(window->findChild<QLabel *>("Content")->text(), content);
+    QCOMPARE(window->findChild<QPushButton *>("startBtn")->text(),
+        passes ? QString("Start Testing") : QString("Test Again"));
+    QVERIFY2(inOrder(log.lines(), logged), qPrintable(log.lines().join("\n")));
+    for (const QString &text : notLogged)
+        QVERIFY2(!log.contains(text), qPrintable(text));
+
+    // The log now lives beside the renderer's own, and starts with the note and the version.
+    const QString logDir = installPath + "/logs/Benchmark";
+    const QStringList files = QDir(logDir).entryList({ "Benchmark_*" }, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QStringList messages = logMessages(logDir + "/" + files.first());
+    QVERIFY(messages.size() >= 2);
+    QCOMPARE(messages.at(0),
+        QString(
+            "注意:检查Vexa版本以及安装路径的logs在用户的临时文件下，Benchmark关闭后会自动删除"));
+    QCOMPARE(messages.at(1), QString("1.0.0.0076"));
+
+    if (passes) {
+        QCOMPARE(RenderTestAccess::vram(window), 8);
+        QCOMPARE(RenderTestAccess::usedGPUMemory(window), 4096.0f);
+        QString memory, cpu, screens, os;
+        displaysystemrelatedinfo *probe = displaysystemrelatedinfo::instance();
+        probe->getMemoryInfo(memory);
+        probe->getCPUInfo(cpu);
+        probe->getScreenInfo(screens);
+        probe->getOSInfo(os);
+        const QStringList descriptions = RenderTestAccess::descriptions(window);
+        QCOMPARE(descriptions.at(0), memory.section('\n', 0, 0));
+        QVERIFY(!descriptions.at(1).isEmpty());
+        QCOMPARE(descriptions.mid(2), (QStringList { cpu, screens, os }));
+    }
+}
+
+QTEST_MAIN(tst_preflightstage)
+#include "tst_preflightstage.moc"
