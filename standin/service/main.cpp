@@ -55,7 +55,12 @@ int main(int argc, char **argv)
         QStringLiteral("0"));
     const QCommandLineOption redirect(QStringLiteral("redirect"),
         QStringLiteral("Answer posts with a redirect to this URL."), QStringLiteral("url"));
-    parser.addOptions({ port, cert, key, records, reply, replyFile, status, delay, redirect });
+    const QCommandLineOption cutBody(QStringLiteral("cut-body"),
+        QStringLiteral("Send only this many bytes of the answer's body, "
+                       "then stall."),
+        QStringLiteral("bytes"), QStringLiteral("-1"));
+    parser.addOptions(
+        { port, cert, key, records, reply, replyFile, status, delay, redirect, cutBody });
     parser.process(app);
 
     ServiceOptions options;
@@ -87,6 +92,9 @@ int main(int argc, char **argv)
     options.delayMs = parser.value(delay).toInt(&ok);
     if (!ok)
         return fail("--delay-ms takes a number of milliseconds");
+    options.cutBody = parser.value(cutBody).toInt(&ok);
+    if (!ok)
+        return fail("--cut-body takes a number of bytes");
     options.redirect = parser.value(redirect).toUtf8();
     if (options.redirect.contains('\r') || options.redirect.contains('\n'))
         return fail("--redirect takes one URL");

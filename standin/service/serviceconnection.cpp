@@ -149,6 +149,10 @@ void ServiceConnection::answer(int status, const QByteArray &contentType, const 
         + "\r\nContent-Type: " + contentType
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders
         + "Connection: close\r\n\r\n" + body;
+    if (options.cutBody >= 0 && status == options.status && body == options.reply) {
+        socket->write(response.left(response.size() - body.size() + options.cutBody));
+        return; // the rest never comes; the client gives up or the stand-in is stopped
+    }
     socket->write(response);
     finish();
 }

@@ -15,4 +15,5 @@ struct ServiceOptions
     int status = 200;
     int delayMs = 0; // below zero: never answer
     QByteArray redirect; // answer a post with 307 to this address instead
+    int cutBody = -1; // at zero or more: send only that much of the answer's body, then stall
 };

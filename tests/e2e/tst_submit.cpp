@@ -198,6 +198,9 @@ void tst_submit::answers_data()
                                  << "";
     QTest::newRow("never answers")
         << "localhost" << QStringList { "--delay-ms", "-1" } << false << "OperationCanceledError";
+    QTest::newRow("answer cut off after a whole object")
+        << "localhost" << QStringList { "--reply", "{\"code\":0}    ", "--cut-body", "10" } << false
+        << "OperationCanceledError";
     QTest::newRow("certificate of an untrusted CA")
         << "stranger" << QStringList() << false << "SslHandshakeFailedError";
     QTest::newRow("certificate for another host name")
