@@ -50,8 +50,7 @@ struct GPUInfo
 struct Context;
 
 // Succeeds only where an AMD device is present; `context` then lives until deInitialize.
-Result initialize(int agsVersion, const Configuration &config, Context *&context,
-                  GPUInfo &gpuInfo);
+Result initialize(int agsVersion, const Configuration &config, Context *&context, GPUInfo &gpuInfo);
 Result deInitialize(Context *context);
 
 } // namespace platform::ags

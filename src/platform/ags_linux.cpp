@@ -59,8 +59,8 @@ QStringList cardFolders(const QDir &drm)
     static const QRegularExpression cardName(QStringLiteral("^card\\d{1,6}$"));
     QStringList cards = drm.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     cards.erase(std::remove_if(cards.begin(), cards.end(),
-                               [](const QString &name) { return !cardName.match(name).hasMatch(); }),
-                cards.end());
+                    [](const QString &name) { return !cardName.match(name).hasMatch(); }),
+        cards.end());
     std::sort(cards.begin(), cards.end(), [](const QString &a, const QString &b) {
         return a.midRef(4).toInt() < b.midRef(4).toInt();
     });

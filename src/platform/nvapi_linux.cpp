@@ -80,8 +80,8 @@ public:
     }
 
     // The library at `path`, started; nullptr with the outcome and a reason otherwise.
-    static std::unique_ptr<ManagementLibrary> open(const QString &path, Outcome &outcome,
-                                                   QString &reason)
+    static std::unique_ptr<ManagementLibrary> open(
+        const QString &path, Outcome &outcome, QString &reason)
     {
         reason.clear();
         void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -126,10 +126,11 @@ public:
     QVector<NvmlDevice> devices;
 
 private:
-    explicit ManagementLibrary(void *handle) : handle(handle) { }
+    explicit ManagementLibrary(void *handle)
+        : handle(handle)
+    { }
 
-    template<typename Function>
-    bool bind(Function &function, const char *name)
+    template <typename Function> bool bind(Function &function, const char *name)
     {
         function = reinterpret_cast<Function>(dlsym(handle, name));
         return function != nullptr;

@@ -25,7 +25,9 @@ bool isHyphenLine(QStringView line)
 class Lines
 {
 public:
-    explicit Lines(const QString &text) : text(text) { }
+    explicit Lines(const QString &text)
+        : text(text)
+    { }
 
     bool next(QStringView &line)
     {
@@ -123,10 +125,10 @@ QList<GPUInfo> displayCards(const QByteArray &report)
             continue;
         const int second = line.indexOf(QLatin1Char(':'), colon + 1);
         const QString key = line.left(colon).trimmed().toString();
-        const QString value =
-            (second < 0 ? line.mid(colon + 1) : line.mid(colon + 1, second - colon - 1))
-                .trimmed()
-                .toString();
+        const QString value
+            = (second < 0 ? line.mid(colon + 1) : line.mid(colon + 1, second - colon - 1))
+                  .trimmed()
+                  .toString();
         if (key.startsWith(QLatin1Char('{')))
             continue;
         if (device.contains(key)) {

@@ -44,7 +44,7 @@ QString cardReport(const QList<GPUInfo> &list)
         const GPUInfo &card = list.at(i);
         report += QStringLiteral("GPU %1: %2 %3 GB %4\n")
                       .arg(QString::number(i), card.name, QString::number(card.vram),
-                           card.driverVersion);
+                          card.driverVersion);
     }
     report += QLatin1Char('\n');
     return report;

@@ -24,8 +24,9 @@ std::string text(const QString &value)
 
 void logCard(const GPUInfo &card)
 {
-    LOG(INFO) << "\nGPUName: " << text(card.name) << "\nGPUDriverVersion: "
-              << text(card.driverVersion) << "\nvram: " << card.vram << "GB";
+    LOG(INFO) << "\nGPUName: " << text(card.name)
+              << "\nGPUDriverVersion: " << text(card.driverVersion) << "\nvram: " << card.vram
+              << "GB";
 }
 
 QString shortText(const platform::nvapi::ShortString &buffer)
@@ -55,8 +56,8 @@ QString registryText(const QSettings &key, const char *name)
     if (value.type() != QVariant::ByteArray)
         return value.toString();
     const QByteArray bytes = value.toByteArray();
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
-                                      bytes.size() / 2);
+    QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     const int nul = text.indexOf(QChar(0));
     return nul < 0 ? text : text.left(nul);
 }
@@ -67,8 +68,8 @@ void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
     if (!platform::registryContains(key, QLatin1String(memorySizeValue)))
         return;
     QString name;
-    for (const char *value : {"DriverDesc", "HardwareInformation.ChipType",
-                              "HardwareInformation.AdapterString"}) {
+    for (const char *value :
+        { "DriverDesc", "HardwareInformation.ChipType", "HardwareInformation.AdapterString" }) {
         name = registryText(key, value).simplified();
         if (!name.isEmpty())
             break;
@@ -215,7 +216,8 @@ void displaysystemrelatedinfo::getGPUInfoFromAgs(QList<GPUInfo> &list)
             GPUInfo card;
             card.name = device.adapterString;
             card.driverVersion = info.driverVersion;
-            card.vram = gpuchoice::gigabytesFromBytes(static_cast<double>(device.localMemoryInBytes));
+            card.vram
+                = gpuchoice::gigabytesFromBytes(static_cast<double>(device.localMemoryInBytes));
             LOG(INFO) << "Find AMD GPU: " << text(card.name)
                       << " driver version: " << text(card.driverVersion)
                       << " video ram: " << card.vram << "GB";
@@ -237,8 +239,8 @@ void displaysystemrelatedinfo::getGPUInfoFromDxdiag(QList<GPUInfo> &list, QStrin
     // Only a plain file is read: anything else at the path could block or never end.
     if (!QFileInfo(path).isFile()) {
         LOG(INFO) << "deviceLog not exist, generating... ";
-        executeProgram({QStringLiteral("/whql:off"), path},
-                       platform::executableName(QStringLiteral("dxdiag.exe")), -1);
+        executeProgram({ QStringLiteral("/whql:off"), path },
+            platform::executableName(QStringLiteral("dxdiag.exe")), -1);
         LOG(INFO) << "generation done";
     }
     if (!QFileInfo(path).isFile()) {

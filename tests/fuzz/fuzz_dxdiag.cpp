@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray report =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QByteArray report
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<int>(size));
     const QList<GPUInfo> cards = dxdiagreport::displayCards(report);
     if (cards.size() > dxdiagreport::maximumDevices)
         std::abort();

@@ -45,15 +45,17 @@ void tst_dxdiag::displayCards_data()
 
     QTest::newRow("two devices among other sections")
         << fixture("dxdiag_two_devices.txt")
-        << QStringList{"NVIDIA GeForce RTX 3080 | NVIDIA | 31.0.15.3141 | 10",
-                       "Intel(R) UHD Graphics 630 | Intel Corporation | 31.0.101.2111 | 1"};
+        << QStringList { "NVIDIA GeForce RTX 3080 | NVIDIA | 31.0.15.3141 | 10",
+               "Intel(R) UHD Graphics 630 | Intel Corporation | 31.0.101.2111 | 1" };
     QTest::newRow("section last, without closing line")
         << fixture("dxdiag_section_last.txt")
-        << QStringList{"AMD Radeon RX 7900 XTX | Advanced Micro Devices, Inc. | 31.0.21001.45002 | 24",
-                       "Microsoft Basic Render Driver | Microsoft | 10.0.22621.1 | 0"};
+        << QStringList {
+               "AMD Radeon RX 7900 XTX | Advanced Micro Devices, Inc. | 31.0.21001.45002 | 24",
+               "Microsoft Basic Render Driver | Microsoft | 10.0.22621.1 | 0"
+           };
     QTest::newRow("chip type, second colon, keyless line, device without a name")
         << fixture("dxdiag_odd_entries.txt")
-        << QStringList{"Radeon RX 6800 | ATI Technologies Inc. | 10 | 0"};
+        << QStringList { "Radeon RX 6800 | ATI Technologies Inc. | 10 | 0" };
     QTest::newRow("empty file") << fixture("dxdiag_empty.txt") << QStringList();
     QTest::newRow("no line of hyphens") << fixture("dxdiag_no_hyphen_lines.txt") << QStringList();
     QTest::newRow("no display section")
@@ -63,12 +65,14 @@ void tst_dxdiag::displayCards_data()
     QTest::newRow("title without a line after its closing line")
         << QByteArray("---\nDisplay Devices\n---") << QStringList();
     QTest::newRow("one entry line after the title")
-        << QByteArray("---\n  Display Devices  \n---\nCard name: X") << QStringList{"X |  |  | 0"};
+        << QByteArray("---\n  Display Devices  \n---\nCard name: X")
+        << QStringList { "X |  |  | 0" };
     QTest::newRow("a NUL byte ends the report")
-        << sectionStart + QByteArray("Card name: A\n\0Card name: B\n", 28) << QStringList{"A |  |  | 0"};
+        << sectionStart + QByteArray("Card name: A\n\0Card name: B\n", 28)
+        << QStringList { "A |  |  | 0" };
     QTest::newRow("invalid UTF-8 is read as far as it goes")
         << sectionStart + QByteArray("Card name: Caf\xC3\xA9 \xFF\xFE GPU\n")
-        << QStringList{QStringLiteral("Caf\u00E9 \uFFFD\uFFFD GPU |  |  | 0")};
+        << QStringList { QStringLiteral("Caf\u00E9 \uFFFD\uFFFD GPU |  |  | 0") };
     QTest::newRow("binary noise") << QByteArray("\x01\x02-\n\x03:\x04\n\xFF\xFF\xFF\n-\n", 16)
                                   << QStringList();
 }

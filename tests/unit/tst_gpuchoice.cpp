@@ -7,7 +7,7 @@ Q_DECLARE_METATYPE(GPUInfo)
 namespace {
 
 GPUInfo card(const QString &name, int vram, const QString &driverVersion = QString(),
-             const QString &driverBrand = QString())
+    const QString &driverBrand = QString())
 {
     GPUInfo gpu;
     gpu.name = name;
@@ -43,27 +43,27 @@ void tst_gpuchoice::choosesTheCard_data()
     QTest::addColumn<GPUInfo>("expected");
 
     const GPUInfo intel = card(QStringLiteral("Intel(R) UHD Graphics 630"), 2,
-                               QStringLiteral("31.0.101.2111"), QStringLiteral("Intel Corporation"));
-    const GPUInfo nvidia = card(QStringLiteral("NVIDIA GeForce RTX 3070"), 8,
-                                QStringLiteral("531.41"));
+        QStringLiteral("31.0.101.2111"), QStringLiteral("Intel Corporation"));
+    const GPUInfo nvidia
+        = card(QStringLiteral("NVIDIA GeForce RTX 3070"), 8, QStringLiteral("531.41"));
     const GPUInfo amd = card(QStringLiteral("AMD Radeon RX 6600"), 8, QStringLiteral("23.5.1"));
     const GPUInfo remote = card(QStringLiteral("Microsoft Remote Display Adapter"), 16,
-                                QStringLiteral("10.0.22621.1"), QStringLiteral("Microsoft"));
+        QStringLiteral("10.0.22621.1"), QStringLiteral("Microsoft"));
     const GPUInfo basic = card(QStringLiteral("Microsoft Basic Render Driver"), 0,
-                               QStringLiteral("10.0.1"), QStringLiteral("Microsoft"));
-    const GPUInfo headless = card(QStringLiteral("Virtual GPU"), 0, QStringLiteral("1.2"),
-                                  QStringLiteral("Vendor"));
+        QStringLiteral("10.0.1"), QStringLiteral("Microsoft"));
+    const GPUInfo headless
+        = card(QStringLiteral("Virtual GPU"), 0, QStringLiteral("1.2"), QStringLiteral("Vendor"));
 
-    QTest::newRow("integrated listed before discrete") << QList<GPUInfo>{intel, nvidia} << nvidia;
-    QTest::newRow("two equal cards keep the first") << QList<GPUInfo>{nvidia, amd} << nvidia;
-    QTest::newRow("a card of 0 GB is never chosen") << QList<GPUInfo>{basic} << GPUInfo();
-    QTest::newRow("remote adapter takes the last 0 GB card")
-        << QList<GPUInfo>{basic, remote, intel, headless}
-        << card(headless.name, 16, headless.driverVersion, headless.driverBrand);
-    QTest::newRow("remote adapter without a 0 GB card") << QList<GPUInfo>{intel, remote}
-                                                        << card(QString(), 16);
+    QTest::newRow("integrated listed before discrete")
+        << QList<GPUInfo> { intel, nvidia } << nvidia;
+    QTest::newRow("two equal cards keep the first") << QList<GPUInfo> { nvidia, amd } << nvidia;
+    QTest::newRow("a card of 0 GB is never chosen") << QList<GPUInfo> { basic } << GPUInfo();
+    QTest::newRow("remote adapter takes the last 0 GB card") << QList<GPUInfo> { basic, remote,
+        intel, headless } << card(headless.name, 16, headless.driverVersion, headless.driverBrand);
+    QTest::newRow("remote adapter without a 0 GB card")
+        << QList<GPUInfo> { intel, remote } << card(QString(), 16);
     QTest::newRow("remote in any letter case")
-        << QList<GPUInfo>{card(QStringLiteral("REMOTE adapter"), 4), basic}
+        << QList<GPUInfo> { card(QStringLiteral("REMOTE adapter"), 4), basic }
         << card(basic.name, 4, basic.driverVersion, basic.driverBrand);
     QTest::newRow("empty list") << QList<GPUInfo>() << GPUInfo();
 }
@@ -87,14 +87,14 @@ void tst_gpuchoice::reportListsEveryCard()
         card(QStringLiteral("Microsoft Basic Render Driver"), 0),
     };
     QCOMPARE(gpuchoice::cardReport(cards),
-             QStringLiteral("Find 3 GPU Cards:\n"
-                            "GPU 0: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n"
-                            "GPU 1: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n"
-                            "GPU 2: Microsoft Basic Render Driver 0 GB \n"
-                            "\n"));
+        QStringLiteral("Find 3 GPU Cards:\n"
+                       "GPU 0: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n"
+                       "GPU 1: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n"
+                       "GPU 2: Microsoft Basic Render Driver 0 GB \n"
+                       "\n"));
     // A name holding a placeholder is printed as it is.
-    QCOMPARE(gpuchoice::cardReport({card(QStringLiteral("Card %1 %2"), 1, QStringLiteral("%3"))}),
-             QStringLiteral("Find 1 GPU Cards:\nGPU 0: Card %1 %2 1 GB %3\n\n"));
+    QCOMPARE(gpuchoice::cardReport({ card(QStringLiteral("Card %1 %2"), 1, QStringLiteral("%3")) }),
+        QStringLiteral("Find 1 GPU Cards:\nGPU 0: Card %1 %2 1 GB %3\n\n"));
     QCOMPARE(gpuchoice::cardReport({}), QString());
 }
 
@@ -102,12 +102,18 @@ void tst_gpuchoice::brandFromName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("brand");
-    QTest::newRow("Intel") << "Intel(R) UHD Graphics 630" << "Intel";
-    QTest::newRow("AMD") << "AMD Radeon RX 7900 XTX" << "AMD";
-    QTest::newRow("AMD by its long name") << "Advanced Micro Devices, Inc. Radeon" << "AMD";
-    QTest::newRow("NVIDIA in lower case") << "nvidia geforce gtx 1080" << "NVIDIA";
-    QTest::newRow("Radeon alone is not AMD") << "Radeon RX 6800" << "UNKNOWN";
-    QTest::newRow("Intel wins over NVIDIA") << "NVIDIA on Intel host" << "Intel";
+    QTest::newRow("Intel") << "Intel(R) UHD Graphics 630"
+                           << "Intel";
+    QTest::newRow("AMD") << "AMD Radeon RX 7900 XTX"
+                         << "AMD";
+    QTest::newRow("AMD by its long name") << "Advanced Micro Devices, Inc. Radeon"
+                                          << "AMD";
+    QTest::newRow("NVIDIA in lower case") << "nvidia geforce gtx 1080"
+                                          << "NVIDIA";
+    QTest::newRow("Radeon alone is not AMD") << "Radeon RX 6800"
+                                             << "UNKNOWN";
+    QTest::newRow("Intel wins over NVIDIA") << "NVIDIA on Intel host"
+                                            << "Intel";
 }
 
 void tst_gpuchoice::brandFromName()
@@ -122,11 +128,11 @@ void tst_gpuchoice::listedNames_data()
     QTest::addColumn<QList<GPUInfo>>("cards");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("listed");
-    const QList<GPUInfo> nvidia = {card(QStringLiteral("NVIDIA GeForce RTX 3080"), 10)};
+    const QList<GPUInfo> nvidia = { card(QStringLiteral("NVIDIA GeForce RTX 3080"), 10) };
     QTest::newRow("same name") << nvidia << "NVIDIA GeForce RTX 3080" << true;
     QTest::newRow("older driver without the maker") << nvidia << "GeForce RTX 3080" << true;
-    QTest::newRow("longer name contains a listed one") << nvidia << "NVIDIA GeForce RTX 3080 Ti"
-                                                       << true;
+    QTest::newRow("longer name contains a listed one")
+        << nvidia << "NVIDIA GeForce RTX 3080 Ti" << true;
     QTest::newRow("letter case") << nvidia << "nvidia geforce rtx 3080" << true;
     QTest::newRow("another card") << nvidia << "AMD Radeon RX 6800" << false;
     QTest::newRow("empty name with a card") << nvidia << "" << true;

@@ -25,7 +25,10 @@ QStringList describe(const QList<GPUInfo> &cards)
 {
     QStringList described;
     for (const GPUInfo &card : cards)
-        described << QStringLiteral("%1 | %2 GB | %3").arg(card.name).arg(card.vram).arg(card.driverVersion);
+        described << QStringLiteral("%1 | %2 GB | %3")
+                         .arg(card.name)
+                         .arg(card.vram)
+                         .arg(card.driverVersion);
     return described;
 }
 
@@ -69,16 +72,16 @@ void tst_gpudiscovery::init()
     QVERIFY(QDir().mkpath(reportFolder));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/bin")));
     QVERIFY(QFile::copy(fixture("HKEY_LOCAL_MACHINE.reg"),
-                        root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"))
-            || (QDir().mkpath(root + QStringLiteral("/registry"))
-                && QFile::copy(fixture("HKEY_LOCAL_MACHINE.reg"),
-                               root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"))));
+                root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"))
+        || (QDir().mkpath(root + QStringLiteral("/registry"))
+            && QFile::copy(fixture("HKEY_LOCAL_MACHINE.reg"),
+                root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"))));
 
     qputenv("VEXA_REGISTRY_DIR", QFile::encodeName(root + QStringLiteral("/registry")));
     qputenv("VEXA_SYSFS_ROOT", QFile::encodeName(root + QStringLiteral("/sys")));
     qputenv("VEXA_NVML_LIBRARY", QFile::encodeName(helperLibrary("libfakenvml.so")));
-    for (const char *name : {"FAKE_NVML_COUNT", "FAKE_NVML_NAME", "FAKE_NVML_MEMORY_BYTES",
-                             "FAKE_NVML_DRIVER", "FAKE_NVML_FAIL"})
+    for (const char *name : { "FAKE_NVML_COUNT", "FAKE_NVML_NAME", "FAKE_NVML_MEMORY_BYTES",
+             "FAKE_NVML_DRIVER", "FAKE_NVML_FAIL" })
         qunsetenv(name);
     savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(root + QStringLiteral("/bin:")) + savedPath);
@@ -94,8 +97,8 @@ void tst_gpudiscovery::cleanup()
 
 void tst_gpudiscovery::writeCard(const QString &card, const Attributes &attributes)
 {
-    const QString device = sandbox->path() + QStringLiteral("/sys/class/drm/") + card
-        + QStringLiteral("/device/");
+    const QString device
+        = sandbox->path() + QStringLiteral("/sys/class/drm/") + card + QStringLiteral("/device/");
     QVERIFY(QDir().mkpath(device));
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
         QVERIFY(testsupport::writeFile(device + it.key(), it.value()));
@@ -106,13 +109,13 @@ void tst_gpudiscovery::writeCard(const QString &card, const Attributes &attribut
 void tst_gpudiscovery::writeFakeDxdiag(const QString &report)
 {
     const QString program = sandbox->path() + QStringLiteral("/bin/dxdiag.exe");
-    QString script = QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1/dxdiag-runs'\n")
-                         .arg(sandbox->path());
+    QString script
+        = QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1/dxdiag-runs'\n").arg(sandbox->path());
     if (!report.isEmpty())
         script += QStringLiteral("cp '%1' \"$2\"\n").arg(report);
     QVERIFY(testsupport::writeFile(program, script.toUtf8()));
-    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(
+        program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 int tst_gpudiscovery::dxdiagRuns() const
@@ -130,16 +133,18 @@ int tst_gpudiscovery::count(const QString &line) const
 
 void tst_gpudiscovery::cardsFromAllFourSources()
 {
-    writeCard(QStringLiteral("card0"), {{"vendor", "0x8086\n"}, {"device", "0x3e92\n"}, {"boot_vga", "1\n"}});
-    writeCard(QStringLiteral("card1"), {{"vendor", "0x1002\n"}, {"device", "0x744c\n"},
-                                        {"revision", "0xc8\n"}, {"boot_vga", "0\n"},
-                                        {"mem_info_vram_total", "25753026560\n"},
-                                        {"product_name", "AMD Radeon RX 7900 XTX\n"}});
-    writeCard(QStringLiteral("card1-DP-1"), {{"vendor", "0x1002\n"}});
-    writeCard(QStringLiteral("card2"), {{"vendor", "0x1002\n"}, {"device", "0x73bf\n"},
-                                        {"mem_info_vram_total", "lots\n"}, {"product_name", ""}});
-    QVERIFY(testsupport::writeFile(sandbox->path() + QStringLiteral("/sys/module/amdgpu/version"),
-                                   "3.57.0\n"));
+    writeCard(QStringLiteral("card0"),
+        { { "vendor", "0x8086\n" }, { "device", "0x3e92\n" }, { "boot_vga", "1\n" } });
+    writeCard(QStringLiteral("card1"),
+        { { "vendor", "0x1002\n" }, { "device", "0x744c\n" }, { "revision", "0xc8\n" },
+            { "boot_vga", "0\n" }, { "mem_info_vram_total", "25753026560\n" },
+            { "product_name", "AMD Radeon RX 7900 XTX\n" } });
+    writeCard(QStringLiteral("card1-DP-1"), { { "vendor", "0x1002\n" } });
+    writeCard(QStringLiteral("card2"),
+        { { "vendor", "0x1002\n" }, { "device", "0x73bf\n" }, { "mem_info_vram_total", "lots\n" },
+            { "product_name", "" } });
+    QVERIFY(testsupport::writeFile(
+        sandbox->path() + QStringLiteral("/sys/module/amdgpu/version"), "3.57.0\n"));
     writeFakeDxdiag(fixture("dxdiag_section_last.txt"));
 
     GPUInfo gpu;
@@ -150,19 +155,19 @@ void tst_gpudiscovery::cardsFromAllFourSources()
     QCOMPARE(gpu.vram, 24);
     QCOMPARE(gpu.driverVersion, QStringLiteral("3.57.0"));
     QCOMPARE(gpu.driverBrand, QStringLiteral("AMD"));
-    QCOMPARE(count(QStringLiteral("Not Found GPU Brand Directly, Get GPU Brand From GPU Name...")), 1);
+    QCOMPARE(
+        count(QStringLiteral("Not Found GPU Brand Directly, Get GPU Brand From GPU Name...")), 1);
 
-    const QString report = QStringLiteral(
-        "Find 8 GPU Cards:\n"
-        "GPU 0: Intel(R) UHD Graphics 630 1 GB 31.0.101.2111\n"
-        "GPU 1: Unknown GPU 0 GB \n"
-        "GPU 2: Parsec Virtual Display Adapter 0 GB \n"
-        "GPU 3: NVIDIA GeForce RTX 4080 16 GB 550.54\n"
-        "GPU 4: AMD Radeon RX 7900 XTX 24 GB 3.57.0\n"
-        "GPU 5: AMD Radeon Graphics [1002:73BF] 0 GB 3.57.0\n"
-        "GPU 6: AMD Radeon RX 7900 XTX 24 GB 31.0.21001.45002\n"
-        "GPU 7: Microsoft Basic Render Driver 0 GB 10.0.22621.1\n"
-        "\n");
+    const QString report = QStringLiteral("Find 8 GPU Cards:\n"
+                                          "GPU 0: Intel(R) UHD Graphics 630 1 GB 31.0.101.2111\n"
+                                          "GPU 1: Unknown GPU 0 GB \n"
+                                          "GPU 2: Parsec Virtual Display Adapter 0 GB \n"
+                                          "GPU 3: NVIDIA GeForce RTX 4080 16 GB 550.54\n"
+                                          "GPU 4: AMD Radeon RX 7900 XTX 24 GB 3.57.0\n"
+                                          "GPU 5: AMD Radeon Graphics [1002:73BF] 0 GB 3.57.0\n"
+                                          "GPU 6: AMD Radeon RX 7900 XTX 24 GB 31.0.21001.45002\n"
+                                          "GPU 7: Microsoft Basic Render Driver 0 GB 10.0.22621.1\n"
+                                          "\n");
     QCOMPARE(count(report + hyphens), 1);
 
     // Each source says what it found, once per call.
@@ -211,8 +216,10 @@ void tst_gpudiscovery::reportIsMadeOnceAndReused()
     displaysystemrelatedinfo::instance()->getGPUInfo(first, folder);
     QCOMPARE(dxdiagRuns(), 1);
     QCOMPARE(testsupport::readFile(reportFolder + QStringLiteral("/deviceinfo.txt")),
-             testsupport::readFile(fixture("dxdiag_two_devices.txt")));
-    QCOMPARE(count(QStringLiteral("deviceLog path ") + reportFolder + QStringLiteral("/deviceinfo.txt")), 1);
+        testsupport::readFile(fixture("dxdiag_two_devices.txt")));
+    QCOMPARE(
+        count(QStringLiteral("deviceLog path ") + reportFolder + QStringLiteral("/deviceinfo.txt")),
+        1);
 
     log->clear();
     GPUInfo second;
@@ -222,7 +229,7 @@ void tst_gpudiscovery::reportIsMadeOnceAndReused()
     QCOMPARE(count(QStringLiteral("parsing done")), 1);
 
     // The report's NVIDIA card and the registry's integrated card; the one found first wins a tie.
-    for (const GPUInfo &gpu : {first, second}) {
+    for (const GPUInfo &gpu : { first, second }) {
         QCOMPARE(gpu.name, QStringLiteral("NVIDIA GeForce RTX 4080"));
         QCOMPARE(gpu.vram, 16);
         QCOMPARE(gpu.driverBrand, QStringLiteral("NVIDIA"));
@@ -247,9 +254,10 @@ void tst_gpudiscovery::reportThatCannotBeMade()
         displaysystemrelatedinfo::instance()->getGPUInfoFromDxdiag(cards, reportFolder);
         // Every call tries again, since nothing was kept.
         QCOMPARE(count(QStringLiteral("deviceLog not exist, generating... ")), call);
-        QCOMPARE(count(QStringLiteral(
-                     "generation failed or it takes too long to generate, skip get gpu from dxdiag")),
-                 call);
+        QCOMPARE(
+            count(QStringLiteral(
+                "generation failed or it takes too long to generate, skip get gpu from dxdiag")),
+            call);
     }
     QCOMPARE(dxdiagRuns(), programPresent ? 2 : 0);
     QVERIFY(cards.isEmpty());
@@ -266,9 +274,8 @@ void tst_gpudiscovery::nvidiaLibrary_data()
 
     const QString fake = helperLibrary("libfakenvml.so");
     const QStringList none;
-    QTest::newRow("no library")
-        << "libvexa-absent-nvml.so.1" << QByteArray() << QByteArray()
-        << "NVAPI error NvAPI_Initialize: " << none;
+    QTest::newRow("no library") << "libvexa-absent-nvml.so.1" << QByteArray() << QByteArray()
+                                << "NVAPI error NvAPI_Initialize: " << none;
     QTest::newRow("a file that is no library")
         << fixture("dxdiag_two_devices.txt") << QByteArray() << QByteArray()
         << "NVAPI error NvAPI_Initialize: " << none;
@@ -297,17 +304,17 @@ void tst_gpudiscovery::nvidiaLibrary_data()
         << "NVAPI error NvAPI_SYS_GetDriverAndBranchVersion: Unreadable driver version" << none;
     QTest::newRow("three-digit minor keeps two digits")
         << fake << QByteArray("FAKE_NVML_DRIVER") << QByteArray("535.104.05") << "Driver: 535.10"
-        << QStringList{"NVIDIA GeForce RTX 4080 | 16 GB | 535.10"};
+        << QStringList { "NVIDIA GeForce RTX 4080 | 16 GB | 535.10" };
     QTest::newRow("one-digit minor")
         << fake << QByteArray("FAKE_NVML_DRIVER") << QByteArray("390.5") << "Driver: 390.05"
-        << QStringList{"NVIDIA GeForce RTX 4080 | 16 GB | 390.05"};
+        << QStringList { "NVIDIA GeForce RTX 4080 | 16 GB | 390.05" };
     QTest::newRow("memory of exactly 8 GB")
         << fake << QByteArray("FAKE_NVML_MEMORY_BYTES") << QByteArray("8589934592")
-        << "GPU memory in kb: 8388608" << QStringList{"NVIDIA GeForce RTX 4080 | 8 GB | 550.54"};
+        << "GPU memory in kb: 8388608" << QStringList { "NVIDIA GeForce RTX 4080 | 8 GB | 550.54" };
     QTest::newRow("name longer than the driver's text")
         << fake << QByteArray("FAKE_NVML_NAME") << QByteArray(200, 'G')
         << "GPU name: " + QString(63, QLatin1Char('G'))
-        << QStringList{QString(63, QLatin1Char('G')) + " | 16 GB | 550.54"};
+        << QStringList { QString(63, QLatin1Char('G')) + " | 16 GB | 550.54" };
 }
 
 void tst_gpudiscovery::nvidiaLibrary()
@@ -332,7 +339,7 @@ void tst_gpudiscovery::nvidiaLibrary()
     if (!cards.isEmpty()) {
         GPUInfo older;
         older.name = list.first().name.mid(7).toLower();
-        list = {older};
+        list = { older };
         displaysystemrelatedinfo::instance()->getGPUInfoFromNvapi(list);
         QCOMPARE(list.size(), 1);
     }
@@ -345,27 +352,29 @@ void tst_gpudiscovery::amdDevices_data()
     QTest::addColumn<QStringList>("cards");
 
     const QString kernel = QSysInfo::kernelVersion();
-    QTest::newRow("no AMD device") << Attributes{{"vendor", "0x10de\n"}}
-                                   << "Failed to initialize AGS Library\n" << QStringList();
-    QTest::newRow("vendor that is junk") << Attributes{{"vendor", "\x01\xFFgarbage"}}
-                                         << "Failed to initialize AGS Library\n" << QStringList();
-    QTest::newRow("empty vendor") << Attributes{{"vendor", ""}}
-                                  << "Failed to initialize AGS Library\n" << QStringList();
+    QTest::newRow("no AMD device")
+        << Attributes { { "vendor", "0x10de\n" } } << "Failed to initialize AGS Library\n"
+        << QStringList();
+    QTest::newRow("vendor that is junk")
+        << Attributes { { "vendor", "\x01\xFFgarbage" } } << "Failed to initialize AGS Library\n"
+        << QStringList();
+    QTest::newRow("empty vendor") << Attributes { { "vendor", "" } }
+                                  << "Failed to initialize AGS Library\n"
+                                  << QStringList();
     QTest::newRow("AMD device whose other files are empty")
-        << Attributes{{"vendor", "0x1002"}, {"device", ""}, {"revision", ""},
-                      {"mem_info_vram_total", ""}, {"product_name", ""}}
+        << Attributes { { "vendor", "0x1002" }, { "device", "" }, { "revision", "" },
+               { "mem_info_vram_total", "" }, { "product_name", "" } }
         << "Find AMD GPU: AMD Radeon Graphics [1002:0000] driver version: " + kernel
-               + " video ram: 0GB"
-        << QStringList{"AMD Radeon Graphics [1002:0000] | 0 GB | " + kernel};
-    QTest::newRow("AMD device with junk files")
-        << Attributes{{"vendor", "0x1002\n"}, {"device", "0xzzzz"}, {"revision", "-1"},
-                      {"mem_info_vram_total", "-8589934592"},
-                      {"product_name", "Radeon\tPRO\x01 W7900\n"}}
-        << "Device id:   0" << QStringList{"Radeon PRO W7900 | 0 GB | " + kernel};
-    QTest::newRow("one byte over 8 GB")
-        << Attributes{{"vendor", "0x1002\n"}, {"device", "0x73ff\n"},
-                      {"mem_info_vram_total", "8589934593\n"}, {"product_name", "AMD Radeon RX 6600\n"}}
-        << "Device id:   29695" << QStringList{"AMD Radeon RX 6600 | 9 GB | " + kernel};
+            + " video ram: 0GB"
+        << QStringList { "AMD Radeon Graphics [1002:0000] | 0 GB | " + kernel };
+    QTest::newRow("AMD device with junk files") << Attributes {
+        { "vendor", "0x1002\n" }, { "device", "0xzzzz" }, { "revision", "-1" },
+        { "mem_info_vram_total", "-8589934592" }, { "product_name", "Radeon\tPRO\x01 W7900\n" }
+    } << "Device id:   0" << QStringList { "Radeon PRO W7900 | 0 GB | " + kernel };
+    QTest::newRow("one byte over 8 GB") << Attributes {
+        { "vendor", "0x1002\n" }, { "device", "0x73ff\n" },
+        { "mem_info_vram_total", "8589934593\n" }, { "product_name", "AMD Radeon RX 6600\n" }
+    } << "Device id:   29695" << QStringList { "AMD Radeon RX 6600 | 9 GB | " + kernel };
 }
 
 void tst_gpudiscovery::amdDevices()
