@@ -24,7 +24,9 @@ RenderTest *RenderTest::instance()
     return window;
 }
 
-RenderTest::RenderTest(QWidget *parent) : QWidget(parent), ui(new Ui::RenderTest)
+RenderTest::RenderTest(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::RenderTest)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("VexaBenchmark"));
@@ -54,15 +56,15 @@ RenderTest::RenderTest(QWidget *parent) : QWidget(parent), ui(new Ui::RenderTest
     picTime = 0;
     videoTime = 0;
     appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    LOG(INFO) << "app locates: " << appDir.toStdString() << "\nworking path: "
-              << QDir::currentPath().toStdString();
+    LOG(INFO) << "app locates: " << appDir.toStdString()
+              << "\nworking path: " << QDir::currentPath().toStdString();
 }
 
 RenderTest::~RenderTest()
 {
     // A renderer left behind by an interrupted run must not outlive the benchmark.
-    platform::killByImageNames({platform::executableName(QStringLiteral("vexa_immerse.exe")),
-                                platform::executableName(QStringLiteral("vexa_launcher.exe"))});
+    platform::killByImageNames({ platform::executableName(QStringLiteral("vexa_immerse.exe")),
+        platform::executableName(QStringLiteral("vexa_launcher.exe")) });
     platform::freeConsole();
     delete ui;
 }

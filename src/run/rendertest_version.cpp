@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString uninstallKey =
-    QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+const QString uninstallKey = QStringLiteral(
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 
 // The renderer's config.ini is a few lines; a file far larger is not one.
 constexpr qint64 configSizeLimit = 1024 * 1024;
@@ -42,7 +42,8 @@ bool RenderTest::checkRendererVersion()
     });
     if (entry.isEmpty()) {
         LOG(INFO) << "There is no Vexa Render in this computer, please install first";
-        showStatus(tr("Test failed"), tr("Vexa Render is not installed yet. Please install it first.\t⚠"));
+        showStatus(
+            tr("Test failed"), tr("Vexa Render is not installed yet. Please install it first.\t⚠"));
         showTestAgain();
         return false;
     }
@@ -52,13 +53,15 @@ bool RenderTest::checkRendererVersion()
     const QString minimumVersion = versioncheck::minimumInstallerVersion();
     uninstall->beginGroup(entry);
     const QString displayVersion = valueOf(*uninstall, QStringLiteral("DisplayVersion"));
-    const QString benchmarkPath = valueOf(*uninstall, versioncheck::benchmarkPathValueName(productVersion));
+    const QString benchmarkPath
+        = valueOf(*uninstall, versioncheck::benchmarkPathValueName(productVersion));
     uninstall->endGroup();
 
     if (benchmarkPath.isEmpty() || !QFileInfo::exists(benchmarkPath)) {
         LOG(INFO) << "The version is undesired, current version: " << displayVersion.toStdString()
                   << " Please install " << minimumVersion.toStdString() << " of Vexa Render";
-        showStatus(tr("Test failed"), tr("Only Vexa Render version ") + productVersion + tr(" is supported\t⚠"));
+        showStatus(tr("Test failed"),
+            tr("Only Vexa Render version ") + productVersion + tr(" is supported\t⚠"));
         showTestAgain();
         return false;
     }
@@ -90,7 +93,8 @@ bool RenderTest::checkRendererVersion()
     }
     LOG(INFO) << "The version is too low, current version: " << installerVersion.toStdString()
               << " Please upgrade to newest version";
-    showStatus(tr("Test failed"), tr("Upgrade Vexa Render to version ") + productVersion + tr(" or above.\t⚠"));
+    showStatus(tr("Test failed"),
+        tr("Upgrade Vexa Render to version ") + productVersion + tr(" or above.\t⚠"));
     showTestAgain();
     return false;
 }

@@ -9,14 +9,14 @@ namespace versioncheck {
 const QVector<QPair<QString, QString>> &supportedVersions()
 {
     static const QVector<QPair<QString, QString>> table = {
-        {QStringLiteral("2.2.1"), QStringLiteral("2.2.0.0890")},
-        {QStringLiteral("2.3.0"), QStringLiteral("2.3.0.0000")},
-        {QStringLiteral("2.4.0"), QStringLiteral("2.4.0.0000")},
-        {QStringLiteral("2.5.0"), QStringLiteral("2.5.0.0000")},
-        {QStringLiteral("2.6.0"), QStringLiteral("2.6.0.0000")},
-        {QStringLiteral("2.7.0"), QStringLiteral("2.7.0.0000")},
-        {QStringLiteral("2.8.0"), QStringLiteral("2.8.0.0000")},
-        {QStringLiteral("2.9.0"), QStringLiteral("2.9.0.0000")},
+        { QStringLiteral("2.2.1"), QStringLiteral("2.2.0.0890") },
+        { QStringLiteral("2.3.0"), QStringLiteral("2.3.0.0000") },
+        { QStringLiteral("2.4.0"), QStringLiteral("2.4.0.0000") },
+        { QStringLiteral("2.5.0"), QStringLiteral("2.5.0.0000") },
+        { QStringLiteral("2.6.0"), QStringLiteral("2.6.0.0000") },
+        { QStringLiteral("2.7.0"), QStringLiteral("2.7.0.0000") },
+        { QStringLiteral("2.8.0"), QStringLiteral("2.8.0.0000") },
+        { QStringLiteral("2.9.0"), QStringLiteral("2.9.0.0000") },
     };
     return table;
 }
@@ -33,7 +33,8 @@ QString minimumInstallerVersion()
 
 QString benchmarkPathValueName(const QString &productVersion)
 {
-    return QStringLiteral("BenchmarkPath_") + productVersion.left(productVersion.lastIndexOf(QLatin1Char('.')));
+    return QStringLiteral("BenchmarkPath_")
+        + productVersion.left(productVersion.lastIndexOf(QLatin1Char('.')));
 }
 
 QStringList subkeysInListingOrder(QStringList listing)
@@ -52,8 +53,8 @@ QStringList subkeysInListingOrder(QStringList listing)
     return subkeys;
 }
 
-QString findRendererEntry(const QStringList &subkeys,
-                          const std::function<QString(const QString &subkey)> &displayNameOf)
+QString findRendererEntry(
+    const QStringList &subkeys, const std::function<QString(const QString &subkey)> &displayNameOf)
 {
     for (const QString &subkey : subkeys) {
         if (displayNameOf(subkey).contains(QLatin1String("Vexa Render"), Qt::CaseSensitive))
@@ -64,8 +65,8 @@ QString findRendererEntry(const QStringList &subkeys,
 
 QString installPathFrom(const QString &benchmarkPath)
 {
-    const int cut = std::max(benchmarkPath.lastIndexOf(QLatin1Char('/')),
-                             benchmarkPath.lastIndexOf(QLatin1Char('\\')));
+    const int cut = std::max(
+        benchmarkPath.lastIndexOf(QLatin1Char('/')), benchmarkPath.lastIndexOf(QLatin1Char('\\')));
     return cut < 0 ? benchmarkPath : benchmarkPath.left(cut);
 }
 

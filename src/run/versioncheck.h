@@ -25,8 +25,8 @@ QStringList subkeysInListingOrder(QStringList listing);
 
 // The first subkey whose display name holds "Vexa Render" in that very letter case; empty when
 // there is none.
-QString findRendererEntry(const QStringList &subkeys,
-                          const std::function<QString(const QString &subkey)> &displayNameOf);
+QString findRendererEntry(
+    const QStringList &subkeys, const std::function<QString(const QString &subkey)> &displayNameOf);
 
 // The renderer's folder from the full path of a file in it: the path before its last separator
 // ("/" or "\"), or the whole path when it has none.

@@ -14,8 +14,7 @@ struct RenderTestAccess
     static QString &installPath(RenderTest *w) { return w->installPath; }
     static QString &installerVersion(RenderTest *w) { return w->installerVersion; }
     static QString &env(RenderTest *w) { return w->env; }
-    template<typename T>
-    static T *widget(RenderTest *w, const char *name)
+    template <typename T> static T *widget(RenderTest *w, const char *name)
     {
         return w->findChild<T *>(QLatin1String(name));
     }
@@ -88,7 +87,8 @@ void tst_installcheck::cleanup()
     QDir::setCurrent(previousDir);
 }
 
-bool tst_installcheck::makeSandbox(const QString &regFixture, Target target, const QString &configFixture)
+bool tst_installcheck::makeSandbox(
+    const QString &regFixture, Target target, const QString &configFixture)
 {
     const QString root = sandbox->path();
     installDir = root + QStringLiteral("/Vexa Render");
@@ -104,7 +104,7 @@ bool tst_installcheck::makeSandbox(const QString &regFixture, Target target, con
         return false;
     if (!configFixture.isEmpty()
         && !testsupport::writeFile(installDir + QStringLiteral("/config.ini"),
-                                   testsupport::readFile(fixtures + configFixture)))
+            testsupport::readFile(fixtures + configFixture)))
         return false;
     QByteArray reg = testsupport::readFile(fixtures + regFixture);
     if (reg.isEmpty())
@@ -125,8 +125,8 @@ void tst_installcheck::checksTheInstallation_data()
     QTest::addColumn<QString>("installerVersion");
     QTest::addColumn<QString>("env");
 
-    const QString notInstalled =
-        QStringLiteral("Vexa Render is not installed yet. Please install it first.\t⚠");
+    const QString notInstalled
+        = QStringLiteral("Vexa Render is not installed yet. Please install it first.\t⚠");
     const QString unsupported = QStringLiteral("Only Vexa Render version 2.9.0 is supported\t⚠");
     const QString tooLow = QStringLiteral("Upgrade Vexa Render to version 2.9.0 or above.\t⚠");
     const QString earlier = QStringLiteral("earlier path");
@@ -141,32 +141,47 @@ void tst_installcheck::checksTheInstallation_data()
         << "earlier env";
     QTest::newRow("first of two entries lacks the path")
         << "twoentries.reg" << Target::File << "config-2.9.ini" << false << unsupported
-        << "The version is undesired, current version: 2.8.0.0000 Please install 2.9.0.0000 of Vexa Render"
-        << earlier << "" << "earlier env";
+        << "The version is undesired, current version: 2.8.0.0000 Please install 2.9.0.0000 of "
+           "Vexa Render"
+        << earlier << ""
+        << "earlier env";
     QTest::newRow("no BenchmarkPath_2.9")
         << "nopath.reg" << Target::File << "config-2.9.ini" << false << unsupported
-        << "The version is undesired, current version: 2.8.3.0412 Please install 2.9.0.0000 of Vexa Render"
-        << earlier << "" << "earlier env";
+        << "The version is undesired, current version: 2.8.3.0412 Please install 2.9.0.0000 of "
+           "Vexa Render"
+        << earlier << ""
+        << "earlier env";
     QTest::newRow("BenchmarkPath_2.9 names nothing")
         << "installed.reg" << Target::Missing << "config-2.9.ini" << false << unsupported
-        << "The version is undesired, current version: 2.9.0.0000 Please install 2.9.0.0000 of Vexa Render"
-        << earlier << "" << "earlier env";
+        << "The version is undesired, current version: 2.9.0.0000 Please install 2.9.0.0000 of "
+           "Vexa Render"
+        << earlier << ""
+        << "earlier env";
     QTest::newRow("no config.ini")
         << "installed.reg" << Target::File << "" << false << tooLow
-        << "The version is too low, current version:  Please upgrade to newest version" << "@" << ""
+        << "The version is too low, current version:  Please upgrade to newest version"
+        << "@"
+        << ""
         << "";
     QTest::newRow("too low")
         << "installed.reg" << Target::File << "config-2.8.ini" << false << tooLow
-        << "The version is too low, current version: 2.8.9.9999 Please upgrade to newest version" << "@"
-        << "2.8.9.9999" << "cn";
-    QTest::newRow("passes")
-        << "installed.reg" << Target::File << "config-2.9.ini" << true
-        << "Vexa Render Version Check..." << "Version Passed:\t Vexa Render 2.9.0.0000" << "@"
-        << "2.9.0.0000" << "test";
+        << "The version is too low, current version: 2.8.9.9999 Please upgrade to newest version"
+        << "@"
+        << "2.8.9.9999"
+        << "cn";
+    QTest::newRow("passes") << "installed.reg" << Target::File << "config-2.9.ini" << true
+                            << "Vexa Render Version Check..."
+                            << "Version Passed:\t Vexa Render 2.9.0.0000"
+                            << "@"
+                            << "2.9.0.0000"
+                            << "test";
     QTest::newRow("path without a separator is the folder")
         << "installed.reg" << Target::BareFolderName << "config-2.9.ini" << true
-        << "Vexa Render Version Check..." << "configPath: Vexa Render/config.ini" << "Vexa Render"
-        << "2.9.0.0000" << "test";
+        << "Vexa Render Version Check..."
+        << "configPath: Vexa Render/config.ini"
+        << "Vexa Render"
+        << "2.9.0.0000"
+        << "test";
 }
 
 void tst_installcheck::checksTheInstallation()
@@ -212,9 +227,15 @@ void tst_installcheck::chineseMessagesJoinTheirPieces_data()
     QTest::addColumn<QString>("config");
     QTest::addColumn<QString>("content");
 
-    QTest::newRow("not installed") << "notinstalled.reg" << "" << "暂未安装Vexa渲染器，请先安装\t⚠";
-    QTest::newRow("unsupported build") << "nopath.reg" << "" << "仅支持2.9.0版本的Vexa渲染器\t⚠";
-    QTest::newRow("too low") << "installed.reg" << "config-2.8.ini" << "升级Vexa渲染器至2.9.0或以上版本\t⚠";
+    QTest::newRow("not installed") << "notinstalled.reg"
+                                   << ""
+                                   << "暂未安装Vexa渲染器，请先安装\t⚠";
+    QTest::newRow("unsupported build") << "nopath.reg"
+                                       << ""
+                                       << "仅支持2.9.0版本的Vexa渲染器\t⚠";
+    QTest::newRow("too low") << "installed.reg"
+                             << "config-2.8.ini"
+                             << "升级Vexa渲染器至2.9.0或以上版本\t⚠";
 }
 
 void tst_installcheck::chineseMessagesJoinTheirPieces()
@@ -233,7 +254,8 @@ void tst_installcheck::chineseMessagesJoinTheirPieces()
     QVERIFY(!passed);
     QCOMPARE(RenderTestAccess::widget<QLabel>(window, "Title")->text(), QStringLiteral("测试失败"));
     QCOMPARE(RenderTestAccess::widget<QLabel>(window, "Content")->text(), content);
-    QCOMPARE(RenderTestAccess::widget<QPushButton>(window, "startBtn")->text(), QStringLiteral("重新测试"));
+    QCOMPARE(RenderTestAccess::widget<QPushButton>(window, "startBtn")->text(),
+        QStringLiteral("重新测试"));
 }
 
 QTEST_MAIN(tst_installcheck)

@@ -14,8 +14,7 @@ struct RenderTestAccess
     static bool dragging(RenderTest *w) { return w->dragging; }
     static QString appDir(RenderTest *w) { return w->appDir; }
     static displayResults *resultsWindow(RenderTest *w) { return w->resultsWindow; }
-    template<typename T = QWidget>
-    static T *widget(RenderTest *w, const char *name)
+    template <typename T = QWidget> static T *widget(RenderTest *w, const char *name)
     {
         return w->findChild<T *>(QLatin1String(name));
     }
@@ -23,7 +22,10 @@ struct RenderTestAccess
     static QString content(RenderTest *w) { return widget<QLabel>(w, "Content")->text(); }
     static QPushButton *startBtn(RenderTest *w) { return widget<QPushButton>(w, "startBtn"); }
     static QPushButton *closeBtn(RenderTest *w) { return widget<QPushButton>(w, "closeBtn"); }
-    static QProgressBar *progressBar(RenderTest *w) { return widget<QProgressBar>(w, "progressBar"); }
+    static QProgressBar *progressBar(RenderTest *w)
+    {
+        return widget<QProgressBar>(w, "progressBar");
+    }
 };
 
 using A = RenderTestAccess;
@@ -157,13 +159,24 @@ void tst_rendertest::windowStates_data()
     QTest::addColumn<QString>("shownTitle");
     QTest::addColumn<QString>("shownContent");
 
-    QTest::newRow("both") << "Testing" << "Vexa Render Version Check..." << "Testing"
+    QTest::newRow("both") << "Testing"
+                          << "Vexa Render Version Check..."
+                          << "Testing"
                           << "Vexa Render Version Check...";
-    QTest::newRow("empty title keeps the title") << "" << "GPU Check..." << "Hardware Test"
+    QTest::newRow("empty title keeps the title") << ""
+                                                 << "GPU Check..."
+                                                 << "Hardware Test"
                                                  << "GPU Check...";
-    QTest::newRow("empty content keeps the content") << "Testing" << "" << "Testing" << introText;
-    QTest::newRow("a space blanks the content") << "Unzipping..." << " " << "Unzipping..." << " ";
-    QTest::newRow("both empty change nothing") << "" << "" << "Hardware Test" << introText;
+    QTest::newRow("empty content keeps the content") << "Testing"
+                                                     << ""
+                                                     << "Testing" << introText;
+    QTest::newRow("a space blanks the content") << "Unzipping..."
+                                                << " "
+                                                << "Unzipping..."
+                                                << " ";
+    QTest::newRow("both empty change nothing") << ""
+                                               << ""
+                                               << "Hardware Test" << introText;
 }
 
 void tst_rendertest::windowStates()
@@ -197,7 +210,7 @@ void tst_rendertest::draggingTheTitleStrip_data()
     QTest::addColumn<QList<QPoint>>("moves"); // where the cursor goes, relative to its press
     QTest::addColumn<bool>("follows");
 
-    const QList<QPoint> moves = {QPoint(30, 12), QPoint(45, 20), QPoint(-20, 5)};
+    const QList<QPoint> moves = { QPoint(30, 12), QPoint(45, 20), QPoint(-20, 5) };
     QTest::newRow("strip, left") << QPoint(20, 8) << moves << true;
     QTest::newRow("strip, middle") << QPoint(400, 30) << moves << true;
     QTest::newRow("cover below the strip") << QPoint(300, 150) << moves << false;
@@ -222,8 +235,8 @@ void tst_rendertest::draggingTheTitleStrip()
         QTest::mouseMove(handle, local);
         QCOMPARE(window->pos(), follows ? start + offset : start);
     }
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier,
-                        window->mapFromGlobal(pressGlobal + moves.last()));
+    QTest::mouseRelease(
+        handle, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(pressGlobal + moves.last()));
     QVERIFY(!A::dragging(window));
     const QPoint settled = window->pos();
     QTest::mouseMove(handle, QPoint(200, 100));
@@ -294,17 +307,19 @@ void tst_rendertest::testAgainStartsANewRun()
         during << A::title(window) << A::content(window)
                << QString::number(A::startBtn(window)->isVisible())
                << QString::number(A::progressBar(window)->isVisible())
-               << QString::number(A::resultsWindow(window) && !A::resultsWindow(window)->isVisible());
+               << QString::number(
+                      A::resultsWindow(window) && !A::resultsWindow(window)->isVisible());
     });
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(A::startBtn(window), Qt::LeftButton);
     // The installation check's pause and the pause after its failure.
     QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(during, (QStringList{"Testing", "Vexa Render Version Check...", "0", "1", "1"}));
+    QCOMPARE(during, (QStringList { "Testing", "Vexa Render Version Check...", "0", "1", "1" }));
 
     QCOMPARE(A::title(window), QStringLiteral("Test failed"));
-    QCOMPARE(A::content(window), QStringLiteral("Vexa Render is not installed yet. Please install it first.\t⚠"));
+    QCOMPARE(A::content(window),
+        QStringLiteral("Vexa Render is not installed yet. Please install it first.\t⚠"));
     QCOMPARE(A::startBtn(window)->text(), QStringLiteral("Test Again"));
     QVERIFY(A::startBtn(window)->isVisible());
     QVERIFY(!A::progressBar(window)->isVisible());
@@ -323,48 +338,63 @@ void tst_rendertest::chineseTexts_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("chinese");
 
-    const struct {
+    const struct
+    {
         const char *context;
         const char *source;
         const char *chinese;
     } table[] = {
-        {"RenderTest", " is supported\t⚠", "版本的Vexa渲染器\t⚠"},
-        {"RenderTest", " or above.\t⚠", "或以上版本\t⚠"},
-        {"RenderTest", "Vexa Render Version Check...", "Vexa渲染器版本检测..."},
-        {"RenderTest", "Vexa Render is not installed yet. Please install it first.\t⚠", "暂未安装Vexa渲染器，请先安装\t⚠"},
-        {"RenderTest", "Vexa Render is running. Please exit first.\t⚠", "Vexa渲染器正在运行中，请先关闭。\t⚠"},
-        {"RenderTest", "Do not interrupt the rendering process", "请勿随意中断渲染进程"},
-        {"RenderTest", "Form", "Form"},
-        {"RenderTest", "GB. Please close some software first.\t⚠", "GB，请先关闭部分软件。\t⚠"},
-        {"RenderTest", "GPU Check...", "GPU检测..."},
-        {"RenderTest", "Hardware Test", "硬件测试"},
-        {"RenderTest", "Is Vexa Render running...", "Vexa渲染器是否正在运行..."},
-        {"RenderTest", "Only Vexa Render version ", "仅支持"},
-        {"RenderTest", "Program error, the current process has been interrupted, please try again.\t⚠", "程序出错，当前流程已中断，请重新测试。\t⚠"},
-        {"RenderTest", "RAM Check...", "系统内存检测..."},
-        {"RenderTest", "Render Failed", "渲染失败"},
-        {"RenderTest", "Render Finished", "渲染结束"},
-        {"RenderTest", "Rendering result uploaded successfully", "渲染结果上传成功"},
-        {"RenderTest", "Start Testing", "开始测试"},
-        {"RenderTest", "Submission Failed", "提交失败"},
-        {"RenderTest", "Test Again", "重新测试"},
-        {"RenderTest", "Test failed", "测试失败"},
-        {"RenderTest", "Testing", "正在测试"},
-        {"RenderTest", "Testing...", "测试中..."},
-        {"RenderTest", "The file of test project is modified. Please download it again.\t⚠", "测试项目被修改，请重新下载。\t⚠"},
-        {"RenderTest", "The file of test project.7z is missing. Please download it again.\t⚠", "测试项目.7z文件丢失，请重新下载。\t⚠"},
-        {"RenderTest", "The network is unstable. Please check the network settings", "网络状态不稳定，请检查网络设置"},
-        {"RenderTest", "The remaining RAM is less than ", "剩余内存不足"},
-        {"RenderTest", "The remaining disk meory is less than 550MB. Please release some space first.\t⚠", "剩余磁盘空间不足550MB，请在任意盘释放足够空间。\t⚠"},
-        {"RenderTest", "The remaining video memory is less than", "剩余显存不足。"},
-        {"RenderTest", "The test is carried out by opening a preset project and rendering an image, which will generate results within 10-20 minites", "我们将通过打开预设项目并渲染图片进行检测，计时后评分，预计时间10~20分钟"},
-        {"RenderTest", "The test project file is corrupted. Please download it again.\t⚠", "测试项目文件破损，请重新下载。\t⚠"},
-        {"RenderTest", "The unzip 7z.exe file is missing. Please download it again.\t⚠", "解压程序7z.exe 文件丢失，请重新下载。\t⚠"},
-        {"RenderTest", "Unzip Failed", "解压失败"},
-        {"RenderTest", "Unzipping...", "解压中..."},
-        {"RenderTest", "Upgrade Vexa Render to version ", "升级Vexa渲染器至"},
-        {"QObject", "warning", "提示"},
-        {"QObject", "VexaBenchmark is already running", "VexaBenchmark正在运行中"},
+        { "RenderTest", " is supported\t⚠", "版本的Vexa渲染器\t⚠" },
+        { "RenderTest", " or above.\t⚠", "或以上版本\t⚠" },
+        { "RenderTest", "Vexa Render Version Check...", "Vexa渲染器版本检测..." },
+        { "RenderTest", "Vexa Render is not installed yet. Please install it first.\t⚠",
+            "暂未安装Vexa渲染器，请先安装\t⚠" },
+        { "RenderTest", "Vexa Render is running. Please exit first.\t⚠",
+            "Vexa渲染器正在运行中，请先关闭。\t⚠" },
+        { "RenderTest", "Do not interrupt the rendering process", "请勿随意中断渲染进程" },
+        { "RenderTest", "Form", "Form" },
+        { "RenderTest", "GB. Please close some software first.\t⚠", "GB，请先关闭部分软件。\t⚠" },
+        { "RenderTest", "GPU Check...", "GPU检测..." },
+        { "RenderTest", "Hardware Test", "硬件测试" },
+        { "RenderTest", "Is Vexa Render running...", "Vexa渲染器是否正在运行..." },
+        { "RenderTest", "Only Vexa Render version ", "仅支持" },
+        { "RenderTest",
+            "Program error, the current process has been interrupted, please try again.\t⚠",
+            "程序出错，当前流程已中断，请重新测试。\t⚠" },
+        { "RenderTest", "RAM Check...", "系统内存检测..." },
+        { "RenderTest", "Render Failed", "渲染失败" },
+        { "RenderTest", "Render Finished", "渲染结束" },
+        { "RenderTest", "Rendering result uploaded successfully", "渲染结果上传成功" },
+        { "RenderTest", "Start Testing", "开始测试" },
+        { "RenderTest", "Submission Failed", "提交失败" },
+        { "RenderTest", "Test Again", "重新测试" },
+        { "RenderTest", "Test failed", "测试失败" },
+        { "RenderTest", "Testing", "正在测试" },
+        { "RenderTest", "Testing...", "测试中..." },
+        { "RenderTest", "The file of test project is modified. Please download it again.\t⚠",
+            "测试项目被修改，请重新下载。\t⚠" },
+        { "RenderTest", "The file of test project.7z is missing. Please download it again.\t⚠",
+            "测试项目.7z文件丢失，请重新下载。\t⚠" },
+        { "RenderTest", "The network is unstable. Please check the network settings",
+            "网络状态不稳定，请检查网络设置" },
+        { "RenderTest", "The remaining RAM is less than ", "剩余内存不足" },
+        { "RenderTest",
+            "The remaining disk meory is less than 550MB. Please release some space first.\t⚠",
+            "剩余磁盘空间不足550MB，请在任意盘释放足够空间。\t⚠" },
+        { "RenderTest", "The remaining video memory is less than", "剩余显存不足。" },
+        { "RenderTest",
+            "The test is carried out by opening a preset project and rendering an image, which "
+            "will generate results within 10-20 minites",
+            "我们将通过打开预设项目并渲染图片进行检测，计时后评分，预计时间10~20分钟" },
+        { "RenderTest", "The test project file is corrupted. Please download it again.\t⚠",
+            "测试项目文件破损，请重新下载。\t⚠" },
+        { "RenderTest", "The unzip 7z.exe file is missing. Please download it again.\t⚠",
+            "解压程序7z.exe 文件丢失，请重新下载。\t⚠" },
+        { "RenderTest", "Unzip Failed", "解压失败" },
+        { "RenderTest", "Unzipping...", "解压中..." },
+        { "RenderTest", "Upgrade Vexa Render to version ", "升级Vexa渲染器至" },
+        { "QObject", "warning", "提示" },
+        { "QObject", "VexaBenchmark is already running", "VexaBenchmark正在运行中" },
     };
     for (const auto &row : table) {
         QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(row.context, row.source)))
@@ -381,7 +411,8 @@ void tst_rendertest::chineseTexts()
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/ch_tr.qm")));
     QVERIFY(QCoreApplication::installTranslator(&translator));
-    const QString shown = QCoreApplication::translate(qPrintable(context), source.toUtf8().constData());
+    const QString shown
+        = QCoreApplication::translate(qPrintable(context), source.toUtf8().constData());
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(shown, chinese);
 }
@@ -396,7 +427,7 @@ void tst_rendertest::windowSpeaksChinese()
 
     QCOMPARE(A::title(chinese), QStringLiteral("硬件测试"));
     QCOMPARE(A::content(chinese),
-             QStringLiteral("我们将通过打开预设项目并渲染图片进行检测，计时后评分，预计时间10~20分钟"));
+        QStringLiteral("我们将通过打开预设项目并渲染图片进行检测，计时后评分，预计时间10~20分钟"));
     QCOMPARE(A::startBtn(chinese)->text(), QStringLiteral("开始测试"));
     QCOMPARE(chinese->windowTitle(), QStringLiteral("VexaBenchmark"));
 }
