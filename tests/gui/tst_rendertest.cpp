@@ -1,6 +1,7 @@
 #include "rendertest.h"
 
 #include "displayresults.h"
+#include "displaysystemrelatedinfo.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -263,18 +264,21 @@ void tst_rendertest::rightButtonDoesNotEndADrag()
 void tst_rendertest::closingEndsWaitsAndQuits_data()
 {
     QTest::addColumn<bool>("byButton");
-    QTest::newRow("close button") << true;
-    QTest::newRow("closed from outside") << false;
+    QTest::addColumn<bool>("duringCommand");
+    // A run that fails in its first stage waits twice for half a second; closing during the
+    // first wait ends both at once.
+    QTest::newRow("close button, during a run") << true << false;
+    QTest::newRow("closed from outside, during a run") << false << false;
+    QTest::newRow("close button, during a probe command") << true << true;
 }
 
 void tst_rendertest::closingEndsWaitsAndQuits()
 {
     QFETCH(bool, byButton);
+    QFETCH(bool, duringCommand);
     // Deletion on close stays off here, see the window member.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
 
-    // A run that fails in its first stage waits twice for half a second; closing during the first
-    // wait ends both at once.
     QTimer::singleShot(100, window, [this, byButton] {
         if (byButton)
             QTest::mouseClick(A::closeBtn(window), Qt::LeftButton);
@@ -283,7 +287,12 @@ void tst_rendertest::closingEndsWaitsAndQuits()
     });
     QElapsedTimer clock;
     clock.start();
-    const bool ran = window->renderTestprocedure();
+    bool ran = false;
+    if (duringCommand)
+        displaysystemrelatedinfo::instance()->executeProgram(
+            { QStringLiteral("30") }, QStringLiteral("sleep"), -1);
+    else
+        ran = window->renderTestprocedure();
     const qint64 took = clock.elapsed();
     recoverFromQuit();
 
