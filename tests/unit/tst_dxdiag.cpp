@@ -22,6 +22,12 @@ QStringList describe(const QList<GPUInfo> &cards)
     return described;
 }
 
+// A literal's bytes, NUL bytes inside it included.
+template <int size> QByteArray bytes(const char (&literal)[size])
+{
+    return QByteArray(literal, size - 1);
+}
+
 const QByteArray sectionStart = "---------------\nDisplay Devices\n---------------\n";
 
 } // namespace
@@ -68,12 +74,11 @@ void tst_dxdiag::displayCards_data()
         << QByteArray("---\n  Display Devices  \n---\nCard name: X")
         << QStringList { "X |  |  | 0" };
     QTest::newRow("a NUL byte ends the report")
-        << sectionStart + QByteArray("Card name: A\n\0Card name: B\n", 28)
-        << QStringList { "A |  |  | 0" };
+        << sectionStart + bytes("Card name: A\n\0Card name: B\n") << QStringList { "A |  |  | 0" };
     QTest::newRow("invalid UTF-8 is read as far as it goes")
         << sectionStart + QByteArray("Card name: Caf\xC3\xA9 \xFF\xFE GPU\n")
         << QStringList { QStringLiteral("Caf\u00E9 \uFFFD\uFFFD GPU |  |  | 0") };
-    QTest::newRow("binary noise") << QByteArray("\x01\x02-\n\x03:\x04\n\xFF\xFF\xFF\n-\n", 16)
+    QTest::newRow("binary noise") << bytes("\x01\x02-\n\x03:\x04\n\xFF\xFF\xFF\n-\n")
                                   << QStringList();
 }
 

@@ -71,11 +71,9 @@ void tst_gpudiscovery::init()
     reportFolder = root + QStringLiteral("/Vexa Render");
     QVERIFY(QDir().mkpath(reportFolder));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/bin")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/registry")));
     QVERIFY(QFile::copy(fixture("HKEY_LOCAL_MACHINE.reg"),
-                root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"))
-        || (QDir().mkpath(root + QStringLiteral("/registry"))
-            && QFile::copy(fixture("HKEY_LOCAL_MACHINE.reg"),
-                root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg"))));
+        root + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg")));
 
     qputenv("VEXA_REGISTRY_DIR", QFile::encodeName(root + QStringLiteral("/registry")));
     qputenv("VEXA_SYSFS_ROOT", QFile::encodeName(root + QStringLiteral("/sys")));
