@@ -206,6 +206,10 @@ void tst_installcheck::checksTheInstallation()
     QVERIFY2(clock.elapsed() >= 450, "the stage pauses before it reads the registry");
 
     QVERIFY2(log.contains(logLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    // The banner's last line feed ends the log line, so a log sink sees the text without it.
+    const QString banner = QStringLiteral("\n") + QString(30, QLatin1Char('-'))
+        + QStringLiteral("Checking if Vexa Render is installed...") + QString(37, QLatin1Char('-'));
+    QCOMPARE(log.lines().value(0), banner);
     QCOMPARE(RenderTestAccess::installPath(window), installPath);
     QCOMPARE(RenderTestAccess::installerVersion(window), installerVersion);
     QCOMPARE(RenderTestAccess::env(window), env);
