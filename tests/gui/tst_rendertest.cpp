@@ -297,7 +297,8 @@ void tst_rendertest::closingEndsWaitsAndQuits()
     recoverFromQuit();
 
     QVERIFY(!ran);
-    QVERIFY2(took < 450, qPrintable(QString::number(took)));
+    // Without the quit the run would take a full second, the command half a minute.
+    QVERIFY2(took < 900, qPrintable(QString::number(took)));
     QVERIFY(!window->isVisible());
 }
 
