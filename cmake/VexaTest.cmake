@@ -1,9 +1,10 @@
 # vexa_add_test(<name> SOURCES <files...> [LABEL <label>] [TIMEOUT <seconds>] [NO_RESOURCES]
+#               [RENDERER_PROCESSES]
 #               [LIBRARIES <targets...>] [DEPENDS <targets...>])
 # One QtTest executable registered with CTest, linked against the core library and the test
 # support library, run on the offscreen platform with the C locale.
 function(vexa_add_test name)
-    cmake_parse_arguments(ARG "NO_RESOURCES" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_RESOURCES;RENDERER_PROCESSES" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -22,4 +23,7 @@ function(vexa_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABEL}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=;LC_MESSAGES=;QT_SCALE_FACTOR=")
+    if(ARG_RENDERER_PROCESSES)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK renderer_processes)
+    endif()
 endfunction()
