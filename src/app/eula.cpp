@@ -1,5 +1,53 @@
-// Placeholder until the terms dialog lands.
 #include "eula.h"
 
-EULA::EULA(QWidget *parent) : QDialog(parent) {}
-EULA::~EULA() = default;
+#include "ui_eula.h"
+
+#include <glog/logging.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+// The terms come with the program; a text far beyond any terms of use is not ours to show.
+constexpr qint64 maximumTermsSize = 1024 * 1024;
+
+} // namespace
+
+EULA::EULA(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::EULA)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Vexa Benchmark Tool License"));
+    setFixedSize(637, 432);
+
+    // The terms follow the system's locale, whichever language the interface speaks.
+    const QString termsPath = QLocale().language() == QLocale::Chinese
+        ? QStringLiteral(":/LICENSE_ZH.txt")
+        : QStringLiteral(":/LICENSE_EN.txt");
+    if (!QFile::exists(termsPath)) {
+        LOG(INFO) << "NO EULA txt found";
+        qDebug() << "NO EULA txt found";
+        // Without terms nothing can be accepted: the modal run returns at once, rejected.
+        QCoreApplication::exit(0);
+    }
+
+    QFile terms(termsPath);
+    if (terms.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = terms.read(maximumTermsSize);
+        const int end = bytes.indexOf('\0');
+        ui->textBrowser->setText(QString::fromUtf8(end < 0 ? bytes : bytes.left(end)));
+        terms.close();
+    }
+    ui->Tip->setWordWrap(true);
+    // After setText the cursor stands in the first paragraph, the terms' title.
+    ui->textBrowser->setAlignment(Qt::AlignCenter);
+}
+
+EULA::~EULA()
+{
+    delete ui;
+}

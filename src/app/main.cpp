@@ -1,11 +1,157 @@
-// Placeholder until the entry lands.
+#include "console.h"
+#include "display.h"
+#include "eula.h"
+#include "instanceguard.h"
+#include "language.h"
+#include "registry.h"
 #include "rendertest.h"
+#include "startup.h"
+
+#include <gflags/gflags.h>
+#include <glog/logging.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QSharedMemory>
+#include <QTranslator>
+
+DEFINE_bool(silence, false,
+    "running benchmark and output the results to the console rather than uploading them "
+    "online");
+DEFINE_string(outputPath, "", "outputPath of render results");
+
+namespace {
+
+const char agreementKey[]
+    = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render";
+const char agreementValue[] = "BenchmarkAgreeLicense";
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    platform::prepareStandardStreams();
+
+    // Without a first argument the program still needs a name for its log and its flags.
+    char fallbackName[] = "VexaBenchmark";
+    char *fallbackArgv[] = { fallbackName, nullptr };
+    const bool argvMissing = argc < 1 || !argv || !argv[0];
+    if (argvMissing) {
+        argc = 1;
+        argv = fallbackArgv;
+    }
+
+    platform::setProcessDpiAware();
+    int horizontalDpi = 0;
+    int verticalDpi = 0;
+    platform::logicalDpi(horizontalDpi, verticalDpi);
+    qputenv("QT_SCALE_FACTOR", startup::scaleFactorText(horizontalDpi, verticalDpi).toLatin1());
+
+    // A headless run must also work on a machine without any screen.
+    if (startup::silenceRequested(argumentList(argc, argv))
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !platform::displayReachable())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QDir::setCurrent(startup::programFolder(QString::fromLocal8Bit(argv[0])));
+
     QApplication app(argc, argv);
-    RenderTest::instance()->show();
+    QCoreApplication::addLibraryPath(QStringLiteral("./"));
+
+    if (!QDir(QStringLiteral("./logs")).exists())
+        QDir().mkpath(QStringLiteral("./logs"));
+
+    google::InitGoogleLogging(argv[0]);
+    google::SetLogDestination(google::GLOG_INFO, "./logs/Render_Test_");
+    FLAGS_logbufsecs = 0;
+    FLAGS_max_log_size = 10;
+    FLAGS_stop_logging_if_full_disk = true;
+    FLAGS_minloglevel = 0;
+
+    LOG(WARNING) << "VexaPerfTool beg";
+    if (argvMissing) {
+        LOG(INFO) << "argv null:";
+    } else {
+        for (int i = 0; i < argc; ++i)
+            LOG(INFO) << i << " argv: " << argv[i];
+    }
+
+    const int firstArgument = gflags::ParseCommandLineFlags(&argc, &argv, false);
+    LOG(INFO) << "parse command line:" << firstArgument;
+    LOG(INFO) << "silence: " << FLAGS_silence;
+    LOG(INFO) << "outputPath: " << FLAGS_outputPath;
+
+    QLoggingCategory *qtMessages = QLoggingCategory::defaultCategory();
+    qtMessages->setEnabled(QtDebugMsg, false);
+    qtMessages->setEnabled(QtWarningMsg, false);
+    qtMessages->setEnabled(QtCriticalMsg, false);
+
+    QTranslator translator;
+    if (startup::usesChineseTranslation(platform::userDefaultLanguageId())) {
+        if (!translator.load(QStringLiteral(":/ch_tr.qm"))) {
+            LOG(INFO) << "Missing translation file ch_tr.qm";
+            return 0;
+        }
+        app.installTranslator(&translator);
+    }
+
+    const auto agreement = platform::openRegistryKey(QString::fromLatin1(agreementKey));
+    const QString accepted = QString::fromLatin1(agreementValue);
+    if (FLAGS_silence) {
+        agreement->setValue(accepted, true);
+        agreement->sync();
+    } else {
+        if (!platform::registryContains(*agreement, accepted)) {
+            agreement->setValue(accepted, false);
+            agreement->sync();
+        }
+        if (!platform::registryValue(*agreement, accepted).toBool()) {
+            bool agreed = false;
+            {
+                EULA terms;
+                agreed = terms.exec() == QDialog::Accepted;
+            }
+            if (!agreed)
+                return 0;
+            agreement->setValue(accepted, true);
+            agreement->sync();
+        }
+    }
+
+    RenderTest *window = RenderTest::instance();
+
+    QSharedMemory instanceGuard(QStringLiteral("renderTest"));
+    platform::releaseStaleSegment(instanceGuard);
+    if (instanceGuard.attach(QSharedMemory::ReadWrite)) {
+        QMessageBox::information(nullptr, QObject::tr("warning"),
+            QObject::tr("VexaBenchmark is already running"), QMessageBox::Ok,
+            QMessageBox::NoButton);
+        return 0;
+    }
+    instanceGuard.create(1, QSharedMemory::ReadWrite);
+
+    window->setRunOptions(FLAGS_silence, QByteArray::fromStdString(FLAGS_outputPath));
+    window->show();
+
+    if (FLAGS_silence) {
+        if (!platform::attachParentConsole()) {
+            LOG(INFO) << "AttachConsole failed, create its own console, error: "
+                      << platform::lastConsoleError();
+            platform::allocConsole(QStringLiteral("VexaBenchmarkConsole"));
+        }
+        platform::reopenStandardOutputOnConsole();
+        window->renderTestprocedure();
+        if (startup::quitRequested())
+            return 0;
+    }
     return app.exec();
 }

@@ -5,6 +5,10 @@
 // The console of the headless mode.
 namespace platform {
 
+// First thing in the program: notes how the standard streams were handed over and keeps a
+// closed one from being taken by the next file the program opens (its log), so that printed
+// lines never land in a file.
+void prepareStandardStreams();
 // Attaches to the console of the parent process; false when there is none to attach to.
 bool attachParentConsole();
 // The system's error code of the last failed console call.

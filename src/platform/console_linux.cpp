@@ -1,10 +1,64 @@
-// Placeholder until the console lands.
 #include "console.h"
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// A program started from a terminal or a pipe already writes its standard output there: that is
+// the console. Only a process whose standard output was closed by its starter has none.
+namespace {
+
+bool outputWasClosed = false;
+unsigned long consoleError = 0;
+
+bool isClosed(int fd)
+{
+    return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+}
+
+} // namespace
+
 namespace platform {
-bool attachParentConsole() { return true; }
-unsigned long lastConsoleError() { return 0; }
-void allocConsole(const QString &) {}
-void reopenStandardOutputOnConsole() {}
-void freeConsole() {}
+
+void prepareStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (!isClosed(fd))
+            continue;
+        if (fd == STDOUT_FILENO)
+            outputWasClosed = true;
+        const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+bool attachParentConsole()
+{
+    if (!outputWasClosed)
+        return true;
+    consoleError = EBADF;
+    return false;
+}
+
+unsigned long lastConsoleError()
+{
+    return consoleError;
+}
+
+// Nothing can be shown: the lines go to the null device that took the closed stream's place.
+void allocConsole(const QString &) { }
+
+// A console shows each line as it is printed; a pipe would otherwise hold them back.
+void reopenStandardOutputOnConsole()
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+void freeConsole() { }
+
 } // namespace platform

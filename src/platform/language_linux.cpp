@@ -1,6 +1,20 @@
-// Placeholder until the user language lands.
 #include "language.h"
 
+#include "languageid.h"
+
+#include <QByteArray>
+
 namespace platform {
-unsigned short userDefaultLanguageId() { return 0x0409; }
+
+// The user's language for messages, by the precedence the C library gives these variables.
+unsigned short userDefaultLanguageId()
+{
+    for (const char *variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty())
+            return languageid::fromLocaleName(QString::fromLocal8Bit(value.left(256)));
+    }
+    return languageid::fromLocaleName(QString());
+}
+
 } // namespace platform

@@ -1,0 +1,80 @@
+#include "languageid.h"
+#include "startup.h"
+
+#include <QtTest>
+
+// Which language identifier a user's locale gives, and which identifiers get the translation.
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fromLocaleName_data();
+    void fromLocaleName();
+    void chineseTranslation_data();
+    void chineseTranslation();
+};
+
+void TestLanguage::fromLocaleName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("id");
+
+    QTest::newRow("Taiwan") << "zh_TW.UTF-8" << 0x0404;
+    QTest::newRow("People's Republic") << "zh_CN.UTF-8" << 0x0804;
+    QTest::newRow("Hong Kong") << "zh_HK" << 0x0C04;
+    QTest::newRow("Singapore") << "zh_SG.GB2312" << 0x1004;
+    QTest::newRow("Macao") << "zh_MO.UTF-8" << 0x1404;
+    QTest::newRow("bare Chinese") << "zh" << 0x0004;
+    QTest::newRow("Chinese elsewhere is neutral") << "zh_US.UTF-8" << 0x0004;
+    QTest::newRow("Taiwan in Big5") << "zh_TW.Big5" << 0x0404;
+    QTest::newRow("letter case of a hand-written name") << "ZH_cn.utf8" << 0x0804;
+    QTest::newRow("hyphen form") << "zh-CN" << 0x0804;
+    QTest::newRow("US English") << "en_US.UTF-8" << 0x0409;
+    QTest::newRow("British English") << "en_GB.UTF-8" << 0x0809;
+    QTest::newRow("bare English") << "en" << 0x0009;
+    QTest::newRow("German with modifier") << "de_DE@euro" << 0x0407;
+    QTest::newRow("Swiss German") << "de_CH.UTF-8" << 0x0807;
+    QTest::newRow("Japanese") << "ja_JP.eucJP" << 0x0411;
+    QTest::newRow("three-letter language") << "fil_PH" << 0x0464;
+    QTest::newRow("C locale") << "C" << 0x0409;
+    QTest::newRow("C with codeset") << "C.UTF-8" << 0x0409;
+    QTest::newRow("POSIX") << "POSIX" << 0x0409;
+    QTest::newRow("empty") << "" << 0x0409;
+    QTest::newRow("language without identifier") << "xx_YY" << 0x1000;
+    QTest::newRow("not a locale name") << "../../etc/passwd" << 0x1000;
+    QTest::newRow("overlong") << QString(300, QLatin1Char('z')) << 0x1000;
+}
+
+void TestLanguage::fromLocaleName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, id);
+    QCOMPARE(int(languageid::fromLocaleName(name)), id);
+}
+
+void TestLanguage::chineseTranslation_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("translated");
+
+    QTest::newRow("Taiwan") << 0x0404 << true;
+    QTest::newRow("People's Republic") << 0x0804 << true;
+    QTest::newRow("Hong Kong") << 0x0C04 << true;
+    QTest::newRow("Singapore") << 0x1004 << true;
+    QTest::newRow("Macao") << 0x1404 << true;
+    QTest::newRow("neutral Chinese") << 0x0004 << false;
+    QTest::newRow("traditional neutral Chinese") << 0x7C04 << false;
+    QTest::newRow("US English") << 0x0409 << false;
+    QTest::newRow("custom unspecified") << 0x1000 << false;
+}
+
+void TestLanguage::chineseTranslation()
+{
+    QFETCH(int, id);
+    QFETCH(bool, translated);
+    QCOMPARE(startup::usesChineseTranslation(static_cast<unsigned short>(id)), translated);
+}
+
+QTEST_GUILESS_MAIN(TestLanguage)
+#include "tst_language.moc"
