@@ -10,10 +10,10 @@
 namespace scenepackage {
 
 // Values of the archives committed under scene/en and scene/cn.
-const char englishSceneDigest[] = "00000000000000000000000000000000";
-const char chineseSceneDigest[] = "00000000000000000000000000000000";
-const qint64 englishSceneSize = 0;
-const qint64 chineseSceneSize = 0;
+const char englishSceneDigest[] = "784ebe37bf9472786896b68f0aadfbf0";
+const char chineseSceneDigest[] = "b3fa142eac30f0ef53a677c754e68141";
+const qint64 englishSceneSize = 22483;
+const qint64 chineseSceneSize = 22486;
 
 namespace {
 

@@ -1,0 +1,570 @@
+#include "logcapture.h"
+#include "rendertest.h"
+#include "scenepackage.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+struct RenderTestAccess
+{
+    static void place(RenderTest *window, const QString &appDir, const QString &installPath)
+    {
+        window->appDir = appDir;
+        window->installPath = installPath;
+    }
+    static QString unzipDir(RenderTest *window) { return window->unzipDir; }
+    static QString sceneFolder(RenderTest *window) { return window->sceneFolder; }
+    static qint64 sceneSize(RenderTest *window) { return window->sceneSize; }
+    static QString sceneDigest(RenderTest *window) { return window->sceneDigest; }
+};
+
+namespace {
+
+const QString missingArchive
+    = QStringLiteral("The file of test project.7z is missing. Please download it again.\t⚠");
+const QString missingExtractor
+    = QStringLiteral("The unzip 7z.exe file is missing. Please download it again.\t⚠");
+const QString corrupted
+    = QStringLiteral("The test project file is corrupted. Please download it again.\t⚠");
+const QString modified
+    = QStringLiteral("The file of test project is modified. Please download it again.\t⚠");
+
+QString sevenZipSource(const QString &name)
+{
+    const QString built = QStringLiteral(VEXA_PROGRAM_DIR "/") + name;
+    return QFileInfo::exists(built) ? built : QStringLiteral("/usr/lib/p7zip/") + name;
+}
+
+QString committedArchive(const QString &language)
+{
+    return QStringLiteral(VEXA_SOURCE_DIR "/scene/%1/BenchmarkScene.7z").arg(language);
+}
+
+bool copyExecutable(const QString &source, const QString &target)
+{
+    return QFile::copy(source, target)
+        && QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QByteArray queueOf(int scenes)
+{
+    QByteArray entries;
+    for (int i = 0; i < scenes; ++i)
+        entries += (i ? "," : "") + QByteArray(R"({"name":"shot)") + QByteArray::number(i) + "\"}";
+    return R"({"rendered":[],"unRendered":[)" + entries + "]}";
+}
+
+// A scene tree as an archive or an unpacking leaves it: "english", "chinese", "both", "other"
+// (a folder of another name), or an English scene whose queue file is "noqueue" (missing),
+// "emptyqueue", "objectqueue" or "notjson".
+bool writeTree(const QString &dir, const QString &kind)
+{
+    QStringList folders;
+    if (kind == QLatin1String("chinese"))
+        folders << "BenchmarkScene_CN";
+    else if (kind == QLatin1String("both"))
+        folders << "BenchmarkScene"
+                << "BenchmarkScene_CN";
+    else if (kind == QLatin1String("other"))
+        folders << "Scene";
+    else
+        folders << "BenchmarkScene";
+    QByteArray queue = queueOf(2);
+    if (kind == QLatin1String("emptyqueue"))
+        queue = queueOf(0);
+    else if (kind == QLatin1String("objectqueue"))
+        queue = R"({"unRendered":{"name":"shot0"}})";
+    else if (kind == QLatin1String("notjson"))
+        queue = "unRendered = shot0, shot1";
+    for (const QString &folder : folders) {
+        if (!testsupport::writeFile(dir + "/" + folder + "/BenchmarkScene.vxs", "scene"))
+            return false;
+        if (kind != QLatin1String("noqueue")
+            && !testsupport::writeFile(dir + "/" + folder + "/renderQueueInfo.json", queue))
+            return false;
+    }
+    return true;
+}
+
+bool runSevenZip(const QStringList &arguments, const QString &workingDir)
+{
+    QProcess sevenZip;
+    sevenZip.setWorkingDirectory(workingDir);
+    sevenZip.start(sevenZipSource("7z"), arguments);
+    return sevenZip.waitForFinished(30000) && sevenZip.exitStatus() == QProcess::NormalExit
+        && sevenZip.exitCode() == 0;
+}
+
+// Every file and link below root, leaving out the folders given.
+QStringList snapshot(const QString &root, const QStringList &leaveOut)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        bool skipped = false;
+        for (const QString &folder : leaveOut)
+            skipped = skipped || path.startsWith(folder);
+        if (!skipped)
+            entries << path
+                    + (it.fileInfo().isSymLink() ? " -> " + it.fileInfo().symLinkTarget()
+                                                 : QString());
+    }
+    entries.sort();
+    return entries;
+}
+
+// The log lines holding each text, in this order.
+bool inOrder(const QStringList &lines, const QStringList &texts)
+{
+    int at = 0;
+    for (const QString &text : texts) {
+        while (at < lines.size() && !lines.at(at).contains(text))
+            ++at;
+        if (at == lines.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// Where the sandboxes go: the temporary folder as the test found it, whatever a test sets since.
+QString sandboxBase;
+
+// One run's surroundings: a program folder, a private temporary folder and a renderer folder,
+// all inside a sandbox of the test's own.
+struct Stage
+{
+    QTemporaryDir sandbox { sandboxBase + QStringLiteral("/tst_scenestage-XXXXXX") };
+    QString programDir;
+    QString tempDir;
+    QString installPath;
+    RenderTest *window = nullptr;
+
+    bool setUp()
+    {
+        if (!sandbox.isValid())
+            return false;
+        programDir = sandbox.filePath("program") + "/";
+        tempDir = sandbox.filePath("temp");
+        installPath = sandbox.filePath("install");
+        if (!QDir().mkpath(programDir) || !QDir().mkpath(tempDir) || !QDir().mkpath(installPath))
+            return false;
+        QFile::setPermissions(tempDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("TMPDIR", QFile::encodeName(tempDir));
+        window = new RenderTest; // never deleted: its end kills every renderer of this user
+        RenderTestAccess::place(window, programDir, installPath);
+        return true;
+    }
+
+    // "7z" the real one, "fake" the stand-in, "none" neither; the library beside it if wanted.
+    bool placeExtractor(const QString &kind, bool withLibrary)
+    {
+        if (kind == QLatin1String("7z") && !copyExecutable(sevenZipSource("7z"), programDir + "7z"))
+            return false;
+        if (kind == QLatin1String("fake")
+            && !copyExecutable(
+                QStringLiteral(VEXA_TEST_HELPERS_DIR "/fakeextractor"), programDir + "7z"))
+            return false;
+        return !withLibrary || QFile::copy(sevenZipSource("7z.so"), programDir + "7z.so");
+    }
+
+    // "none", "garbage", "made:<tree>" archived by 7-Zip, or "en"/"cn" the committed archive,
+    // followed by "+1" (one byte more), "-cut" (truncated), "-head" or "-body" (a byte changed
+    // in the first KiB or after it).
+    bool placeArchive(const QString &kind)
+    {
+        const QString archive = programDir + "BenchmarkScene.7z";
+        if (kind == QLatin1String("none"))
+            return true;
+        if (kind == QLatin1String("garbage"))
+            return testsupport::writeFile(archive, QByteArray("not an archive\n").repeated(300));
+        if (kind.startsWith(QLatin1String("made:"))) {
+            const QString tree = sandbox.filePath("tree");
+            QDir(tree).removeRecursively();
+            if (!writeTree(tree, kind.mid(5)))
+                return false;
+            const QStringList top = QDir(tree).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            return runSevenZip(QStringList { "a", archive } + top, tree);
+        }
+        QByteArray bytes = testsupport::readFile(committedArchive(kind.left(2)));
+        if (bytes.isEmpty())
+            return false;
+        const QString change = kind.mid(2);
+        if (change == QLatin1String("+1"))
+            bytes.append('\0');
+        else if (change == QLatin1String("-cut"))
+            bytes.chop(bytes.size() / 2);
+        else if (change == QLatin1String("-head"))
+            bytes[600] = char(bytes.at(600) ^ 0x5a);
+        else if (change == QLatin1String("-body"))
+            bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x5a);
+        return testsupport::writeFile(archive, bytes);
+    }
+
+    QString unzipDir() const { return tempDir + "/"; }
+    QString title() const { return window->findChild<QLabel *>("Title")->text(); }
+    QString content() const { return window->findChild<QLabel *>("Content")->text(); }
+    QString startButton() const { return window->findChild<QPushButton *>("startBtn")->text(); }
+};
+
+} // namespace
+
+class tst_scenestage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void prepareScene_data();
+    void prepareScene();
+    void secondRunDeletesTheFirstScene();
+    void unzipDirIsTheUsersOwn_data();
+    void unzipDirIsTheUsersOwn();
+    void nothingLandsOutsideTheUnzipDir();
+    void extractorPastTheTimeLimit();
+};
+
+void tst_scenestage::initTestCase()
+{
+    sandboxBase = QDir::tempPath();
+}
+
+void tst_scenestage::cleanup()
+{
+    qputenv("TMPDIR", QFile::encodeName(sandboxBase));
+}
+
+void tst_scenestage::prepareScene_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("extractor"); // "7z", "7z alone", "fake", "fake:remove", "none"
+    QTest::addColumn<QString>("unpacked"); // the tree the fake extractor lays down
+    QTest::addColumn<QString>("content"); // "" when the scene passed on to rendering
+    // %u the unzip folder, %a the archive, %s its size, %d the digest of its first KiB
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QStringList>("notLogged");
+    QTest::addColumn<QString>("scene");
+
+    QTest::newRow("archive missing")
+        << "none"
+        << "7z"
+        << "" << missingArchive
+        << QStringList { "absolute .7z Path : %a", "Missing BenchmarkScene.7z file",
+               "clearLastFile failed: BenchmarkScene.7z does not exist" }
+        << QStringList { "7z.exe or 7z.dll does not exist", "Unzipped Scene Folder" } << "";
+    QTest::newRow("7z missing") << "made:english"
+                                << "none"
+                                << "" << missingExtractor
+                                << QStringList { "7z.exe or 7z.dll does not exist" }
+                                << QStringList { "Unzipped Scene Folder" } << "";
+    QTest::newRow("7z.so missing")
+        << "made:english"
+        << "7z alone"
+        << "" << missingExtractor << QStringList { "7z.exe or 7z.dll does not exist" }
+        << QStringList { "Unzipped Scene Folder" } << "";
+    QTest::newRow("unzip folder gone after 7-Zip")
+        << "en"
+        << "fake:remove"
+        << "english" << corrupted << QStringList { "Unzipped Scene Folder: %u", "failure to unzip" }
+        << QStringList { "Not Found Zipped Folder" } << "";
+    QTest::newRow("neither scene folder")
+        << "made:other"
+        << "7z"
+        << "" << modified << QStringList { "Not Found Zipped Folder" }
+        << QStringList { "validateZipFile" } << "";
+    QTest::newRow("not an archive") << "garbage"
+                                    << "7z"
+                                    << "" << modified << QStringList { "Not Found Zipped Folder" }
+                                    << QStringList { "validateZipFile" } << "";
+    QTest::newRow("archive cut short")
+        << "en-cut"
+        << "7z"
+        << "" << modified << QStringList { "Not Found Zipped Folder" }
+        << QStringList { "validateZipFile" } << "";
+    QTest::newRow("archive one byte longer")
+        << "en+1"
+        << "7z"
+        << "" << modified
+        << QStringList { "English Scene", "validateZipFile projectSize failed: %s",
+               "Zip file has been changed" }
+        << QStringList { "validateZipFile MD5 failed", "renderQueueInfo.json path" }
+        << "BenchmarkScene";
+    QTest::newRow("first KiB changed")
+        << "en-head"
+        << "fake"
+        << "english" << modified
+        << QStringList { "English Scene", "validateZipFile MD5 failed: %d",
+               "Zip file has been changed" }
+        << QStringList { "validateZipFile projectSize failed", "renderQueueInfo.json path" }
+        << "BenchmarkScene";
+    // Unpacked before it is checked: 7-Zip leaves what it could, and that decides the message.
+    QTest::newRow("first KiB changed, as 7-Zip unpacks it")
+        << "en-head"
+        << "7z"
+        << "" << modified
+        << QStringList { "English Scene", "validateZipFile MD5 failed: %d",
+               "Zip file has been changed" }
+        << QStringList { "renderQueueInfo.json path" } << "BenchmarkScene";
+    QTest::newRow("damaged after the first KiB")
+        << "en-body"
+        << "7z"
+        << "" << corrupted
+        << QStringList { "English Scene", "renderQueueInfo.json path: ", "No renderQueueInfo.json" }
+        << QStringList { "Zip file has been changed", "unzip done" } << "BenchmarkScene";
+    QTest::newRow("render queue file missing")
+        << "en"
+        << "fake"
+        << "noqueue" << corrupted
+        << QStringList { "English Scene",
+               "renderQueueInfo.json path: %uBenchmarkScene/renderQueueInfo.json",
+               "No renderQueueInfo.json" }
+        << QStringList { "unzip done" } << "BenchmarkScene";
+    QTest::newRow("empty render queue")
+        << "en"
+        << "fake"
+        << "emptyqueue" << corrupted
+        << QStringList { "Found unRendered Array, size: 0", "Empty Render Queue" }
+        << QStringList { "unzip done" } << "BenchmarkScene";
+    QTest::newRow("render queue is an object")
+        << "en"
+        << "fake"
+        << "objectqueue"
+        << "" << QStringList { "unzip done" } << QStringList { "Found unRendered Array" }
+        << "BenchmarkScene";
+    QTest::newRow("render queue file is not JSON")
+        << "en"
+        << "fake"
+        << "notjson"
+        << "" << QStringList { "unzip done" } << QStringList { "Found unRendered Array" }
+        << "BenchmarkScene";
+    QTest::newRow("both scene folders: the Chinese one is tested")
+        << "made:both"
+        << "7z"
+        << "" << modified
+        << QStringList { "Chinese Scene", "validateZipFile projectSize failed: %s" }
+        << QStringList { "English Scene" } << "BenchmarkScene_CN";
+    QTest::newRow("both scene folders with the Chinese archive")
+        << "cn"
+        << "fake"
+        << "both"
+        << "" << QStringList { "Chinese Scene", "unzip done" } << QStringList { "English Scene" }
+        << "BenchmarkScene_CN";
+    QTest::newRow("English archive")
+        << "en"
+        << "7z"
+        << ""
+        << ""
+        << QStringList { "unziping project....", "Unzipped Scene Folder: %u", "English Scene",
+               "renderQueueInfo.json path: %uBenchmarkScene/renderQueueInfo.json",
+               "Found unRendered Array, size: ", "unzip done" }
+        << QStringList { "Chinese Scene" } << "BenchmarkScene";
+    QTest::newRow("Chinese archive")
+        << "cn"
+        << "7z"
+        << ""
+        << ""
+        << QStringList { "Chinese Scene",
+               "renderQueueInfo.json path: %uBenchmarkScene_CN/renderQueueInfo.json", "unzip done" }
+        << QStringList { "English Scene" } << "BenchmarkScene_CN";
+}
+
+void tst_scenestage::prepareScene()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, extractor);
+    QFETCH(QString, unpacked);
+    QFETCH(QString, content);
+    QFETCH(QStringList, logged);
+    QFETCH(QStringList, notLogged);
+    QFETCH(QString, scene);
+
+    Stage stage;
+    QVERIFY(stage.setUp());
+    QVERIFY(stage.placeArchive(archive));
+    QVERIFY(stage.placeExtractor(
+        extractor.section(' ', 0, 0).section(':', 0, 0), extractor != QLatin1String("7z alone")));
+    if (extractor.startsWith(QLatin1String("fake")))
+        QVERIFY(writeTree(stage.programDir + "unpacked", unpacked));
+    if (extractor == QLatin1String("fake:remove"))
+        QVERIFY(testsupport::writeFile(stage.programDir + "remove-output", ""));
+
+    const QString archivePath = stage.programDir + "BenchmarkScene.7z";
+    for (QString &line : logged) {
+        line.replace("%u", stage.unzipDir()).replace("%a", archivePath);
+        line.replace("%s", QString::number(QFileInfo(archivePath).size()));
+        line.replace("%d", scenepackage::headDigest(testsupport::readFile(archivePath)));
+    }
+
+    LogCapture log;
+    stage.window->prepareScene();
+    const QString lines = log.lines().join('\n');
+
+    QVERIFY2(inOrder(log.lines(), logged), qPrintable(lines));
+    for (const QString &text : notLogged)
+        QVERIFY2(!log.contains(text), qPrintable(text + " in\n" + lines));
+    if (content.isEmpty()) {
+        QVERIFY2(log.contains("unzip done"), qPrintable(lines));
+    } else {
+        QCOMPARE(stage.title(), QString("Unzip Failed"));
+        QCOMPARE(stage.content(), content);
+        QCOMPARE(stage.startButton(), QString("Test Again"));
+        QVERIFY(!log.contains("unzip done"));
+    }
+    if (!scene.isEmpty()) {
+        const bool chinese = scene == QLatin1String("BenchmarkScene_CN");
+        QCOMPARE(RenderTestAccess::sceneFolder(stage.window), scene);
+        QCOMPARE(RenderTestAccess::sceneSize(stage.window),
+            chinese ? scenepackage::chineseSceneSize : scenepackage::englishSceneSize);
+        QCOMPARE(RenderTestAccess::sceneDigest(stage.window),
+            QString::fromLatin1(
+                chinese ? scenepackage::chineseSceneDigest : scenepackage::englishSceneDigest));
+    }
+}
+
+void tst_scenestage::secondRunDeletesTheFirstScene()
+{
+    Stage stage;
+    QVERIFY(stage.setUp());
+    QVERIFY(stage.placeArchive("made:both"));
+    QVERIFY(stage.placeExtractor("7z", true));
+    stage.window->prepareScene();
+    const QString firstUnzipDir = RenderTestAccess::unzipDir(stage.window);
+    QCOMPARE(firstUnzipDir, stage.unzipDir());
+    QVERIFY(QFileInfo(firstUnzipDir + "BenchmarkScene").isDir());
+    QVERIFY(QFileInfo(firstUnzipDir + "BenchmarkScene_CN").isDir());
+
+    // The next run would unpack elsewhere, and finds no extractor: the old scene goes all the same.
+    QVERIFY(QFile::remove(stage.programDir + "7z"));
+    const QString otherTemp = stage.sandbox.filePath("other-temp");
+    QVERIFY(QDir().mkpath(otherTemp));
+    qputenv("TMPDIR", QFile::encodeName(otherTemp));
+    LogCapture log;
+    stage.window->prepareScene();
+
+    QVERIFY(!QFileInfo::exists(firstUnzipDir + "BenchmarkScene"));
+    QVERIFY(!QFileInfo::exists(firstUnzipDir + "BenchmarkScene_CN"));
+    QVERIFY2(inOrder(log.lines(),
+                 { "absolute .7z Path : ", "the zip has been upzipped before, deleting...",
+                     "the zip has been upzipped before, deleting...", "deleted",
+                     "7z.exe or 7z.dll does not exist" }),
+        qPrintable(log.lines().join('\n')));
+    QCOMPARE(stage.content(), missingExtractor);
+}
+
+void tst_scenestage::unzipDirIsTheUsersOwn_data()
+{
+    QTest::addColumn<bool>("shared");
+
+    QTest::newRow("private temporary folder") << false;
+    QTest::newRow("temporary folder shared with other users") << true;
+}
+
+void tst_scenestage::unzipDirIsTheUsersOwn()
+{
+    QFETCH(bool, shared);
+
+    Stage stage;
+    QVERIFY(stage.setUp());
+    if (shared) {
+        QProcess chmod;
+        chmod.start("chmod", { "1777", stage.tempDir });
+        QVERIFY(chmod.waitForFinished() && chmod.exitCode() == 0);
+    }
+    QVERIFY(stage.window->prepareUnzipDir());
+    const QString unzipDir = RenderTestAccess::unzipDir(stage.window);
+    if (!shared) {
+        QCOMPARE(unzipDir, stage.unzipDir());
+        return;
+    }
+    QVERIFY2(unzipDir.startsWith(stage.unzipDir() + "VexaBenchmark-"), qPrintable(unzipDir));
+    QVERIFY(unzipDir.endsWith('/'));
+    const QFileInfo own(unzipDir);
+    QVERIFY(own.isDir() && !own.isSymLink());
+    QCOMPARE(own.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+    QFile::setPermissions(stage.tempDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void tst_scenestage::nothingLandsOutsideTheUnzipDir()
+{
+    Stage stage;
+    QVERIFY(stage.setUp());
+    // The unzip folder lies two levels down, so that names leading up stay inside the sandbox.
+    const QString root = stage.sandbox.path();
+    const QString unzipDir = stage.tempDir + "/a/b/";
+    QVERIFY(QDir().mkpath(unzipDir));
+    qputenv("TMPDIR", QFile::encodeName(stage.tempDir + "/a/b"));
+    QVERIFY(testsupport::writeFile(root + "/victim/keep.txt", "keep"));
+    QVERIFY(testsupport::writeFile(root + "/linked/keep.txt", "keep"));
+
+    // Entries named "../", by an absolute path, and links leading out with files through them.
+    const QString work = root + "/work/in";
+    QVERIFY(writeTree(work, "english"));
+    QVERIFY(testsupport::writeFile(root + "/work/up.txt", "up"));
+    QVERIFY(testsupport::writeFile(root + "/abs/absolute.txt", "absolute"));
+    QVERIFY(QFile::link("../../../../../victim", work + "/BenchmarkScene/up"));
+    QVERIFY(QFile::link(root + "/victim", work + "/BenchmarkScene/absolute"));
+    const QString archive = stage.programDir + "BenchmarkScene.7z";
+    QVERIFY(runSevenZip(
+        { "a", "-spf", archive, "BenchmarkScene", "../up.txt", root + "/abs/absolute.txt" }, work));
+    const QString through = root + "/work/through";
+    QVERIFY(testsupport::writeFile(through + "/BenchmarkScene/up/planted.txt", "planted"));
+    QVERIFY(testsupport::writeFile(through + "/BenchmarkScene/absolute/planted.txt", "planted"));
+    QVERIFY(runSevenZip(
+        { "a", archive, "BenchmarkScene/up/planted.txt", "BenchmarkScene/absolute/planted.txt" },
+        through));
+    QVERIFY(QFile::remove(root + "/work/up.txt"));
+    QVERIFY(QFile::remove(root + "/abs/absolute.txt"));
+    QVERIFY(stage.placeExtractor("7z", true));
+    // A link left in the scene folder's place: removing the old scene must not empty its target.
+    QVERIFY(QFile::link(root + "/linked", unzipDir + "BenchmarkScene"));
+
+    const QStringList before = snapshot(root, { unzipDir });
+    LogCapture log;
+    stage.window->prepareScene();
+
+    QCOMPARE(RenderTestAccess::unzipDir(stage.window), unzipDir);
+    QVERIFY2(log.contains("Unzipped Scene Folder: "), qPrintable(log.lines().join('\n')));
+    QCOMPARE(snapshot(root, { unzipDir }), before);
+    QVERIFY(QFileInfo(unzipDir + "BenchmarkScene/renderQueueInfo.json").isFile());
+}
+
+void tst_scenestage::extractorPastTheTimeLimit()
+{
+    // The extractor lays down a scene with its queue, then never ends by itself.
+    Stage stage;
+    QVERIFY(stage.setUp());
+    QVERIFY(stage.placeArchive("en"));
+    QVERIFY(stage.placeExtractor("fake", true));
+    QVERIFY(writeTree(stage.programDir + "unpacked", "english"));
+    QVERIFY(testsupport::writeFile(stage.programDir + "hang", ""));
+
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    stage.window->prepareScene();
+    const qint64 elapsed = clock.elapsed();
+
+    // The limit's timer may fire up to 5 % early.
+    QVERIFY2(elapsed >= 14250 && elapsed < 30000, qPrintable(QString::number(elapsed)));
+    const QByteArray pid = testsupport::readFile(stage.programDir + "extractor.pid");
+    QVERIFY(!pid.isEmpty());
+    QVERIFY2(!QFileInfo::exists("/proc/" + pid), "the extractor outlived its time limit");
+    QVERIFY2(
+        inOrder(log.lines(), { "English Scene", "Found unRendered Array, size: 2", "unzip done" }),
+        qPrintable(log.lines().join('\n')));
+}
+
+QTEST_MAIN(tst_scenestage)
+#include "tst_scenestage.moc"
