@@ -36,10 +36,10 @@ bool startsWith(const char *text, const char *prefix)
 int usage(const char *why)
 {
     std::fprintf(stderr,
-                 "vexa_launcher: %s\n"
-                 "usage: vexa_launcher -startOption=1 -startFile=<scene file> "
-                 "-renderOutputDir=<folder>\n",
-                 why);
+        "vexa_launcher: %s\n"
+        "usage: vexa_launcher -startOption=1 -startFile=<scene file> "
+        "-renderOutputDir=<folder>\n",
+        why);
     return 2;
 }
 
@@ -83,8 +83,8 @@ int main(int argc, char *argv[])
         return usage("cannot find the launcher's own folder");
     const std::string renderer = folder + "/vexa_immerse";
     if (access(renderer.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "vexa_launcher: cannot run %s: %s\n", renderer.c_str(),
-                     std::strerror(errno));
+        std::fprintf(
+            stderr, "vexa_launcher: cannot run %s: %s\n", renderer.c_str(), std::strerror(errno));
         return 127;
     }
 
@@ -97,14 +97,14 @@ int main(int argc, char *argv[])
     struct sigaction forward = {};
     forward.sa_handler = passOn;
     sigemptyset(&forward.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+    for (int s : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
         sigaction(s, &forward, nullptr);
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
-        std::fprintf(stderr, "vexa_launcher: cannot start the renderer: %s\n",
-                     std::strerror(errno));
+        std::fprintf(
+            stderr, "vexa_launcher: cannot start the renderer: %s\n", std::strerror(errno));
         return 127;
     }
     if (pid == 0) {
@@ -114,11 +114,11 @@ int main(int argc, char *argv[])
             _exit(127);
         struct sigaction plain = {};
         plain.sa_handler = SIG_DFL;
-        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        for (int s : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
             sigaction(s, &plain, nullptr);
         execv(renderer.c_str(), args.data());
-        std::fprintf(stderr, "vexa_launcher: cannot run %s: %s\n", renderer.c_str(),
-                     std::strerror(errno));
+        std::fprintf(
+            stderr, "vexa_launcher: cannot run %s: %s\n", renderer.c_str(), std::strerror(errno));
         _exit(127);
     }
     childPid = pid;

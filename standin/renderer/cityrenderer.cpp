@@ -30,11 +30,20 @@ std::uint32_t mix(std::uint32_t x)
     return x;
 }
 
-std::uint32_t mix(std::uint32_t a, std::uint32_t b) { return mix(a ^ mix(b + 0x9e3779b9U)); }
+std::uint32_t mix(std::uint32_t a, std::uint32_t b)
+{
+    return mix(a ^ mix(b + 0x9e3779b9U));
+}
 
-float unit(std::uint32_t h) { return float(h >> 8) * (1.0f / 16777216.0f); }
+float unit(std::uint32_t h)
+{
+    return float(h >> 8) * (1.0f / 16777216.0f);
+}
 
-float fract(float v) { return v - std::floor(v); }
+float fract(float v)
+{
+    return v - std::floor(v);
+}
 
 float smoothstep(float a, float b, float v)
 {
@@ -46,7 +55,7 @@ float smoothstep(float a, float b, float v)
 const std::array<unsigned char, 4097> &displayTable()
 {
     static const std::array<unsigned char, 4097> table = [] {
-        std::array<unsigned char, 4097> t{};
+        std::array<unsigned char, 4097> t {};
         for (int i = 0; i <= 4096; ++i) {
             const double v = i / 4096.0;
             const double s = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
@@ -69,13 +78,13 @@ Vec3 catmullRom(const Vec3 &p0, const Vec3 &p1, const Vec3 &p2, const Vec3 &p3, 
     const float t2 = t * t;
     const float t3 = t2 * t;
     return (p1 * 2.0f + (p2 - p0) * t + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * t2
-            + (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3)
+               + (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3)
         * 0.5f;
 }
 
 // Entry into a box along a ray, with the axis and side of the face it enters through.
 bool enterBox(const float lo[3], const float hi[3], const float o[3], const float inv[3],
-              float tMax, float &tHit, int &axis, float &side)
+    float tMax, float &tHit, int &axis, float &side)
 {
     float t0 = 0.0f;
     float t1 = tMax;
@@ -130,7 +139,8 @@ struct CityRenderer::Surface
 };
 
 CityRenderer::CityRenderer(const Scene &scene, RenderSettings::Lighting lighting)
-    : scene(scene), lighting(lighting)
+    : scene(scene)
+    , lighting(lighting)
 {
     displayTable();
     buildGrids();
@@ -204,14 +214,14 @@ void CityRenderer::buildGrids()
         std::vector<std::vector<std::uint32_t>> cells(std::size_t(lightCellsX) * lightCellsZ);
         for (std::uint32_t i = 0; i < lights.size(); ++i) {
             const PointLight &l = lights[i];
-            const int ax = std::clamp(int((l.position.x - l.radius - x0) / lightCell), 0,
-                                      lightCellsX - 1);
-            const int bx = std::clamp(int((l.position.x + l.radius - x0) / lightCell), 0,
-                                      lightCellsX - 1);
-            const int az = std::clamp(int((l.position.z - l.radius - z0) / lightCell), 0,
-                                      lightCellsZ - 1);
-            const int bz = std::clamp(int((l.position.z + l.radius - z0) / lightCell), 0,
-                                      lightCellsZ - 1);
+            const int ax
+                = std::clamp(int((l.position.x - l.radius - x0) / lightCell), 0, lightCellsX - 1);
+            const int bx
+                = std::clamp(int((l.position.x + l.radius - x0) / lightCell), 0, lightCellsX - 1);
+            const int az
+                = std::clamp(int((l.position.z - l.radius - z0) / lightCell), 0, lightCellsZ - 1);
+            const int bz
+                = std::clamp(int((l.position.z + l.radius - z0) / lightCell), 0, lightCellsZ - 1);
             for (int z = az; z <= bz; ++z)
                 for (int x = ax; x <= bx; ++x)
                     cells[std::size_t(z) * lightCellsX + x].push_back(i);
@@ -239,10 +249,10 @@ CityRenderer::Camera CityRenderer::cameraAt(double time) const
         const std::size_t before = i == 0 ? 0 : i - 1;
         const std::size_t after = std::min(i + 2, keys.size() - 1);
         const float u = float((time - keys[i].time) / (keys[i + 1].time - keys[i].time));
-        position = catmullRom(keys[before].position, keys[i].position, keys[i + 1].position,
-                              keys[after].position, u);
-        target = catmullRom(keys[before].target, keys[i].target, keys[i + 1].target,
-                            keys[after].target, u);
+        position = catmullRom(
+            keys[before].position, keys[i].position, keys[i + 1].position, keys[after].position, u);
+        target = catmullRom(
+            keys[before].target, keys[i].target, keys[i + 1].target, keys[after].target, u);
     }
     Camera c;
     c.position = position;
@@ -256,19 +266,19 @@ CityRenderer::Camera CityRenderer::cameraAt(double time) const
     return c;
 }
 
-bool CityRenderer::intersect(const Vec3 &origin, const Vec3 &dir, float tMax, Hit &hit,
-                             bool anyHit) const
+bool CityRenderer::intersect(
+    const Vec3 &origin, const Vec3 &dir, float tMax, Hit &hit, bool anyHit) const
 {
     hit = Hit();
     const float groundT = dir.y < 0.0f ? -origin.y / dir.y : infinity;
     const float limit = std::min(tMax, groundT);
-    const float o[3] = {origin.x, origin.y, origin.z};
-    const float inv[3] = {1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z};
+    const float o[3] = { origin.x, origin.y, origin.z };
+    const float inv[3] = { 1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z };
 
     if (cellsX > 0) {
         // The part of the ray inside the grid's box: nothing to test outside it.
-        const float lo[3] = {gridX0, 0.0f, gridZ0};
-        const float hi[3] = {gridX0 + cellsX * cellSize, gridTop, gridZ0 + cellsZ * cellSize};
+        const float lo[3] = { gridX0, 0.0f, gridZ0 };
+        const float hi[3] = { gridX0 + cellsX * cellSize, gridTop, gridZ0 + cellsZ * cellSize };
         float t0 = 0.0f;
         float t1 = limit;
         for (int k = 0; k < 3 && t0 <= t1; ++k) {
@@ -307,8 +317,8 @@ bool CityRenderer::intersect(const Vec3 &origin, const Vec3 &dir, float tMax, Hi
                 if (low <= cellHeight[c]) {
                     for (std::uint32_t k = cellStart[c]; k < cellStart[c + 1]; ++k) {
                         const Building &b = scene.buildings[cellBoxes[k]];
-                        const float blo[3] = {b.min.x, b.min.y, b.min.z};
-                        const float bhi[3] = {b.max.x, b.max.y, b.max.z};
+                        const float blo[3] = { b.min.x, b.min.y, b.min.z };
+                        const float bhi[3] = { b.max.x, b.max.y, b.max.z };
                         float t;
                         int axis;
                         float side;
@@ -382,8 +392,8 @@ Vec3 CityRenderer::sky(const Vec3 &dir) const
     return colour;
 }
 
-CityRenderer::Surface CityRenderer::surfaceAt(const Hit &hit, const Vec3 &origin,
-                                              const Vec3 &dir, const RayContext &context) const
+CityRenderer::Surface CityRenderer::surfaceAt(
+    const Hit &hit, const Vec3 &origin, const Vec3 &dir, const RayContext &context) const
 {
     Surface s;
     s.p = origin + dir * hit.t;
@@ -462,8 +472,8 @@ CityRenderer::Surface CityRenderer::surfaceAt(const Hit &hit, const Vec3 &origin
     Vec3 patternEmission;
     float patternReflectance = 0.0f;
     if (fy > 0.26f && fy < 0.84f && fu > 0.16f && fu < 0.84f) {
-        const std::uint32_t h = mix(b.seed * 8U + face,
-                                    std::uint32_t(int(floors)) * 4096U + std::uint32_t(int(columns)));
+        const std::uint32_t h = mix(
+            b.seed * 8U + face, std::uint32_t(int(floors)) * 4096U + std::uint32_t(int(columns)));
         patternAlbedo = glassColour;
         patternReflectance = 0.12f;
         if (unit(h) < b.litWindows) {
@@ -473,8 +483,8 @@ CityRenderer::Surface CityRenderer::surfaceAt(const Hit &hit, const Vec3 &origin
     }
     // Far away a window is smaller than a pixel: show the facade's average instead of a
     // pattern that would only shimmer from frame to frame.
-    const float blend = smoothstep(0.25f, 0.9f, footprint / std::min(b.floorHeight,
-                                                                     b.windowSpacing));
+    const float blend
+        = smoothstep(0.25f, 0.9f, footprint / std::min(b.floorHeight, b.windowSpacing));
     const Vec3 averageAlbedo = lerp(b.colour, glassColour, windowShare);
     const Vec3 averageEmission = warmWindow * (windowGlow * b.litWindows * windowShare);
     s.albedo = lerp(patternAlbedo, averageAlbedo, blend);
@@ -505,7 +515,7 @@ Vec3 CityRenderer::ambient(const Surface &s, const RayContext &context) const
         const float r = std::sqrt(a);
         const float phi = 2.0f * pi * b;
         const Vec3 d = normalized(u * (r * std::cos(phi)) + v * (r * std::sin(phi))
-                                  + s.n * std::sqrt(std::max(0.0f, 1.0f - a)));
+            + s.n * std::sqrt(std::max(0.0f, 1.0f - a)));
         const Vec3 from = s.p + s.n * surfaceOffset;
         Hit hit;
         if (!intersect(from, d, giReach, hit, false) || hit.kind == Hit::Kind::None) {
@@ -547,14 +557,13 @@ Vec3 CityRenderer::lamps(const Vec3 &p, const Vec3 &n) const
         if (facing <= 0.0f)
             continue;
         const float edge = 1.0f - d2 / r2;
-        sum += l.colour
-            * (l.intensity * edge * edge * facing / (std::sqrt(d2) * (1.0f + d2)));
+        sum += l.colour * (l.intensity * edge * edge * facing / (std::sqrt(d2) * (1.0f + d2)));
     }
     return sum;
 }
 
-Vec3 CityRenderer::trace(const Vec3 &origin, const Vec3 &dir, const RayContext &context,
-                         int depth) const
+Vec3 CityRenderer::trace(
+    const Vec3 &origin, const Vec3 &dir, const RayContext &context, int depth) const
 {
     Hit hit;
     if (!intersect(origin, dir, infinity, hit, false))
@@ -615,17 +624,16 @@ QImage CityRenderer::render(double time, int width, int height, int samples, int
             Vec3 sum;
             for (int sy = 0; sy < n; ++sy) {
                 for (int sx = 0; sx < n; ++sx) {
-                    const float u = ((float(x) + (float(sx) + 0.5f) / float(n)) / float(width))
-                            * 2.0f
-                        - 1.0f;
+                    const float u
+                        = ((float(x) + (float(sx) + 0.5f) / float(n)) / float(width)) * 2.0f - 1.0f;
                     const float v = 1.0f
                         - ((float(y) + (float(sy) + 0.5f) / float(n)) / float(height)) * 2.0f;
-                    const Vec3 dir = normalized(
-                        camera.forward + camera.right * (u * camera.tanHalfFov * aspect)
+                    const Vec3 dir = normalized(camera.forward
+                        + camera.right * (u * camera.tanHalfFov * aspect)
                         + camera.up * (v * camera.tanHalfFov));
                     RayContext context = base;
-                    context.seed = mix(std::uint32_t(x) * 65537U + std::uint32_t(y),
-                                       std::uint32_t(sy * n + sx));
+                    context.seed = mix(
+                        std::uint32_t(x) * 65537U + std::uint32_t(y), std::uint32_t(sy * n + sx));
                     sum += trace(camera.position, dir, context, 0);
                 }
             }

@@ -44,8 +44,8 @@ private:
     void buildGrids();
     bool intersect(const Vec3 &origin, const Vec3 &dir, float tMax, Hit &hit, bool anyHit) const;
     bool occluded(const Vec3 &origin, const Vec3 &dir, float tMax) const;
-    Surface surfaceAt(const Hit &hit, const Vec3 &origin, const Vec3 &dir,
-                      const RayContext &context) const;
+    Surface surfaceAt(
+        const Hit &hit, const Vec3 &origin, const Vec3 &dir, const RayContext &context) const;
     Vec3 sky(const Vec3 &dir) const;
     Vec3 ambient(const Surface &s, const RayContext &context) const;
     Vec3 lamps(const Vec3 &p, const Vec3 &n) const;

@@ -17,10 +17,10 @@ namespace {
 int usage(const char *why)
 {
     std::fprintf(stderr,
-                 "vexa_immerse: %s\n"
-                 "usage: vexa_immerse -startOption=1 -startFile=<scene file> "
-                 "-renderOutputDir=<folder>\n",
-                 why);
+        "vexa_immerse: %s\n"
+        "usage: vexa_immerse -startOption=1 -startFile=<scene file> "
+        "-renderOutputDir=<folder>\n",
+        why);
     return 2;
 }
 

@@ -9,7 +9,7 @@
 
 void parallelFor(int count, int threads, const std::function<void(int)> &work)
 {
-    std::atomic<int> next{0};
+    std::atomic<int> next { 0 };
     const auto run = [&]() {
         for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
             work(i);

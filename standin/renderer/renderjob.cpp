@@ -48,15 +48,18 @@ bool readBounded(const QString &path, qint64 limit, QByteArray &bytes, QString &
     return true;
 }
 
-double millisecondsOf(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1.0e6; }
+double millisecondsOf(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1.0e6;
+}
 
 } // namespace
 
-RenderJob::RenderJob(const QString &sceneFile, const QString &outputDir,
-                     const QString &installDir)
-    : sceneFile(sceneFile), outputDir(outputDir), installDir(installDir)
-{
-}
+RenderJob::RenderJob(const QString &sceneFile, const QString &outputDir, const QString &installDir)
+    : sceneFile(sceneFile)
+    , outputDir(outputDir)
+    , installDir(installDir)
+{ }
 
 bool RenderJob::fail(const QString &why)
 {
@@ -73,8 +76,8 @@ bool RenderJob::load()
     if (!parseScene(bytes, scene, why))
         return fail(QStringLiteral("scene %1: %2").arg(sceneFile, why));
 
-    const QString queueFile = QFileInfo(sceneFile).absoluteDir().filePath(
-        QStringLiteral("renderQueueInfo.json"));
+    const QString queueFile
+        = QFileInfo(sceneFile).absoluteDir().filePath(QStringLiteral("renderQueueInfo.json"));
     if (!readBounded(queueFile, maxQueueBytes, bytes, why))
         return fail(QStringLiteral("render queue: %1").arg(why));
     if (!parseRenderQueue(bytes, queue, why))
@@ -95,8 +98,7 @@ bool RenderJob::load()
     return true;
 }
 
-QImage RenderJob::picture(const CityRenderer &renderer, const RenderItem &item,
-                          double time) const
+QImage RenderJob::picture(const CityRenderer &renderer, const RenderItem &item, double time) const
 {
     const int width = std::max(16, int(std::lround(item.width * settings.resolutionScale)));
     const int height = std::max(16, int(std::lround(item.height * settings.resolutionScale)));
@@ -107,8 +109,8 @@ QImage RenderJob::picture(const CityRenderer &renderer, const RenderItem &item,
         .convertToFormat(QImage::Format_RGB888);
 }
 
-bool RenderJob::renderImage(const CityRenderer &renderer, const RenderItem &item,
-                            RenderReport &report)
+bool RenderJob::renderImage(
+    const CityRenderer &renderer, const RenderItem &item, RenderReport &report)
 {
     QElapsedTimer timer;
     timer.start();
@@ -118,12 +120,12 @@ bool RenderJob::renderImage(const CityRenderer &renderer, const RenderItem &item
     QSaveFile file(QDir(outputDir).filePath(item.name));
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
         return fail(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
-    report.items.push_back({item.name, millisecondsOf(timer)});
+    report.items.push_back({ item.name, millisecondsOf(timer) });
     return true;
 }
 
-bool RenderJob::renderVideo(const CityRenderer &renderer, const RenderItem &item,
-                            RenderReport &report)
+bool RenderJob::renderVideo(
+    const CityRenderer &renderer, const RenderItem &item, RenderReport &report)
 {
     QElapsedTimer timer;
     timer.start();
@@ -141,7 +143,7 @@ bool RenderJob::renderVideo(const CityRenderer &renderer, const RenderItem &item
     if (!encoder.finish())
         return fail(QStringLiteral("%1: %2").arg(item.name, encoder.errorString()));
     const double ms = millisecondsOf(timer);
-    report.items.push_back({item.name, ms});
+    report.items.push_back({ item.name, ms });
     report.videoFrames += item.frames;
     report.videoMilliseconds += ms;
     return true;
@@ -157,9 +159,8 @@ bool RenderJob::run()
         return false;
 
     std::fprintf(stderr, "vexa_immerse: %s, %zu buildings, %zu lights, %s lighting, %d threads\n",
-                 qPrintable(scene.name), scene.buildings.size(), scene.lights.size(),
-                 settings.lighting == RenderSettings::Lighting::VexaGI ? "VexaGI" : "lumen",
-                 threads);
+        qPrintable(scene.name), scene.buildings.size(), scene.lights.size(),
+        settings.lighting == RenderSettings::Lighting::VexaGI ? "VexaGI" : "lumen", threads);
     const CityRenderer renderer(scene, settings.lighting);
     RenderReport report;
     report.cid = scene.caseId;
@@ -169,7 +170,7 @@ bool RenderJob::run()
         if (!ok)
             return false;
         std::fprintf(stderr, "vexa_immerse: %s rendered in %.1f ms\n", qPrintable(item.name),
-                     report.items.back().milliseconds);
+            report.items.back().milliseconds);
     }
 
     QSaveFile file(reportPath);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "renderqueue.h"
-#include "rendersettings.h"
 #include "renderreport.h"
+#include "rendersettings.h"
 #include "scene.h"
 
 #include <QImage>

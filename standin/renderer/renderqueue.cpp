@@ -120,7 +120,8 @@ bool parseRenderQueue(const QByteArray &text, std::vector<RenderItem> &items, QS
         }
         for (const RenderItem &earlier : result) {
             if (earlier.name.compare(item.name, Qt::CaseInsensitive) == 0) {
-                error = QStringLiteral("queue item %1: \"%2\" is named twice").arg(i).arg(item.name);
+                error
+                    = QStringLiteral("queue item %1: \"%2\" is named twice").arg(i).arg(item.name);
                 return false;
             }
         }

@@ -14,10 +14,10 @@ struct RenderItem
     QString name; // a plain file name in the output folder
     int width = 0;
     int height = 0;
-    int samples = 1;       // samples per pixel along each axis
-    double time = 0.0;     // image: moment of the camera flight, seconds
-    int frames = 0;        // video only
-    double frameRate = 0;  // video only, frames per second
+    int samples = 1; // samples per pixel along each axis
+    double time = 0.0; // image: moment of the camera flight, seconds
+    int frames = 0; // video only
+    double frameRate = 0; // video only, frames per second
 };
 
 // Reads "renderQueueInfo.json": its "unRendered" array, one object per output. False with a

@@ -8,11 +8,10 @@ QByteArray RenderReport::toJson() const
 {
     QJsonArray list;
     for (const Item &item : items)
-        list.append(QJsonObject{{QStringLiteral("name"), item.name},
-                                {QStringLiteral("time"), item.milliseconds}});
+        list.append(QJsonObject {
+            { QStringLiteral("name"), item.name }, { QStringLiteral("time"), item.milliseconds } });
     const double fps = videoMilliseconds > 0.0 ? videoFrames / (videoMilliseconds / 1000.0) : 0.0;
-    const QJsonObject root{{QStringLiteral("cid"), cid},
-                           {QStringLiteral("fps"), fps},
-                           {QStringLiteral("items"), list}};
+    const QJsonObject root { { QStringLiteral("cid"), cid }, { QStringLiteral("fps"), fps },
+        { QStringLiteral("items"), list } };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

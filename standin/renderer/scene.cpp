@@ -19,7 +19,9 @@ constexpr double maxCoordinate = 1.0e5;
 class Reader
 {
 public:
-    explicit Reader(QString &error) : error(error) {}
+    explicit Reader(QString &error)
+        : error(error)
+    { }
 
     bool ok() const { return error.isEmpty(); }
 
@@ -30,7 +32,7 @@ public:
     }
 
     float number(const QJsonObject &o, const QString &key, const QString &where, double lo,
-                 double hi, double fallback, bool required = false)
+        double hi, double fallback, bool required = false)
     {
         const QJsonValue v = o.value(key);
         if (v.isUndefined() && !required)
@@ -46,15 +48,15 @@ public:
         return float(v.toDouble());
     }
 
-    Vec3 vector(const QJsonObject &o, const QString &key, const QString &where, double lo,
-                double hi)
+    Vec3 vector(
+        const QJsonObject &o, const QString &key, const QString &where, double lo, double hi)
     {
         const QJsonArray a = o.value(key).toArray();
         if (!o.value(key).isArray() || a.size() != 3) {
             fail(QStringLiteral("%1: \"%2\" must be an array of three numbers").arg(where, key));
             return {};
         }
-        float c[3] = {0, 0, 0};
+        float c[3] = { 0, 0, 0 };
         for (int i = 0; i < 3; ++i) {
             const double v = a.at(i).toDouble(std::nan(""));
             if (!a.at(i).isDouble() || !std::isfinite(v) || v < lo || v > hi) {
@@ -66,7 +68,7 @@ public:
             }
             c[i] = float(v);
         }
-        return {c[0], c[1], c[2]};
+        return { c[0], c[1], c[2] };
     }
 
     QJsonObject object(const QJsonObject &o, const QString &key)
@@ -151,15 +153,15 @@ bool parseScene(const QByteArray &text, Scene &scene, QString &error)
     s.blockSize = r.number(ground, QStringLiteral("blockSize"), g, 1, 10000, 0, true);
     s.streetWidth = r.number(ground, QStringLiteral("streetWidth"), g, 0.5, 1000, 0, true);
     s.extent = r.number(ground, QStringLiteral("extent"), g, 1, maxCoordinate, 0, true);
-    s.waterFrom = r.number(ground, QStringLiteral("waterFrom"), g, -maxCoordinate,
-                           maxCoordinate, maxCoordinate);
+    s.waterFrom = r.number(
+        ground, QStringLiteral("waterFrom"), g, -maxCoordinate, maxCoordinate, maxCoordinate);
     s.asphalt = r.vector(ground, QStringLiteral("asphalt"), g, 0, 1);
     s.pavement = r.vector(ground, QStringLiteral("pavement"), g, 0, 1);
     s.water = r.vector(ground, QStringLiteral("water"), g, 0, 1);
 
     const QJsonObject camera = r.object(root, QStringLiteral("camera"));
-    s.fieldOfView = r.number(camera, QStringLiteral("fieldOfView"), QStringLiteral("camera"), 5,
-                             150, 0, true);
+    s.fieldOfView = r.number(
+        camera, QStringLiteral("fieldOfView"), QStringLiteral("camera"), 5, 150, 0, true);
     const QJsonArray path = r.array(camera, QStringLiteral("path"), maxCameraKeys);
     if (r.ok() && path.isEmpty())
         r.fail(QStringLiteral("camera: \"path\" is empty"));
@@ -168,8 +170,8 @@ bool parseScene(const QByteArray &text, Scene &scene, QString &error)
         const QString where = QStringLiteral("camera key %1").arg(i);
         CameraKey k;
         k.time = r.number(key, QStringLiteral("time"), where, 0, 1.0e6, 0, true);
-        k.position = r.vector(key, QStringLiteral("position"), where, -maxCoordinate,
-                              maxCoordinate);
+        k.position
+            = r.vector(key, QStringLiteral("position"), where, -maxCoordinate, maxCoordinate);
         k.target = r.vector(key, QStringLiteral("target"), where, -maxCoordinate, maxCoordinate);
         if (r.ok() && !s.cameraPath.empty() && k.time <= s.cameraPath.back().time)
             r.fail(QStringLiteral("%1: times must increase along the path").arg(where));

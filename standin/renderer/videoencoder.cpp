@@ -54,15 +54,14 @@ VideoEncoder::~VideoEncoder()
 
 bool VideoEncoder::fail(const QString &what, int code)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    char text[AV_ERROR_MAX_STRING_SIZE] = { 0 };
     if (code < 0)
         av_strerror(code, text, sizeof(text));
     error = code < 0 ? QStringLiteral("%1: %2").arg(what, QString::fromUtf8(text)) : what;
     return false;
 }
 
-bool VideoEncoder::open(const QString &path, int width, int height, double frameRate,
-                        int threads)
+bool VideoEncoder::open(const QString &path, int width, int height, double frameRate, int threads)
 {
     state = std::make_unique<State>();
     State &s = *state;
@@ -119,9 +118,8 @@ bool VideoEncoder::open(const QString &path, int width, int height, double frame
     rc = av_frame_get_buffer(s.frame, 0);
     if (rc < 0)
         return fail(QStringLiteral("cannot allocate a frame"), rc);
-    s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height,
-                              AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND
-                                  | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
     if (!s.scaler)
         return fail(QStringLiteral("cannot convert RGB to YUV"), 0);
 
@@ -166,8 +164,8 @@ bool VideoEncoder::write(const QImage &frame)
     int rc = av_frame_make_writable(s.frame);
     if (rc < 0)
         return fail(QStringLiteral("cannot reuse the frame"), rc);
-    const uint8_t *source[1] = {frame.constBits()};
-    const int stride[1] = {int(frame.bytesPerLine())};
+    const uint8_t *source[1] = { frame.constBits() };
+    const int stride[1] = { int(frame.bytesPerLine()) };
     sws_scale(s.scaler, source, stride, 0, frame.height(), s.frame->data, s.frame->linesize);
     s.frame->pts = s.nextPts++;
     rc = avcodec_send_frame(s.codec, s.frame);
