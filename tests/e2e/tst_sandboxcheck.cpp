@@ -1,0 +1,79 @@
+// The benchmark's installation check on renderer installations made by the sandbox installer:
+// the uninstall entry, the path in it and config.ini are read as the installer writes them.
+#include "rendertest.h"
+
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QtTest>
+
+struct RenderTestAccess
+{
+    static QString &installPath(RenderTest *w) { return w->installPath; }
+    static QString &installerVersion(RenderTest *w) { return w->installerVersion; }
+    static QString &env(RenderTest *w) { return w->env; }
+    static QLabel *content(RenderTest *w)
+    {
+        return w->findChild<QLabel *>(QStringLiteral("Content"));
+    }
+};
+
+class TestSandboxCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checkAcceptsWhatTheInstallerWrote_data();
+    void checkAcceptsWhatTheInstallerWrote();
+};
+
+void TestSandboxCheck::checkAcceptsWhatTheInstallerWrote_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("installerVersion");
+    QTest::addColumn<QString>("env");
+    QTest::newRow("defaults") << QStringList() << true << "2.9.0.0000"
+                              << "test";
+    QTest::newRow("a later 2.9 build for China")
+        << QStringList { "--version", "2.9.4.0101", "--env", "cn" } << true << "2.9.4.0101"
+        << "cn";
+    QTest::newRow("a 2.10 build") << QStringList { "--version", "2.10.0.0000" } << false
+                                  << "2.10.0.0000"
+                                  << "test";
+}
+
+void TestSandboxCheck::checkAcceptsWhatTheInstallerWrote()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, passes);
+    QFETCH(QString, installerVersion);
+    QFETCH(QString, env);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    // Blanks, a quote and letters beyond ASCII, which the registry file escapes and encodes.
+    const QString install = temp.filePath(QStringLiteral("Programme \"Vexa\" 渲染/Vexa Render"));
+    QProcess maker;
+    maker.start(QStringLiteral("bash"),
+        QStringList { QStringLiteral(VEXA_SOURCE_DIR "/scripts/make-sandbox"), install,
+            QStringLiteral("--build"), QFileInfo(QStringLiteral(VEXA_STANDIN_DIR)).absolutePath() }
+            + options);
+    QVERIFY(maker.waitForFinished(60000));
+    QVERIFY2(maker.exitCode() == 0, maker.readAllStandardError().constData());
+    qputenv("VEXA_REGISTRY_DIR", QFile::encodeName(install + QStringLiteral("/registry")));
+
+    // Never destroyed: a benchmark window's end stops every renderer of the user.
+    auto *window = new RenderTest;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    QCOMPARE(window->checkRendererVersion(), passes);
+    QCOMPARE(RenderTestAccess::installPath(window), QFileInfo(install).canonicalFilePath());
+    QCOMPARE(RenderTestAccess::installerVersion(window), installerVersion);
+    QCOMPARE(RenderTestAccess::env(window), env);
+    if (!passes)
+        QCOMPARE(RenderTestAccess::content(window)->text(),
+            QStringLiteral("Upgrade Vexa Render to version 2.9.0 or above.\t⚠"));
+    window->hide();
+}
+
+QTEST_MAIN(TestSandboxCheck)
+#include "tst_sandboxcheck.moc"
