@@ -1,0 +1,314 @@
+#include "programsandbox.h"
+#include "virtualdisplay.h"
+
+#include <QtTest>
+
+#include <csignal>
+
+// The built program's start, run as a real process in a sandbox: flags, the headless start, the
+// terms dialog of a first windowed start, and the single-instance guard.
+class TestEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void flagErrors_data();
+    void flagErrors();
+    void headlessStart_data();
+    void headlessStart();
+    void headlessWithoutConsole();
+    void termsOnFirstWindowedStart_data();
+    void termsOnFirstWindowedStart();
+    void secondInstance_data();
+    void secondInstance();
+    void startAfterFirstWasKilled_data();
+    void startAfterFirstWasKilled();
+
+private:
+    VirtualDisplay display;
+};
+
+namespace {
+
+const QByteArray runningLine = "Vexa Benchmark running...\n\n";
+const char agreement[] = "BenchmarkAgreeLicense";
+
+// Collects what the process prints until the text appears or the time is up.
+bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &wanted, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    process.waitForStarted(timeoutMs);
+    while (!output.contains(wanted) && !deadline.hasExpired()
+        && process.state() == QProcess::Running) {
+        process.waitForReadyRead(50);
+        output += process.readAllStandardOutput();
+    }
+    output += process.readAllStandardOutput();
+    return output.contains(wanted);
+}
+
+bool waitForGuard(const ProgramSandbox &sandbox, QProcess &process, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    process.waitForStarted(timeoutMs);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        if (sandbox.guardSegmentExists())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &display)
+{
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+} // namespace
+
+void TestEntry::initTestCase()
+{
+    QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
+    if (!display.start())
+        qWarning("%s: the tests that need a desktop are skipped", qPrintable(display.errorText()));
+}
+
+void TestEntry::flagErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("unknown flag") << QStringList { "--nosuchflag" }
+                                  << QByteArray("unknown command line flag 'nosuchflag'");
+    QTest::newRow("malformed bool")
+        << QStringList { "--silence=maybe" }
+        << QByteArray("illegal value 'maybe' specified for bool flag 'silence'");
+    QTest::newRow("missing value") << QStringList { "--outputPath" }
+                                   << QByteArray("flag '--outputPath' is missing its argument");
+    QTest::newRow("unknown flag of a headless start") << QStringList { "--silence",
+        "--nosuchflag" } << QByteArray("unknown command line flag 'nosuchflag'");
+}
+
+void TestEntry::flagErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(sandbox.environment());
+    program.start(sandbox.program(), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(program.readAllStandardError().contains(message), message.constData());
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    // The log was already open in the program's folder; the terms were never reached.
+    QVERIFY(sandbox.logText().contains("VexaPerfTool beg"));
+    QVERIFY(!sandbox.hasUserHive());
+    QVERIFY(!sandbox.guardSegmentExists());
+}
+
+void TestEntry::headlessStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("withoutDisplay");
+
+    QTest::newRow("double dash") << QStringList { "--silence" } << false;
+    QTest::newRow("single dash with value and output path")
+        << QStringList { "-silence=true", "--outputPath", "C:\\results" } << false;
+    QTest::newRow("no display at all") << QStringList { "--silence" } << true;
+}
+
+// No renderer is installed in the sandbox: the run fails in its first stage and the window
+// stays, while the console shows only that the run began.
+void TestEntry::headlessStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, withoutDisplay);
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcessEnvironment environment = sandbox.environment();
+    if (withoutDisplay) {
+        for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+            environment.remove(QLatin1String(name));
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(sandbox.program(), arguments);
+    QByteArray output;
+    QVERIFY2(waitForOutput(program, output, runningLine, 20000), output.constData());
+    // The failed run's pause is over well within this, and the program goes on running.
+    QTest::qWait(1500);
+    output += program.readAllStandardOutput();
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(output, runningLine);
+
+    QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), true);
+    QVERIFY(sandbox.guardSegmentExists());
+    const QByteArray log = sandbox.logText();
+    QVERIFY(log.contains("VexaPerfTool beg"));
+    QVERIFY(log.contains("0 argv: " + QFile::encodeName(sandbox.program())));
+    QVERIFY(log.contains("parse command line:" + QByteArray::number(arguments.size() + 1)));
+    QVERIFY(log.contains("silence: 1\n"));
+    QVERIFY(!log.contains("AttachConsole failed"));
+    program.kill();
+    program.waitForFinished(5000);
+}
+
+// Started with its standard output closed (from a shortcut, say), the program has no console
+// to attach to; its printed lines must not end up in the log file that took the stream's place.
+void TestEntry::headlessWithoutConsole()
+{
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(sandbox.environment());
+    program.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("exec \"$0\" --silence >&-"), sandbox.program() });
+    QVERIFY(waitForGuard(sandbox, program, 20000));
+    QTest::qWait(1500);
+    QCOMPARE(program.state(), QProcess::Running);
+    const QByteArray log = sandbox.logText();
+    QVERIFY2(
+        log.contains("AttachConsole failed, create its own console, error: 9\n"), log.constData());
+    QVERIFY(!log.contains("Vexa Benchmark running"));
+    // The closed stream's number is held by the null device, not by whatever was opened next.
+    const QString output = QStringLiteral("/proc/%1/fd/1").arg(program.processId());
+    QCOMPARE(QFileInfo(output).symLinkTarget(), QStringLiteral("/dev/null"));
+    program.kill();
+    program.waitForFinished(5000);
+}
+
+void TestEntry::termsOnFirstWindowedStart_data()
+{
+    QTest::addColumn<QByteArray>("resources");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("desktop without a resolution") << QByteArray() << QSize(637, 432);
+    QTest::newRow("desktop at 96 dpi") << QByteArray("Xft.dpi:\t96\n") << QSize(637, 432);
+    QTest::newRow("desktop at 120 dpi")
+        << QByteArray("Xft.antialias:\t1\nXft.dpi:\t120\n") << QSize(796, 540);
+    QTest::newRow("desktop at 192 dpi") << QByteArray("Xft.dpi:\t192\n") << QSize(1274, 864);
+}
+
+// Terms not yet accepted: the dialog comes first, scaled by the desktop's resolution; closing it
+// ends the program with 0 and leaves the terms unaccepted.
+void TestEntry::termsOnFirstWindowedStart()
+{
+    QFETCH(QByteArray, resources);
+    QFETCH(QSize, size);
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QVERIFY(display.setResources(resources));
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), QStringList());
+    const unsigned long terms
+        = display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000);
+    display.setResources(QByteArray());
+    QVERIFY(terms);
+    QCOMPARE(display.windowSize(terms), size);
+    QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)), QVariant(false));
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(!sandbox.guardSegmentExists());
+
+    QVERIFY(display.closeWindow(terms));
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), false);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+}
+
+void TestEntry::secondInstance_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("English") << "C.UTF-8"
+                             << "warning";
+    QTest::newRow("Chinese") << "zh_CN.UTF-8" << QStringLiteral("提示");
+}
+
+// A second start meets the first one's guard: it says so in a message box and, once that is
+// closed, ends with 0; the first instance runs on undisturbed.
+void TestEntry::secondInstance()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    QProcess first;
+    first.setProcessEnvironment(sandbox.environment());
+    first.start(sandbox.program(), QStringList());
+    QVERIFY(waitForGuard(sandbox, first, 20000));
+
+    QProcessEnvironment environment = onDisplay(sandbox.environment(), display.name());
+    environment.insert(QStringLiteral("LANG"), language);
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(sandbox.program(), { QStringLiteral("--silence") });
+    const unsigned long box = display.waitForWindow(title, 20000);
+    QVERIFY(box);
+    QVERIFY(display.closeWindow(box));
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.readAllStandardOutput(), QByteArray());
+
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(sandbox.guardSegmentExists());
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+void TestEntry::startAfterFirstWasKilled_data()
+{
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("killed") << int(SIGKILL);
+    QTest::newRow("terminated") << int(SIGTERM);
+}
+
+// An instance that died without cleaning up leaves its guard segment behind; the next start
+// must not take it for a running instance.
+void TestEntry::startAfterFirstWasKilled()
+{
+    QFETCH(int, signal);
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess first;
+    first.setProcessEnvironment(sandbox.environment());
+    first.start(sandbox.program(), { QStringLiteral("--silence") });
+    QByteArray output;
+    QVERIFY(waitForOutput(first, output, runningLine, 20000));
+    ::kill(pid_t(first.processId()), signal);
+    QVERIFY(first.waitForFinished(5000));
+    QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+
+    QProcess next;
+    next.setProcessEnvironment(sandbox.environment());
+    next.start(sandbox.program(), { QStringLiteral("--silence") });
+    output.clear();
+    QVERIFY2(waitForOutput(next, output, runningLine, 20000), output.constData());
+    QCOMPARE(next.state(), QProcess::Running);
+    next.kill();
+    next.waitForFinished(5000);
+}
+
+QTEST_GUILESS_MAIN(TestEntry)
+#include "tst_entry.moc"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+// A folder of its own from which a test starts the built program: a link to the program (so
+// that its log folder, beside what it was started as, lands here), its registry store and its
+// temporary folder. The temporary folder also holds the single-instance guard's key file, so an
+// instance started here meets only the instances of the same sandbox.
+class ProgramSandbox
+{
+public:
+    ProgramSandbox();
+    ProgramSandbox(const ProgramSandbox &) = delete;
+    ProgramSandbox &operator=(const ProgramSandbox &) = delete;
+    // Removes a guard segment that a killed instance left behind.
+    ~ProgramSandbox();
+
+    bool isValid() const { return valid; }
+    QString root() const { return dir.path(); }
+    // The program as the test starts it: argv[0] names the sandbox's folder.
+    QString program() const;
+    QString registryDir() const;
+    QProcessEnvironment environment() const;
+
+    // The current user's hive of the registry store.
+    QString userHivePath() const;
+    bool hasUserHive() const;
+    // A value under the renderer's uninstall key; invalid when absent.
+    QVariant uninstallValue(const QString &name) const;
+    void setUninstallValue(const QString &name, const QVariant &value) const;
+
+    // Everything the program wrote to its INFO log files so far.
+    QByteArray logText() const;
+
+    // Whether the guard segment of this sandbox exists, seen by attaching to it as a third party.
+    // A segment that no instance holds any more is destroyed by the detach, as a start would do.
+    bool guardSegmentExists() const;
+    void releaseStaleGuard() const { guardSegmentExists(); }
+
+private:
+    QTemporaryDir dir;
+    bool valid = false;
+};
