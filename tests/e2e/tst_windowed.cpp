@@ -1,0 +1,195 @@
+// A windowed run end to end in this process: the benchmark window's run procedure on a sandbox
+// made by make-sandbox, the renderer stand-in at its fast setting, the result record posted to
+// the service stand-in over real TLS, and the results window in its two states.
+#include "displayresults.h"
+#include "rendertest.h"
+#include "servicestandin.h"
+#include "testca.h"
+#include "testsupport.h"
+#include "ui_displayresults.h"
+#include "ui_rendertest.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+struct RenderTestAccess
+{
+    static Ui::RenderTest *ui(RenderTest &window) { return window.ui; }
+    static displayResults *resultsWindow(RenderTest &window) { return window.resultsWindow; }
+    static QString installPath(RenderTest &window) { return window.installPath; }
+    static void setAppDir(RenderTest &window, const QString &dir) { window.appDir = dir; }
+};
+
+struct DisplayResultsAccess
+{
+    static Ui::displayResults *ui(displayResults &window) { return window.ui; }
+};
+
+class tst_windowed : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void acceptedRunShowsTheThanks();
+    void serviceDownThenSubmitAgain();
+
+private:
+    bool makeSandbox(QString *error);
+    bool startService();
+    void shoot(QWidget &window, const QString &name);
+    QByteArray resultFile();
+    QByteArray lastRecord() const;
+
+    QTemporaryDir temp;
+    TestCa ca;
+    ServiceStandin service;
+    QString records;
+    int runs = 0;
+    RenderTest *benchmark = nullptr;
+};
+
+bool tst_windowed::makeSandbox(QString *error)
+{
+    // The program folder as it ships: the extractor pair and the scene archive.
+    const QString program = temp.filePath("program");
+    QDir().mkpath(program);
+    for (const char *name : { "7z", "7z.so", "BenchmarkScene.7z" }) {
+        if (!QFile::copy(QString(VEXA_PROGRAM_DIR "/") + name, program + '/' + name)) {
+            *error = QString("cannot copy %1 from the program folder").arg(name);
+            return false;
+        }
+    }
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::MergedChannels);
+    maker.start("bash",
+        { VEXA_SOURCE_DIR "/scripts/make-sandbox", temp.filePath("install"), "--fast", "--env",
+            "test", "--build", QFileInfo(VEXA_STANDIN_DIR).absolutePath() });
+    if (!maker.waitForFinished(120000) || maker.exitCode() != 0) {
+        *error = "make-sandbox failed: " + QString::fromUtf8(maker.readAll());
+        return false;
+    }
+    QProcess shell;
+    shell.start("bash",
+        { "-c", "set -a; . \"$1\" >/dev/null; env -0", "bash", temp.filePath("install/env.sh") });
+    if (!shell.waitForFinished(10000) || shell.exitCode() != 0) {
+        *error = "env.sh could not be read";
+        return false;
+    }
+    for (const QByteArray &entry : shell.readAllStandardOutput().split('\0')) {
+        const int equals = entry.indexOf('=');
+        if (equals > 0 && entry.startsWith("VEXA_"))
+            qputenv(entry.left(equals).constData(), entry.mid(equals + 1));
+    }
+    return true;
+}
+
+bool tst_windowed::startService()
+{
+    records = temp.filePath(QString("records-%1").arg(++runs));
+    if (!service.start(ca.serverCertificate("localhost"), ca.serverKey("localhost"), records))
+        return false;
+    qputenv("VEXA_API_HOST_TEST", service.host().toUtf8());
+    return true;
+}
+
+void tst_windowed::initTestCase()
+{
+    QVERIFY(temp.isValid());
+    QString error;
+    QVERIFY2(makeSandbox(&error), qPrintable(error));
+    QVERIFY2(ca.create(temp.filePath("ca")), qPrintable(ca.lastError()));
+    QVERIFY2(ca.issue("localhost", "DNS:localhost,IP:127.0.0.1"), qPrintable(ca.lastError()));
+    for (const char *proxy :
+        { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+        qunsetenv(proxy);
+    qputenv("VEXA_SERVICE_CA_FILE", ca.certificate().toUtf8());
+    qputenv("VEXA_SERVICE_TIMEOUT_MS", "5000");
+
+    // Never destroyed: the benchmark window's end stops every renderer of the user.
+    benchmark = new RenderTest;
+    RenderTestAccess::setAppDir(*benchmark, temp.filePath("program") + '/');
+    benchmark->show();
+    QVERIFY(QTest::qWaitForWindowExposed(benchmark));
+}
+
+void tst_windowed::shoot(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        window.grab().save(dir + '/' + name + ".png");
+}
+
+QByteArray tst_windowed::resultFile()
+{
+    return testsupport::readFile(
+        RenderTestAccess::installPath(*benchmark) + "/VexaBenchmarkResults.json");
+}
+
+QByteArray tst_windowed::lastRecord() const
+{
+    const QStringList kept = QDir(records).entryList({ "record-*.json" }, QDir::Files, QDir::Name);
+    return kept.isEmpty() ? QByteArray() : testsupport::readFile(records + '/' + kept.last());
+}
+
+void tst_windowed::acceptedRunShowsTheThanks()
+{
+    QVERIFY2(startService(), qPrintable(service.errorText()));
+    QVERIFY(benchmark->renderTestprocedure());
+
+    Ui::RenderTest *main = RenderTestAccess::ui(*benchmark);
+    QCOMPARE(main->Title->text(), QString("Render Finished"));
+    QCOMPARE(main->Content->text(), QString("Rendering result uploaded successfully"));
+    QCOMPARE(main->startBtn->text(), QString("Test Again"));
+    QVERIFY(!main->progressBar->isVisible());
+
+    displayResults *results = RenderTestAccess::resultsWindow(*benchmark);
+    QVERIFY(results && results->isVisible());
+    QVERIFY(results->isWindow());
+    Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
+    QCOMPARE(ui->viewResultBtn->text(), QString("View Details"));
+    QCOMPARE(ui->ThankYou->text(), QString("Thank you! Your submission has been received"));
+    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d$").match(ui->totalTime->text()).hasMatch());
+
+    const QByteArray sent = resultFile();
+    QVERIFY(sent.startsWith("{\n    \"averageFPS\": "));
+    QCOMPARE(lastRecord(), sent);
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    shoot(*results, "windowed-submitted");
+}
+
+void tst_windowed::serviceDownThenSubmitAgain()
+{
+    service.stop();
+    // The last run's results go away when the next run starts, until its own submission.
+    displayResults *results = RenderTestAccess::resultsWindow(*benchmark);
+    QVERIFY(results->isVisible());
+    bool shownDuringRun = true;
+    QTimer::singleShot(500, results, [&] { shownDuringRun = results->isVisible(); });
+    QVERIFY(benchmark->renderTestprocedure());
+    QVERIFY(!shownDuringRun);
+
+    Ui::RenderTest *main = RenderTestAccess::ui(*benchmark);
+    QCOMPARE(main->Title->text(), QString("Submission Failed"));
+    QCOMPARE(main->Content->text(),
+        QString("The network is unstable. Please check the network settings"));
+    QCOMPARE(main->startBtn->text(), QString("Test Again"));
+    QVERIFY(results->isVisible());
+    Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
+    QCOMPARE(ui->viewResultBtn->text(), QString("Submit Again"));
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    shoot(*results, "windowed-failed");
+
+    // The service is back, on a port of its own: the second submission sends the same file.
+    QVERIFY2(startService(), qPrintable(service.errorText()));
+    const QByteArray sent = resultFile();
+    QTest::mouseClick(ui->viewResultBtn, Qt::LeftButton);
+    QVERIFY(results->isVisible());
+    QCOMPARE(ui->viewResultBtn->text(), QString("View Details"));
+    QCOMPARE(main->Title->text(), QString("Render Finished"));
+    QCOMPARE(lastRecord(), sent);
+}
+
+QTEST_MAIN(tst_windowed)
+#include "tst_windowed.moc"
