@@ -17,6 +17,8 @@
 #include <QSharedMemory>
 #include <QTranslator>
 
+#include <cstdio>
+
 DEFINE_bool(silence, false,
     "running benchmark and output the results to the console rather than uploading them "
     "online");
@@ -132,9 +134,13 @@ int main(int argc, char **argv)
     QSharedMemory instanceGuard(QStringLiteral("renderTest"));
     platform::releaseStaleSegment(instanceGuard);
     if (instanceGuard.attach(QSharedMemory::ReadWrite)) {
-        QMessageBox::information(nullptr, QObject::tr("warning"),
-            QObject::tr("VexaBenchmark is already running"), QMessageBox::Ok,
-            QMessageBox::NoButton);
+        const QString running = QObject::tr("VexaBenchmark is already running");
+        // Without a screen nobody could close the box, and the start would never end.
+        if (startup::platformHasScreen(QGuiApplication::platformName()))
+            QMessageBox::information(
+                nullptr, QObject::tr("warning"), running, QMessageBox::Ok, QMessageBox::NoButton);
+        else
+            std::fprintf(stderr, "%s\n", running.toLocal8Bit().constData());
         return 0;
     }
     instanceGuard.create(1, QSharedMemory::ReadWrite);

@@ -65,6 +65,11 @@ bool silenceRequested(const QStringList &arguments)
     return silence;
 }
 
+bool platformHasScreen(const QString &platformName)
+{
+    return platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal");
+}
+
 bool quitRequested()
 {
     QEventLoop probe;

@@ -23,6 +23,9 @@ bool usesChineseTranslation(unsigned short languageId);
 // it, for the choices that have to be made before the library runs.
 bool silenceRequested(const QStringList &arguments);
 
+// Whether windows of Qt's platform plugin of this name reach a screen that someone looks at.
+bool platformHasScreen(const QString &platformName);
+
 // Whether the application was asked to quit while no main event loop ran yet. The main loop
 // would forget that request on entry; a local loop still sees it and returns at once.
 bool quitRequested();

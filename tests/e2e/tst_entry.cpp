@@ -20,6 +20,7 @@ private slots:
     void headlessWithoutConsole();
     void termsOnFirstWindowedStart_data();
     void termsOnFirstWindowedStart();
+    void termsAccepted();
     void secondInstance_data();
     void secondInstance();
     void startAfterFirstWasKilled_data();
@@ -229,23 +230,66 @@ void TestEntry::termsOnFirstWindowedStart()
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
+// Accepted once, with the keyboard: the program goes on past the terms and stores the acceptance;
+// the next start asks no more.
+void TestEntry::termsAccepted()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    const QString termsTitle = QStringLiteral("Vexa Benchmark Tool License");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QProcessEnvironment environment = onDisplay(sandbox.environment(), display.name());
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(sandbox.program(), QStringList());
+    const unsigned long terms = display.waitForWindow(termsTitle, 20000);
+    QVERIFY(terms);
+    QVERIFY(display.pressKey(terms, "Return"));
+    QVERIFY(waitForGuard(sandbox, first, 10000));
+    QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), true);
+    QVERIFY(!display.waitForWindow(termsTitle, 0));
+    first.kill();
+    first.waitForFinished(5000);
+    sandbox.releaseStaleGuard();
+
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(sandbox.program(), QStringList());
+    QVERIFY(waitForGuard(sandbox, next, 20000));
+    QVERIFY(!display.waitForWindow(termsTitle, 0));
+    next.kill();
+    next.waitForFinished(5000);
+}
+
 void TestEntry::secondInstance_data()
 {
+    QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("error");
 
-    QTest::newRow("English") << "C.UTF-8"
-                             << "warning";
-    QTest::newRow("Chinese") << "zh_CN.UTF-8" << QStringLiteral("提示");
+    QTest::newRow("English") << "xcb"
+                             << "C.UTF-8"
+                             << "warning" << QByteArray();
+    QTest::newRow("Chinese") << "xcb"
+                             << "zh_CN.UTF-8" << QStringLiteral("提示") << QByteArray();
+    // A box that no screen shows could never be closed: the message goes to the error stream.
+    QTest::newRow("no screen") << "offscreen"
+                               << "C.UTF-8" << QString()
+                               << QByteArray("VexaBenchmark is already running\n");
 }
 
 // A second start meets the first one's guard: it says so in a message box and, once that is
 // closed, ends with 0; the first instance runs on undisturbed.
 void TestEntry::secondInstance()
 {
+    QFETCH(QString, platform);
     QFETCH(QString, language);
     QFETCH(QString, title);
-    if (display.name().isEmpty())
+    QFETCH(QByteArray, error);
+    if (platform == QLatin1String("xcb") && display.name().isEmpty())
         QSKIP("no virtual desktop");
 
     ProgramSandbox sandbox;
@@ -257,17 +301,22 @@ void TestEntry::secondInstance()
     QVERIFY(waitForGuard(sandbox, first, 20000));
 
     QProcessEnvironment environment = onDisplay(sandbox.environment(), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     environment.insert(QStringLiteral("LANG"), language);
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(sandbox.program(), { QStringLiteral("--silence") });
-    const unsigned long box = display.waitForWindow(title, 20000);
-    QVERIFY(box);
-    QVERIFY(display.closeWindow(box));
+    if (!title.isEmpty()) {
+        const unsigned long box = display.waitForWindow(title, 20000);
+        QVERIFY(box);
+        QVERIFY(display.closeWindow(box));
+    }
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(second.readAllStandardOutput(), QByteArray());
+    if (!error.isEmpty())
+        QVERIFY(second.readAllStandardError().endsWith(error));
 
     QCOMPARE(first.state(), QProcess::Running);
     QVERIFY(sandbox.guardSegmentExists());

@@ -168,3 +168,31 @@ bool VirtualDisplay::closeWindow(unsigned long window)
     XFlush(display);
     return sent;
 }
+
+bool VirtualDisplay::pressKey(unsigned long window, const char *keyName)
+{
+    Display *display = asDisplay(connection);
+    if (!display)
+        return false;
+    const KeySym symbol = XStringToKeysym(keyName);
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+    if (!code)
+        return false;
+    XEvent event {};
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = code;
+    bool sent = true;
+    for (const int type : { KeyPress, KeyRelease }) {
+        event.xkey.type = type;
+        sent = XSendEvent(
+                   display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event)
+                != 0
+            && sent;
+    }
+    XFlush(display);
+    return sent;
+}

@@ -32,6 +32,8 @@ public:
     QSize windowSize(unsigned long window);
     // Asks the window to close, as the title bar's close button of a desktop does.
     bool closeWindow(unsigned long window);
+    // Presses and releases a key (an X key name such as "Return") in the window.
+    bool pressKey(unsigned long window, const char *keyName);
 
 private:
     unsigned long findWindow(const QString &title);
