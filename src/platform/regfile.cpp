@@ -165,9 +165,15 @@ QString formatData(const QVariant &value)
         bytes += utf16Bytes(QString(QChar(0)));
         return QStringLiteral("hex(7):") + hexList(bytes);
     }
-    default:
+    default: {
         // Text, and what Windows' own settings store as text (true/false, numbers as text).
-        return quote(value.toString());
+        const QString text = value.toString();
+        // A line feed between quotes would end the line and leave the file unreadable; such text
+        // is written as its UTF-16 bytes, as expandable text, which reads back as the same text.
+        if (text.contains(QLatin1Char('\n')))
+            return QStringLiteral("hex(2):") + hexList(utf16Bytes(text + QChar(0)));
+        return quote(text);
+    }
     }
 }
 
@@ -251,6 +257,9 @@ bool parse(const QByteArray &bytes, QSettings::SettingsMap &values)
         } else if (!unquote(line, pos, name)) {
             return false;
         }
+        // A "/" in a value name would read as one more key level, and the value would move to
+        // another key when the file is written back; QSettings on Windows shows it as "\".
+        name.replace(QLatin1Char('/'), QLatin1Char('\\'));
         if (pos >= line.size() || line.at(pos) != QLatin1Char('='))
             return false;
         const QString data = line.mid(pos + 1).trimmed();

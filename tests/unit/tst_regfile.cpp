@@ -54,6 +54,12 @@ void tst_regfile::readsWhatWindowsWrites_data()
     QTest::newRow("unnamed value")
         << utf16(v5.arg(QStringLiteral("@=\"default text\"")))
         << base + "Default" << QVariant(QStringLiteral("default text"));
+    QTest::newRow("value name holding a slash")
+        << utf16(v5.arg(QStringLiteral("\"Release/Notes\"=\"x\"")))
+        << base + "Release\\Notes" << QVariant(QStringLiteral("x"));
+    QTest::newRow("expandable text holding a line feed")
+        << utf16(v5.arg(QStringLiteral("\"Comments\"=hex(2):61,00,0d,00,0a,00,62,00,00,00")))
+        << base + "Comments" << QVariant(QStringLiteral("a\r\nb"));
 }
 
 void tst_regfile::readsWhatWindowsWrites()
@@ -64,6 +70,10 @@ void tst_regfile::readsWhatWindowsWrites()
     QSettings::SettingsMap values;
     QVERIFY(regfile::parse(file, values));
     QCOMPARE(values.value(key), expected);
+    // Written back, as any change the program saves writes the whole file, it reads the same.
+    QSettings::SettingsMap back;
+    QVERIFY(regfile::parse(regfile::serialize(QStringLiteral("HKEY_CURRENT_USER"), values), back));
+    QCOMPARE(back, values);
 }
 
 void tst_regfile::refusesWhatIsNotAnExport_data()
