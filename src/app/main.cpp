@@ -158,6 +158,13 @@ int main(int argc, char **argv)
         window->renderTestprocedure();
         if (startup::quitRequested())
             return 0;
+        // A failed run leaves its window open for the user to read and close. Without a screen
+        // there is no window to read or close: say why on the error stream and end, so that an
+        // unattended run never waits for ever.
+        if (!startup::platformHasScreen(QGuiApplication::platformName())) {
+            std::fprintf(stderr, "%s\n", window->statusText().toLocal8Bit().constData());
+            return 1;
+        }
     }
     return app.exec();
 }

@@ -102,6 +102,11 @@ void RenderTest::showRenderFinished()
     showTestAgain();
 }
 
+QString RenderTest::statusText() const
+{
+    return ui->Title->text() + QStringLiteral(": ") + ui->Content->text();
+}
+
 bool RenderTest::renderTestprocedure()
 {
     if (!resultsWindow)

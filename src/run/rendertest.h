@@ -32,6 +32,8 @@ public:
     void showContent(QString content);
     void showTestAgain();
     void showRenderFinished();
+    // What the window says now, as "title: content"; for a run nobody can watch.
+    QString statusText() const;
 
     // The stages of a run, in their order.
     bool checkRendererVersion();

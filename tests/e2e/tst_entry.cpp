@@ -117,25 +117,31 @@ void TestEntry::flagErrors()
 void TestEntry::headlessStart_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("withoutDisplay");
+    QTest::addColumn<QString>("screen");
 
-    QTest::newRow("double dash") << QStringList { "--silence" } << false;
-    QTest::newRow("single dash with value and output path")
-        << QStringList { "-silence=true", "--outputPath", "C:\\results" } << false;
-    QTest::newRow("no display at all") << QStringList { "--silence" } << true;
+    QTest::newRow("double dash on a desktop") << QStringList { "--silence" } << "desktop";
+    QTest::newRow("single dash with value and output path on a desktop")
+        << QStringList { "-silence=true", "--outputPath", "C:\\results" } << "desktop";
+    QTest::newRow("offscreen") << QStringList { "--silence" } << "offscreen";
+    QTest::newRow("no display at all") << QStringList { "--silence" } << "none";
 }
 
-// No renderer is installed in the sandbox: the run fails in its first stage and the window
-// stays, while the console shows only that the run began.
+// No renderer is installed in the sandbox: the run fails in its first stage, while the console
+// shows only that the run began. On a desktop the window stays for the user to read and close;
+// without a screen nobody could, so the program says why on its error stream and ends.
 void TestEntry::headlessStart()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, withoutDisplay);
+    QFETCH(QString, screen);
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
     QProcessEnvironment environment = sandbox.environment();
-    if (withoutDisplay) {
+    if (screen == QLatin1String("desktop")) {
+        if (display.name().isEmpty())
+            QSKIP("no virtual desktop");
+        environment = onDisplay(environment, display.name());
+    } else if (screen == QLatin1String("none")) {
         for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
             environment.remove(QLatin1String(name));
     }
@@ -144,14 +150,28 @@ void TestEntry::headlessStart()
     program.start(sandbox.program(), arguments);
     QByteArray output;
     QVERIFY2(waitForOutput(program, output, runningLine, 20000), output.constData());
-    // The failed run's pause is over well within this, and the program goes on running.
-    QTest::qWait(1500);
-    output += program.readAllStandardOutput();
-    QCOMPARE(program.state(), QProcess::Running);
+    if (screen == QLatin1String("desktop")) {
+        // The failed run's pause is over well within this, and the program goes on running.
+        QTest::qWait(1500);
+        output += program.readAllStandardOutput();
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(sandbox.guardSegmentExists());
+    } else {
+        QVERIFY(program.waitForFinished(20000));
+        output += program.readAllStandardOutput();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QByteArray errors = program.readAllStandardError();
+        QByteArray reason;
+        for (const QByteArray &line : errors.split('\n')) {
+            if (line.startsWith("Test failed"))
+                reason = line;
+        }
+        QCOMPARE(reason, QByteArray("Test failed: Vexa Render is not installed yet. Please install it first.\t\xE2\x9A\xA0"));
+    }
     QCOMPARE(output, runningLine);
 
     QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), true);
-    QVERIFY(sandbox.guardSegmentExists());
     const QByteArray log = sandbox.logText();
     QVERIFY(log.contains("VexaPerfTool beg"));
     QVERIFY(log.contains("0 argv: " + QFile::encodeName(sandbox.program())));
@@ -166,10 +186,12 @@ void TestEntry::headlessStart()
 // to attach to; its printed lines must not end up in the log file that took the stream's place.
 void TestEntry::headlessWithoutConsole()
 {
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
     QProcess program;
-    program.setProcessEnvironment(sandbox.environment());
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
     program.start(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"), QStringLiteral("exec \"$0\" --silence >&-"), sandbox.program() });
     QVERIFY(waitForGuard(sandbox, program, 20000));
@@ -340,23 +362,27 @@ void TestEntry::startAfterFirstWasKilled()
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
     QProcess first;
     first.setProcessEnvironment(sandbox.environment());
-    first.start(sandbox.program(), { QStringLiteral("--silence") });
-    QByteArray output;
-    QVERIFY(waitForOutput(first, output, runningLine, 20000));
+    first.start(sandbox.program(), QStringList());
+    QVERIFY(waitForGuard(sandbox, first, 20000));
     ::kill(pid_t(first.processId()), signal);
     QVERIFY(first.waitForFinished(5000));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
 
+    // The next start runs (and, with no renderer installed and no screen, ends with its
+    // reason) instead of saying that an instance is running.
     QProcess next;
     next.setProcessEnvironment(sandbox.environment());
     next.start(sandbox.program(), { QStringLiteral("--silence") });
-    output.clear();
+    QByteArray output;
     QVERIFY2(waitForOutput(next, output, runningLine, 20000), output.constData());
-    QCOMPARE(next.state(), QProcess::Running);
-    next.kill();
-    next.waitForFinished(5000);
+    QVERIFY(next.waitForFinished(20000));
+    QCOMPARE(next.exitCode(), 1);
+    const QByteArray errors = next.readAllStandardError();
+    QVERIFY2(!errors.contains("already running"), errors.constData());
+    QVERIFY2(errors.contains("Test failed"), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestEntry)
