@@ -11,12 +11,12 @@ QString findLauncher(const QString &programDir, const QString &installPath)
 {
     const QString name = platform::executableName(QStringLiteral("vexa_launcher.exe"));
     QStringList folders;
-    for (const QString &folder : {programDir, installPath}) {
+    for (const QString &folder : { programDir, installPath }) {
         if (!folder.isEmpty())
             folders << folder;
     }
-    const QString found = folders.isEmpty() ? QString()
-                                            : QStandardPaths::findExecutable(name, folders);
+    const QString found
+        = folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
     return found.isEmpty() ? QStandardPaths::findExecutable(name) : found;
 }
 

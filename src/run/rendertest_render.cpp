@@ -54,9 +54,9 @@ void RenderTest::renderProject()
         }
     });
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-            &QEventLoop::quit);
+        &QEventLoop::quit);
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &RenderTest::gatherResults);
+        &RenderTest::gatherResults);
     if (started) {
         process.start(launcher, arguments, QIODevice::ReadWrite);
         if (started)

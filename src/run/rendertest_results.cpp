@@ -20,7 +20,7 @@ QString RenderTest::installationFile(const QString &name) const
 void RenderTest::showRenderFailed()
 {
     showStatus(tr("Render Failed"),
-               tr("Program error, the current process has been interrupted, please try again.\t⚠"));
+        tr("Program error, the current process has been interrupted, please try again.\t⚠"));
     showTestAgain();
 }
 
@@ -79,8 +79,8 @@ void RenderTest::gatherResults()
     } else if (!outputPath.isEmpty()) {
         form = resultrecord::RecordForm::HeadlessFile;
         outputPath = resultrecord::headlessResultFolder(outputPath, installPath);
-        outputFullPath = outputPath
-            + resultrecord::headlessResultFileName(QDateTime::currentDateTime());
+        outputFullPath
+            = outputPath + resultrecord::headlessResultFileName(QDateTime::currentDateTime());
     } else {
         form = resultrecord::RecordForm::HeadlessBare;
     }
@@ -114,8 +114,8 @@ QString RenderTest::formatDuration(int ms)
 
 QString RenderTest::readRenderQuality()
 {
-    const int quality =
-        resultrecord::readQualitySetting(installationFile(QStringLiteral("usr/usr.ini")));
+    const int quality
+        = resultrecord::readQualitySetting(installationFile(QStringLiteral("usr/usr.ini")));
     LOG(INFO) << "render quality: " << quality;
     return resultrecord::renderQualityName(quality);
 }

@@ -69,8 +69,8 @@ int reportTime(double ms)
 int totalTime(int picTime, int videoTime)
 {
     const qint64 sum = qint64(picTime) + qint64(videoTime);
-    return int(qBound<qint64>(std::numeric_limits<int>::min(), sum,
-                              std::numeric_limits<int>::max()));
+    return int(
+        qBound<qint64>(std::numeric_limits<int>::min(), sum, std::numeric_limits<int>::max()));
 }
 
 RenderReport parseReport(const QString &text)
@@ -104,8 +104,8 @@ QString formatDuration(int ms)
         rounded += msPerSecond / 2;
     // The clock time that many milliseconds after midnight: hours wrap at the day.
     const QTime clock = QTime::fromMSecsSinceStartOfDay(int(rounded % msPerDay));
-    return clock.toString(rounded / msPerHour <= 0 ? QStringLiteral("mm:ss")
-                                                   : QStringLiteral("hh:mm:ss"));
+    return clock.toString(
+        rounded / msPerHour <= 0 ? QStringLiteral("mm:ss") : QStringLiteral("hh:mm:ss"));
 }
 
 int readQualitySetting(const QString &iniPath)
@@ -139,7 +139,7 @@ QJsonObject buildRecord(const ResultValues &values, RecordForm form)
     record.insert(QStringLiteral("averageFPS"), values.averageFPS);
     record.insert(QStringLiteral("cpu"), values.cpu);
     record.insert(QStringLiteral("gpu"),
-                  QStringLiteral("%1 %2 GB").arg(values.gpu.name).arg(values.gpu.vram));
+        QStringLiteral("%1 %2 GB").arg(values.gpu.name).arg(values.gpu.vram));
     record.insert(QStringLiteral("gpuDriverBrand"), values.gpu.driverBrand);
     record.insert(QStringLiteral("gpuDriverVersion"), values.gpu.driverVersion);
     record.insert(QStringLiteral("installerVersion"), values.installerVersion);

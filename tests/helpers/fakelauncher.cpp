@@ -19,8 +19,7 @@ int main(int argc, char **argv)
 
     QJsonObject call;
     call.insert(QStringLiteral("cwd"), QDir::currentPath());
-    call.insert(QStringLiteral("arguments"),
-                QJsonArray::fromStringList(app.arguments().mid(1)));
+    call.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(app.arguments().mid(1)));
     QFile record(QStringLiteral("launcher-call.json"));
     if (!record.open(QIODevice::WriteOnly) || record.write(QJsonDocument(call).toJson()) < 0)
         return 2;

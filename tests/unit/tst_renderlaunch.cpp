@@ -11,8 +11,8 @@
 
 struct RenderTestAccess
 {
-    static void placeScene(RenderTest *window, const QString &installPath,
-                           const QString &unzipDir, const QString &sceneFolder)
+    static void placeScene(RenderTest *window, const QString &installPath, const QString &unzipDir,
+        const QString &sceneFolder)
     {
         window->installPath = installPath;
         window->unzipDir = unzipDir;
@@ -69,9 +69,10 @@ void tst_renderlaunch::initTestCase()
 {
     // Only the folders of each case may hold a launcher.
     qputenv("PATH", "/usr/bin:/bin");
-    QVERIFY2(QStandardPaths::findExecutable(launcherName).isEmpty(), "a launcher on the search path");
+    QVERIFY2(
+        QStandardPaths::findExecutable(launcherName).isEmpty(), "a launcher on the search path");
     QVERIFY2(!QFile::exists(QCoreApplication::applicationDirPath() + '/' + launcherName),
-             "a launcher in the tests' program folder");
+        "a launcher in the tests' program folder");
     window = new RenderTest;
 }
 
@@ -80,12 +81,13 @@ void tst_renderlaunch::findsTheLauncherAsTheSystemWould_data()
     QTest::addColumn<QStringList>("launchers"); // folders that hold one: program, install, path
     QTest::addColumn<QString>("found"); // the folder it is taken from, empty for none
 
-    QTest::newRow("program folder first") << QStringList{"program", "install", "path"} << "program";
-    QTest::newRow("then the installation") << QStringList{"install", "path"} << "install";
-    QTest::newRow("then the search path") << QStringList{"path"} << "path";
-    QTest::newRow("nowhere") << QStringList{} << "";
+    QTest::newRow("program folder first")
+        << QStringList { "program", "install", "path" } << "program";
+    QTest::newRow("then the installation") << QStringList { "install", "path" } << "install";
+    QTest::newRow("then the search path") << QStringList { "path" } << "path";
+    QTest::newRow("nowhere") << QStringList {} << "";
     QTest::newRow("a file that cannot be run is passed over")
-        << QStringList{"install", "path", "program:not executable"} << "install";
+        << QStringList { "install", "path", "program:not executable" } << "install";
 }
 
 void tst_renderlaunch::findsTheLauncherAsTheSystemWould()
@@ -93,7 +95,7 @@ void tst_renderlaunch::findsTheLauncherAsTheSystemWould()
     QFETCH(QStringList, launchers);
     QFETCH(QString, found);
     QTemporaryDir root;
-    for (const QString &folder : {"program", "install", "path"})
+    for (const QString &folder : { "program", "install", "path" })
         QVERIFY(QDir(root.path()).mkdir(folder));
     for (const QString &entry : launchers) {
         const QString folder = entry.section(':', 0, 0);
@@ -104,8 +106,8 @@ void tst_renderlaunch::findsTheLauncherAsTheSystemWould()
     }
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", root.filePath("path").toLocal8Bit() + ":" + path);
-    const QString launcher =
-        renderlaunch::findLauncher(root.filePath("program"), root.filePath("install"));
+    const QString launcher
+        = renderlaunch::findLauncher(root.filePath("program"), root.filePath("install"));
     qputenv("PATH", path);
     QCOMPARE(launcher, found.isEmpty() ? QString() : root.filePath(found + '/' + launcherName));
 }
@@ -131,10 +133,10 @@ void tst_renderlaunch::handsEachPathOverWhole()
     launcher.start(install.filePath(launcherName), renderlaunch::launcherArguments(sceneDir));
     QVERIFY(launcher.waitForFinished(10000));
 
-    const QJsonObject call = QJsonDocument::fromJson(
-                                 testsupport::readFile(install.filePath("launcher-call.json")))
-                                 .object();
-    const QStringList expected{
+    const QJsonObject call
+        = QJsonDocument::fromJson(testsupport::readFile(install.filePath("launcher-call.json")))
+              .object();
+    const QStringList expected {
         "-startOption=1",
         "-startFile=" + QDir::toNativeSeparators(sceneDir + "/BenchmarkScene.vxs"),
         "-renderOutputDir=" + QDir::toNativeSeparators(sceneDir),
@@ -148,28 +150,28 @@ void tst_renderlaunch::rendersAndGathers_data()
     QTest::addColumn<QByteArray>("report"); // what the launcher leaves as the render report
     QTest::addColumn<QStringList>("events");
 
-    const QStringList stale{"remove render report from last time",
-                            "remove Test report from last time"};
-    QTest::newRow("renders nothing")
-        << "fake" << QByteArray()
-        << stale + QStringList{"Vexa Render exited", "Render Error, could not continue",
-                               "Starting rendering"};
+    const QStringList stale { "remove render report from last time",
+        "remove Test report from last time" };
+    QTest::newRow("renders nothing") << "fake" << QByteArray()
+                                     << stale
+            + QStringList { "Vexa Render exited", "Render Error, could not continue",
+                  "Starting rendering" };
     QTest::newRow("leaves a report without items")
         << "fake" << QByteArray("{\"cid\":\"c0ffee\",\"fps\":60}")
-        << stale + QStringList{"Vexa Render exited", "Render Success, collecting results...",
-                               "Render Results: {\"cid\":\"c0ffee\",\"fps\":60}",
-                               "Starting rendering"};
-    QTest::newRow("crashes")
-        << "crashing" << QByteArray()
-        << stale + QStringList{"Vexa Render exited", "Render Error, could not continue",
-                               "Starting rendering"};
+        << stale
+            + QStringList { "Vexa Render exited", "Render Success, collecting results...",
+                  "Render Results: {\"cid\":\"c0ffee\",\"fps\":60}", "Starting rendering" };
+    QTest::newRow("crashes") << "crashing" << QByteArray()
+                             << stale
+            + QStringList { "Vexa Render exited", "Render Error, could not continue",
+                  "Starting rendering" };
     QTest::newRow("cannot be run")
         << "broken" << QByteArray()
-        << stale + QStringList{"Vexa Render launcher could not be started: "};
-    QTest::newRow("is not there")
-        << "none" << QByteArray()
-        << stale + QStringList{"Vexa Render launcher could not be started: " + launcherName
-                               + " not found"};
+        << stale + QStringList { "Vexa Render launcher could not be started: " };
+    QTest::newRow("is not there") << "none" << QByteArray()
+                                  << stale
+            + QStringList { "Vexa Render launcher could not be started: " + launcherName
+                  + " not found" };
 }
 
 void tst_renderlaunch::rendersAndGathers()
@@ -187,9 +189,11 @@ void tst_renderlaunch::rendersAndGathers()
     if (launcher == "fake" || launcher == "crashing")
         QVERIFY(placeProgram(VEXA_TEST_HELPERS_DIR "/fakelauncher", install + '/' + launcherName));
     if (launcher == "broken") {
-        QVERIFY(testsupport::writeFile(install + '/' + launcherName, "\x7f" "ELF garbage"));
-        QVERIFY(QFile::setPermissions(install + '/' + launcherName,
-                                      QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(testsupport::writeFile(install + '/' + launcherName,
+            "\x7f"
+            "ELF garbage"));
+        QVERIFY(QFile::setPermissions(
+            install + '/' + launcherName, QFile::ReadOwner | QFile::ExeOwner));
     }
     qputenv("FAKE_LAUNCHER_MODE", launcher == "crashing" ? "crash" : "");
     const QString reportSource = root.filePath("report");
@@ -209,18 +213,19 @@ void tst_renderlaunch::rendersAndGathers()
     QVERIFY(!log.contains("Generating final results..."));
     QCOMPARE(window->findChild<QLabel *>("Title")->text(), QString("Render Failed"));
     QCOMPARE(window->findChild<QLabel *>("Content")->text(),
-             QString("Program error, the current process has been interrupted, please try "
-                     "again.\t⚠"));
+        QString("Program error, the current process has been interrupted, please try "
+                "again.\t⚠"));
     QPushButton *start = window->findChild<QPushButton *>("startBtn");
     QVERIFY(!start->isHidden());
     QCOMPARE(start->text(), QString("Test Again"));
 
     if (launcher == "fake") {
-        const QJsonObject call =
-            QJsonDocument::fromJson(testsupport::readFile(install + "/launcher-call.json")).object();
+        const QJsonObject call
+            = QJsonDocument::fromJson(testsupport::readFile(install + "/launcher-call.json"))
+                  .object();
         QCOMPARE(call.value("cwd").toString(), install);
         QCOMPARE(call.value("arguments").toVariant().toStringList(),
-                 renderlaunch::launcherArguments(unzipDir + "BenchmarkScene"));
+            renderlaunch::launcherArguments(unzipDir + "BenchmarkScene"));
     }
 }
 

@@ -36,7 +36,8 @@ ResultValues machine(double fps, int picTime, int videoTime)
     return values;
 }
 
-QByteArray report(const QByteArray &items, const QByteArray &head = "\"cid\":\"c0ffee\",\"fps\":60,")
+QByteArray report(
+    const QByteArray &items, const QByteArray &head = "\"cid\":\"c0ffee\",\"fps\":60,")
 {
     return "{" + head + "\"items\":[" + items + "]}";
 }
@@ -76,18 +77,19 @@ void tst_resultrecord::readsTheReport_data()
     const QByteArray image = "{\"name\":\"BenchmarkScene.png\",\"time\":61234.9}";
     const QByteArray video = "{\"name\":\"BenchmarkScene.mp4\",\"time\":100000}";
     QTest::newRow("the renderer's report")
-        << testsupport::readFile(VEXA_FIXTURES_DIR "/results/report.txt") << true << 61234
-        << 100000 << 60.0 << "c0ffee";
-    QTest::newRow("video before image") << report(video + "," + image) << true << 61234 << 100000
-                                        << 60.0 << "c0ffee";
+        << testsupport::readFile(VEXA_FIXTURES_DIR "/results/report.txt") << true << 61234 << 100000
+        << 60.0 << "c0ffee";
+    QTest::newRow("video before image")
+        << report(video + "," + image) << true << 61234 << 100000 << 60.0 << "c0ffee";
     QTest::newRow("empty items") << report("") << true << 0 << 0 << 60.0 << "c0ffee";
+    const QByteArray again
+        = "{\"name\":\"again.png\",\"time\":5},{\"name\":\"again.mp4\",\"time\":7}";
     QTest::newRow("last item of a kind wins")
-        << report(image + "," + video + ",{\"name\":\"again.png\",\"time\":5}"
-                  + ",{\"name\":\"again.mp4\",\"time\":7}")
-        << true << 5 << 7 << 60.0 << "c0ffee";
+        << report(image + "," + video + "," + again) << true << 5 << 7 << 60.0 << "c0ffee";
+    const QByteArray both
+        = "{\"name\":\"clip.mp4.png\",\"time\":42},{\"name\":\"still.png.mp4\",\"time\":43}";
     QTest::newRow("a name with both endings is the image")
-        << report("{\"name\":\"clip.mp4.png\",\"time\":42},{\"name\":\"still.png.mp4\",\"time\":43}")
-        << true << 43 << 0 << 60.0 << "c0ffee";
+        << report(both) << true << 43 << 0 << 60.0 << "c0ffee";
     QTest::newRow("endings anywhere in the name")
         << report("{\"name\":\"a.png.bak\",\"time\":1},{\"name\":\"x.mp4~\",\"time\":2}") << true
         << 1 << 2 << 60.0 << "c0ffee";
@@ -107,13 +109,13 @@ void tst_resultrecord::readsTheReport_data()
     QTest::newRow("times beyond 32 bits hold at the longest")
         << report("{\"name\":\"a.png\",\"time\":4294967296123},{\"name\":\"a.mp4\",\"time\":1e300}")
         << true << longest << longest << 60.0 << "c0ffee";
-    QTest::newRow("the longest 32-bit time")
-        << report("{\"name\":\"a.png\",\"time\":2147483647},{\"name\":\"a.mp4\",\"time\":2147483646.9}")
-        << true << longest << longest - 1 << 60.0 << "c0ffee";
+    QTest::newRow("the longest 32-bit time") << report(
+        "{\"name\":\"a.png\",\"time\":2147483647},{\"name\":\"a.mp4\",\"time\":2147483646.9}")
+                                             << true << longest << longest - 1 << 60.0 << "c0ffee";
     QTest::newRow("fps and cid of the wrong types")
         << report(image, "\"cid\":17,\"fps\":\"60\",") << true << 61234 << 0 << 0.0 << "";
-    QTest::newRow("fps below zero") << report(image, "\"fps\":-60,") << true << 61234 << 0 << 0.0
-                                    << "";
+    QTest::newRow("fps below zero")
+        << report(image, "\"fps\":-60,") << true << 61234 << 0 << 0.0 << "";
     QTest::newRow("large fps kept exactly")
         << report("", "\"fps\":123456789012,") << true << 0 << 0 << 123456789012.0 << "";
     QTest::newRow("a NUL ends the text")
@@ -122,14 +124,13 @@ void tst_resultrecord::readsTheReport_data()
     // No results at all: the run ends as a failed render.
     QTest::newRow("empty file") << QByteArray() << false << 0 << 0 << 0.0 << "";
     QTest::newRow("not JSON") << QByteArray("Render finished\r\n") << false << 0 << 0 << 0.0 << "";
-    QTest::newRow("a NUL inside the object")
-        << QByteArray("{\"cid\":\"c0ffee\",\"items\":[") + '\0' + "]}" << false << 0 << 0 << 0.0 << "";
+    QTest::newRow("a NUL inside the object") << QByteArray("{\"cid\":\"c0ffee\",\"items\":[") + '\0'
+            + "]}" << false << 0 << 0 << 0.0 << "";
     QTest::newRow("a JSON array") << QByteArray("[" + image + "]") << false << 0 << 0 << 0.0 << "";
     QTest::newRow("no items, cid and fps still read")
-        << QByteArray("{\"cid\":\"c0ffee\",\"fps\":59.94}") << false << 0 << 0 << 59.94
-        << "c0ffee";
-    QTest::newRow("items not an array")
-        << QByteArray("{\"items\":{\"name\":\"a.png\",\"time\":5}}") << false << 0 << 0 << 0.0 << "";
+        << QByteArray("{\"cid\":\"c0ffee\",\"fps\":59.94}") << false << 0 << 0 << 59.94 << "c0ffee";
+    QTest::newRow("items not an array") << QByteArray("{\"items\":{\"name\":\"a.png\",\"time\":5}}")
+                                        << false << 0 << 0 << 0.0 << "";
     QTest::newRow("a number too large for JSON")
         << report("{\"name\":\"a.png\",\"time\":1e400}") << false << 0 << 0 << 0.0 << "";
 }
@@ -221,7 +222,8 @@ void tst_resultrecord::readsTheQuality_data()
     QTest::newRow("0x2A0") << QByteArray("[Render]\r\nQuality=672\r\n") << 672 << "VexaGI";
     QTest::newRow("0x300") << QByteArray("[Render]\nQuality=768\n") << 768 << "-";
     QTest::newRow("among other settings")
-        << QByteArray("[Window]\nQuality=256\n[Render]\nQuality=4608\nFps=60\n") << 4608 << "VexaGI";
+        << QByteArray("[Window]\nQuality=256\n[Render]\nQuality=4608\nFps=60\n") << 4608
+        << "VexaGI";
     QTest::newRow("no Quality key") << QByteArray("[Render]\nFps=60\n") << 0 << "-";
     QTest::newRow("Quality outside Render") << QByteArray("Quality=511\n") << 0 << "-";
     QTest::newRow("not a number") << QByteArray("[Render]\nQuality=high\n") << 0 << "-";
@@ -253,13 +255,17 @@ void tst_resultrecord::namesTheHeadlessFile_data()
     QTest::addColumn<QString>("path");
 
     QTest::newRow("folder without a trailing slash")
-        << "D:/out" << "D:/out/VexaBenchmark_Result_20240131-235959-123.txt";
+        << "D:/out"
+        << "D:/out/VexaBenchmark_Result_20240131-235959-123.txt";
     QTest::newRow("folder with a trailing slash")
-        << "D:/out/" << "D:/out/VexaBenchmark_Result_20240131-235959-123.txt";
+        << "D:/out/"
+        << "D:/out/VexaBenchmark_Result_20240131-235959-123.txt";
     QTest::newRow("the renderer's folder")
-        << "." << "C:/Program Files/Vexa Render/VexaBenchmark_Result_20240131-235959-123.txt";
+        << "."
+        << "C:/Program Files/Vexa Render/VexaBenchmark_Result_20240131-235959-123.txt";
     QTest::newRow("only a lone dot stands for it")
-        << "./" << "./VexaBenchmark_Result_20240131-235959-123.txt";
+        << "./"
+        << "./VexaBenchmark_Result_20240131-235959-123.txt";
 }
 
 void tst_resultrecord::namesTheHeadlessFile()
@@ -267,8 +273,8 @@ void tst_resultrecord::namesTheHeadlessFile()
     QFETCH(QString, outputPath);
     const QDateTime end(QDate(2024, 1, 31), QTime(23, 59, 59, 123));
     QTEST(headlessResultFolder(outputPath, QStringLiteral("C:/Program Files/Vexa Render"))
-              + headlessResultFileName(end),
-          "path");
+            + headlessResultFileName(end),
+        "path");
 }
 
 void tst_resultrecord::printsTheConsoleReport_data()
@@ -280,14 +286,15 @@ void tst_resultrecord::printsTheConsoleReport_data()
     const QString path = QStringLiteral("/out/VexaBenchmark_Result_20240131-235959-123.txt");
     QTest::newRow("saved") << path << true
                            << QByteArray("installerVersion: 2.9.1.0204\n\n"
-                              "\nThe results above have been saved to /out/"
-                              "VexaBenchmark_Result_20240131-235959-123.txt");
+                                         "\nThe results above have been saved to /out/"
+                                         "VexaBenchmark_Result_20240131-235959-123.txt");
     QTest::newRow("could not be saved")
         << path << false
         << QByteArray("installerVersion: 2.9.1.0204\n\n"
                       "\nThe results above could not be saved to /out/"
                       "VexaBenchmark_Result_20240131-235959-123.txt");
-    QTest::newRow("no file") << QString() << false << QByteArray("installerVersion: 2.9.1.0204\n\n");
+    QTest::newRow("no file") << QString() << false
+                             << QByteArray("installerVersion: 2.9.1.0204\n\n");
 }
 
 void tst_resultrecord::printsTheConsoleReport()
@@ -297,19 +304,19 @@ void tst_resultrecord::printsTheConsoleReport()
     QFETCH(QByteArray, ending);
     const QByteArray text = consoleReport(machine(60.0, 61234, 100000), savedTo, saved);
     QCOMPARE(text,
-             "Vexa Benchmark Test Results:\n"
-             "averageFPS: 60.000000\n"
-             "picTime: 01:01\n"
-             "videoTime: 01:40\n"
-             "totalTime: 02:41\n"
-             "gpu: NVIDIA GeForce RTX 4090 24 GB\n"
-             "gpuDriverVersion: 551.86\n"
-             "gpuDriverBrand: NVIDIA\n"
-             "cpu: AMD Ryzen 9 7950X 16-Core Processor\n"
-             "memory: 64\n"
-             "osVersion: Windows 11 Pro 23H2\n"
-             "screen: 2560*1440\n"
-                 + ending);
+        "Vexa Benchmark Test Results:\n"
+        "averageFPS: 60.000000\n"
+        "picTime: 01:01\n"
+        "videoTime: 01:40\n"
+        "totalTime: 02:41\n"
+        "gpu: NVIDIA GeForce RTX 4090 24 GB\n"
+        "gpuDriverVersion: 551.86\n"
+        "gpuDriverBrand: NVIDIA\n"
+        "cpu: AMD Ryzen 9 7950X 16-Core Processor\n"
+        "memory: 64\n"
+        "osVersion: Windows 11 Pro 23H2\n"
+        "screen: 2560*1440\n"
+            + ending);
 }
 
 void tst_resultrecord::writesTheFileOrSaysItCouldNot_data()
@@ -320,8 +327,8 @@ void tst_resultrecord::writesTheFileOrSaysItCouldNot_data()
     QTest::newRow("new file") << "VexaBenchmark_Result.txt" << true;
     QTest::newRow("longer old file replaced") << "old.txt" << true;
     QTest::newRow("missing folder") << "missing/VexaBenchmark_Result.txt" << false;
-    QTest::newRow("a file where the folder should be") << "old.txt/VexaBenchmark_Result.txt"
-                                                       << false;
+    QTest::newRow("a file where the folder should be")
+        << "old.txt/VexaBenchmark_Result.txt" << false;
     QTest::newRow("a folder where the file should be") << "taken" << false;
 }
 
@@ -334,7 +341,8 @@ void tst_resultrecord::writesTheFileOrSaysItCouldNot()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken")));
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-    const QByteArray record = recordText(buildRecord(machine(60.0, 1, 2), RecordForm::HeadlessFile));
+    const QByteArray record
+        = recordText(buildRecord(machine(60.0, 1, 2), RecordForm::HeadlessFile));
     const QString path = dir.filePath(relativePath);
     QCOMPARE(writeResultFile(path, record), written);
     if (written)

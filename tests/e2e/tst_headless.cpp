@@ -1,0 +1,367 @@
+// The built program run headless on a sandbox of its own: a renderer installation with the
+// renderer stand-in at its fast setting, a registry folder, an output folder.
+#include "executables.h"
+#include "resultrecord.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString launcherName = platform::executableName(QStringLiteral("vexa_launcher.exe"));
+const QString program = QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark");
+constexpr int runLimitMs = 240000;
+
+// The keys of the headless record written to a file, in the order they are written.
+const QStringList fileKeys { "averageFPS", "cpu", "gpu", "gpuDriverBrand", "gpuDriverVersion",
+    "installerVersion", "memory", "osVersion", "picTime", "renderQuality", "screen", "totalTime",
+    "videoTime" };
+
+const QRegularExpression consoleReport(
+    "\\AVexa Benchmark running\\.\\.\\.\n\n"
+    "Vexa Benchmark Test Results:\n"
+    "averageFPS: (?<averageFPS>[0-9]+\\.[0-9]{6})\n"
+    "picTime: (?<picTime>[0-9]{2}:[0-9]{2})\n"
+    "videoTime: (?<videoTime>[0-9]{2}:[0-9]{2})\n"
+    "totalTime: (?<totalTime>[0-9]{2}:[0-9]{2})\n"
+    "gpu: (?<gpu>[^\n]* [0-9]+ GB)\n"
+    "gpuDriverVersion: (?<gpuDriverVersion>[^\n]*)\n"
+    "gpuDriverBrand: (?<gpuDriverBrand>[^\n]*)\n"
+    "cpu: (?<cpu>[^\n]*)\n"
+    "memory: (?<memory>[0-9]+)\n"
+    "osVersion: (?<osVersion>[^\n]*)\n"
+    "screen: (?<screen>[^\n]*)\n"
+    "installerVersion: (?<installerVersion>[^\n]*)\n\n"
+    "(?<saved>\nThe results above (have been|could not be) saved to (?<path>[^\n]+))?\\z");
+
+struct Run
+{
+    bool ended = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    bool succeeded() const { return ended && !crashed && exitCode == 0; }
+    // How it ended, with the last of its log, for a failure message.
+    QByteArray story() const
+    {
+        return QByteArray(ended ? (crashed ? "crashed: " : "ended: ") : "still running: ")
+            + QByteArray::number(exitCode) + '\n' + err.right(3000);
+    }
+};
+
+// A sandbox made by the sandbox installer, with the variables of its env.sh.
+class Sandbox
+{
+public:
+    bool make(const QString &dir, QString &error)
+    {
+        root = dir;
+        QProcess maker;
+        maker.setProcessChannelMode(QProcess::MergedChannels);
+        maker.start(QStringLiteral("bash"),
+            { QStringLiteral(VEXA_SOURCE_DIR "/scripts/make-sandbox"), dir,
+                QStringLiteral("--fast"), QStringLiteral("--build"),
+                QFileInfo(QStringLiteral(VEXA_STANDIN_DIR)).absolutePath() });
+        if (!maker.waitForFinished(120000) || maker.exitCode() != 0) {
+            error = "make-sandbox failed: " + QString::fromUtf8(maker.readAll());
+            return false;
+        }
+        // Whatever env.sh sets, read back by the shell itself.
+        QProcess shell;
+        shell.start(QStringLiteral("bash"),
+            { QStringLiteral("-c"), QStringLiteral("set -a; . \"$1\" >/dev/null; env -0"),
+                QStringLiteral("bash"), dir + QStringLiteral("/env.sh") });
+        if (!shell.waitForFinished(10000) || shell.exitCode() != 0) {
+            error = "env.sh could not be read: " + QString::fromUtf8(shell.readAllStandardError());
+            return false;
+        }
+        for (const QByteArray &entry : shell.readAllStandardOutput().split('\0')) {
+            const int equals = entry.indexOf('=');
+            if (equals > 0)
+                environment.insert(QString::fromLocal8Bit(entry.left(equals)),
+                    QString::fromLocal8Bit(entry.mid(equals + 1)));
+        }
+        // The program's own log lines, on its standard error as well.
+        environment.insert(QStringLiteral("GLOG_alsologtostderr"), QStringLiteral("1"));
+        // No screen: a failed run then says why and ends instead of leaving its window open.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The installation is the folder itself, as the uninstall entry names it.
+        installPath = QFileInfo(dir).canonicalFilePath();
+        // A temporary folder of its own: the scene is unpacked there, and the single-instance
+        // guard is keyed there, so that runs elsewhere on the machine neither meet nor stop it.
+        setTemporaryFolder(dir + QStringLiteral("/tmp"));
+        return true;
+    }
+
+    void setTemporaryFolder(const QString &folder)
+    {
+        QDir().mkpath(folder);
+        environment.insert(QStringLiteral("TMPDIR"), folder);
+    }
+
+    // Every launcher the program could find: in the installation and along the search path.
+    QStringList launchers() const
+    {
+        QStringList found;
+        QStringList folders { installPath };
+        folders += environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'));
+        for (const QString &folder : folders) {
+            const QString path = QStandardPaths::findExecutable(launcherName, { folder });
+            if (!path.isEmpty() && !found.contains(path))
+                found << path;
+        }
+        return found;
+    }
+
+    Run run(const QStringList &arguments) const
+    {
+        Run result;
+        QProcess benchmark;
+        benchmark.setProcessEnvironment(environment);
+        benchmark.setWorkingDirectory(root);
+        benchmark.start(program, arguments);
+        if (!benchmark.waitForStarted(10000))
+            return result;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < runLimitMs) {
+            if (benchmark.waitForFinished(200)) {
+                result.ended = true;
+                break;
+            }
+            result.err += benchmark.readAllStandardError();
+        }
+        if (!result.ended) {
+            benchmark.kill();
+            benchmark.waitForFinished(10000);
+        }
+        result.exitCode = benchmark.exitCode();
+        result.crashed = benchmark.exitStatus() == QProcess::CrashExit;
+        result.out = benchmark.readAllStandardOutput();
+        result.err += benchmark.readAllStandardError();
+        return result;
+    }
+
+    QString root;
+    QString installPath;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+QStringList resultFiles(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("VexaBenchmark_Result_*") }, QDir::Files);
+}
+
+} // namespace
+
+class tst_headless : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void savesAndPrintsTheResults_data();
+    void savesAndPrintsTheResults();
+    void neverClaimsAnUnsavedFile_data();
+    void neverClaimsAnUnsavedFile();
+    void failedRenderGivesNoResults_data();
+    void failedRenderGivesNoResults();
+};
+
+void tst_headless::initTestCase()
+{
+    QVERIFY2(QFileInfo(program).isExecutable(), "the program is not built");
+    // The program folder is searched first: a launcher there would stand in for the sandbox's.
+    QVERIFY2(QStandardPaths::findExecutable(launcherName, { VEXA_PROGRAM_DIR }).isEmpty(),
+        "a launcher in the program folder");
+}
+
+void tst_headless::savesAndPrintsTheResults_data()
+{
+    QTest::addColumn<QString>("outputPath"); // "<out>" a folder of the test, "." or none
+    QTest::addColumn<QString>("tempFolder"); // the user's temporary folder, below the sandbox
+    QTest::addColumn<QString>("savedIn"); // "<out>", "<install>" or none
+
+    const QString awkward = QStringLiteral("Temp \"quoted\" 'x' -startOption=2 张伟");
+    QTest::newRow("output folder") << QString("<out>") << QString() << QString("<out>");
+    QTest::newRow("the renderer's folder") << QString(".") << QString() << QString("<install>");
+    QTest::newRow("no output folder") << QString() << QString() << QString();
+    QTest::newRow("scene below blanks, quotes and other letters")
+        << QString("<out>") << awkward << QString("<out>");
+}
+
+void tst_headless::savesAndPrintsTheResults()
+{
+    QFETCH(QString, outputPath);
+    QFETCH(QString, tempFolder);
+    QFETCH(QString, savedIn);
+
+    QTemporaryDir temp;
+    Sandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(temp.filePath("sandbox"), error), qPrintable(error));
+    const QString out = temp.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    if (!tempFolder.isEmpty())
+        sandbox.setTemporaryFolder(temp.filePath(tempFolder));
+    QStringList arguments { "--silence" };
+    if (!outputPath.isEmpty())
+        arguments << "--outputPath=" + QString(outputPath).replace("<out>", out);
+
+    const Run run = sandbox.run(arguments);
+    QVERIFY2(run.succeeded(), run.story().constData());
+    const QRegularExpressionMatch report = consoleReport.match(QString::fromUtf8(run.out));
+    QVERIFY2(report.hasMatch(), run.out.constData());
+
+    if (!tempFolder.isEmpty()) {
+        // The scene was unpacked and rendered below the awkward folder.
+        QDirIterator scenes(temp.filePath(tempFolder), { "BenchmarkScene.vxs" }, QDir::Files,
+            QDirIterator::Subdirectories);
+        QVERIFY2(scenes.hasNext(), "no scene below the temporary folder");
+    }
+
+    const QString folder = savedIn == "<out>" ? out : sandbox.installPath;
+    if (savedIn.isEmpty()) {
+        QVERIFY(report.captured("saved").isEmpty());
+        QVERIFY(resultFiles(out).isEmpty());
+        QVERIFY(resultFiles(sandbox.installPath).isEmpty());
+        return;
+    }
+    const QStringList files = resultFiles(folder);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression("\\AVexaBenchmark_Result_[0-9]{8}-[0-9]{6}-[0-9]{3}\\.txt\\z")
+                 .match(files.first())
+                 .hasMatch(),
+        qPrintable(files.first()));
+    QCOMPARE(report.captured("saved"),
+        "\nThe results above have been saved to " + folder + '/' + files.first());
+
+    // The file holds the record, not the console lines, and tells the same as the console.
+    const QByteArray text = testsupport::readFile(folder + '/' + files.first());
+    const QJsonObject record = QJsonDocument::fromJson(text).object();
+    QCOMPARE(record.keys(), fileKeys);
+    QCOMPARE(resultrecord::recordText(record), text);
+    QVERIFY(record.value("averageFPS").isDouble());
+    QCOMPARE(QByteArray::number(record.value("averageFPS").toDouble(), 'f', 6),
+        report.captured("averageFPS").toUtf8());
+    for (const QString &key : fileKeys) {
+        if (key == "averageFPS" || key == "renderQuality")
+            continue;
+        const QString expected
+            = key == "memory" ? report.captured(key) + " GB" : report.captured(key);
+        QCOMPARE(record.value(key).toString(), expected);
+    }
+    QCOMPARE(record.value("renderQuality").toString(), "lumen"); // the sandbox's setting
+
+    // The times are the renderer's, as the report it left has them.
+    const QJsonArray items = QJsonDocument::fromJson(
+        testsupport::readFile(sandbox.installPath + "/render_queue_report.txt"))
+                                 .object()
+                                 .value("items")
+                                 .toArray();
+    int picTime = -1;
+    int videoTime = -1;
+    for (const QJsonValue &item : items) {
+        const QString name = item["name"].toString();
+        const int time = int(item["time"].toDouble());
+        if (name.contains(".png"))
+            picTime = time;
+        else if (name.contains(".mp4"))
+            videoTime = time;
+    }
+    QVERIFY2(picTime >= 0 && videoTime >= 0, "the report lacks an image or a video");
+    QCOMPARE(record.value("picTime").toString(), resultrecord::formatDuration(picTime));
+    QCOMPARE(record.value("videoTime").toString(), resultrecord::formatDuration(videoTime));
+    QCOMPARE(
+        record.value("totalTime").toString(), resultrecord::formatDuration(picTime + videoTime));
+}
+
+void tst_headless::neverClaimsAnUnsavedFile_data()
+{
+    QTest::addColumn<QString>("outputPath"); // below the test's folder
+
+    QTest::newRow("missing folder") << "missing/deeper";
+    QTest::newRow("a file in place of the folder") << "a file";
+    QTest::newRow("a folder that takes no files") << "read-only";
+}
+
+void tst_headless::neverClaimsAnUnsavedFile()
+{
+    QFETCH(QString, outputPath);
+
+    QTemporaryDir temp;
+    Sandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(temp.filePath("sandbox"), error), qPrintable(error));
+    QVERIFY(testsupport::writeFile(temp.filePath("a file"), "taken"));
+    QString folder = temp.filePath(outputPath);
+    if (outputPath == "read-only") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        // Permissions do not stop the superuser; the process table's folders stop everyone.
+        if (testsupport::writeFile(folder + "/probe", "x"))
+            folder = "/proc/self";
+    }
+
+    const Run run = sandbox.run({ "--silence", "--outputPath=" + folder });
+    QFile::setPermissions(
+        temp.filePath("read-only"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(run.succeeded(), run.story().constData());
+    const QRegularExpressionMatch report = consoleReport.match(QString::fromUtf8(run.out));
+    QVERIFY2(report.hasMatch(), run.out.constData());
+    QVERIFY2(report.captured("saved").startsWith(
+                 "\nThe results above could not be saved to " + folder + "/VexaBenchmark_Result_"),
+        run.out.constData());
+    QVERIFY(!run.out.contains("have been saved"));
+}
+
+void tst_headless::failedRenderGivesNoResults_data()
+{
+    QTest::addColumn<QString>("launcher"); // what stands where the launcher was
+    QTest::addColumn<QString>("logLine"); // the line that tells the render failed
+
+    QTest::newRow("no launcher") << QString()
+                                 << QString("Vexa Render launcher could not be started");
+    QTest::newRow("a launcher that crashes")
+        << QString("crash") << QString("Render Error, could not continue");
+}
+
+void tst_headless::failedRenderGivesNoResults()
+{
+    QFETCH(QString, launcher);
+    QFETCH(QString, logLine);
+
+    QTemporaryDir temp;
+    Sandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(temp.filePath("sandbox"), error), qPrintable(error));
+    const QStringList launchers = sandbox.launchers();
+    QVERIFY2(!launchers.isEmpty(), "the sandbox has no launcher");
+    for (const QString &path : launchers) {
+        QVERIFY2(path.startsWith(sandbox.root + '/'), qPrintable("a launcher outside: " + path));
+        QVERIFY(QFile::remove(path));
+    }
+    if (!launcher.isEmpty()) {
+        const QString path = sandbox.installPath + '/' + launcherName;
+        QVERIFY(QFile::copy(VEXA_TEST_HELPERS_DIR "/fakelauncher", path));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        sandbox.environment.insert("FAKE_LAUNCHER_MODE", launcher);
+    }
+    const QString out = temp.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+
+    const Run run = sandbox.run({ "--silence", "--outputPath=" + out });
+    QVERIFY2(run.err.contains(logLine.toUtf8()), run.story().constData());
+    QVERIFY2(run.ended && !run.crashed && run.exitCode == 1, run.story().constData());
+    QVERIFY2(run.err.endsWith("Render Failed: Program error, the current process has been "
+                              "interrupted, please try again.\t\xe2\x9a\xa0\n"),
+        run.story().constData());
+    QCOMPARE(run.out, QByteArray("Vexa Benchmark running...\n\n"));
+    QVERIFY(resultFiles(out).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_headless)
+#include "tst_headless.moc"
