@@ -104,7 +104,7 @@ void tst_translations::everySourceTextIsTranslated()
     QVERIFY(release.waitForFinished(60000));
     QCOMPARE(release.exitCode(), 0);
     const QByteArray report = release.readAllStandardOutput();
-    QVERIFY2(report.contains(" 0 unfinished)"), report.constData());
+    QVERIFY2(report.contains(" 0 unfinished)") && !report.contains("untranslated"), report.constData());
 }
 
 QTEST_MAIN(tst_translations)
