@@ -67,6 +67,7 @@ int main(int argc, char **argv)
     QDir::setCurrent(startup::programFolder(QString::fromLocal8Bit(argv[0])));
 
     QApplication app(argc, argv);
+    platform::installFontSubstitutes();
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
 
     if (!QDir(QStringLiteral("./logs")).exists())

@@ -8,5 +8,8 @@ void setProcessDpiAware();
 void logicalDpi(int &horizontal, int &vertical);
 // True when a windowing system can be reached; a headless run falls back to offscreen otherwise.
 bool displayReachable();
+// The windows' style sheets name Windows' own interface font; point it at the closest font this
+// system has, so that the texts keep their width and fit their fixed layouts.
+void installFontSubstitutes();
 
 } // namespace platform

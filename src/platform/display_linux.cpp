@@ -3,6 +3,7 @@
 #include "xresources.h"
 
 #include <QByteArray>
+#include <QFont>
 
 #include <algorithm>
 #include <memory>
@@ -74,6 +75,13 @@ void logicalDpi(int &horizontal, int &vertical)
 bool displayReachable()
 {
     return openX11() != nullptr || waylandReachable();
+}
+
+void installFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"),
+        { QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+          QStringLiteral("Droid Sans Fallback") });
 }
 
 } // namespace platform
