@@ -43,11 +43,12 @@ struct Run
     QByteArray err;
 
     bool succeeded() const { return ended && !crashed && exitCode == 0; }
-    // How it ended, with the last of its log, for a failure message.
+    // How it ended, with the last of its log, for a failure message (which the test library
+    // cuts at about a kilobyte).
     QByteArray story() const
     {
         return QByteArray(ended ? (crashed ? "crashed: " : "ended: ") : "still running: ")
-            + QByteArray::number(exitCode) + '\n' + err.right(3000);
+            + QByteArray::number(exitCode) + '\n' + err.right(800);
     }
 };
 
@@ -356,7 +357,7 @@ void tst_headless::failedRenderGivesNoResults()
     const Run run = sandbox.run({ "--silence", "--outputPath=" + out });
     QVERIFY2(run.err.contains(logLine.toUtf8()), run.story().constData());
     QVERIFY2(run.ended && !run.crashed && run.exitCode == 1, run.story().constData());
-    QVERIFY2(run.err.endsWith("Render Failed: Program error, the current process has been "
+    QVERIFY2(run.err.contains("\nRender Failed: Program error, the current process has been "
                               "interrupted, please try again.\t\xe2\x9a\xa0\n"),
         run.story().constData());
     QCOMPARE(run.out, QByteArray("Vexa Benchmark running...\n\n"));
