@@ -57,6 +57,8 @@ QString displaysystemrelatedinfo::executeProgram(
                       << "s, kill the process";
             loop.quit();
         });
+        // A coarse timer may fire up to 5% early; a limit is a promise of at least that long.
+        limit.setTimerType(Qt::PreciseTimer);
         limit.start(timeLimitMs);
     }
 
