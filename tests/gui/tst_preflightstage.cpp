@@ -60,20 +60,6 @@ QStringList logMessages(const QString &path)
     return messages;
 }
 
-// The log lines holding each text, in this order.
-bool inOrder(const QStringList &lines, const QStringList &texts)
-{
-    int at = 0;
-    for (const QString &text : texts) {
-        while (at < lines.size() && !lines.at(at).contains(text))
-            ++at;
-        if (at == lines.size())
-            return false;
-        ++at;
-    }
-    return true;
-}
-
 bool rendererSeen(bool wanted, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -196,7 +182,7 @@ void tst_preflightstage::checkSystemResources()
     QCOMPARE(window->findChild<QLabel *>("Content")->text(), content);
     QCOMPARE(window->findChild<QPushButton *>("startBtn")->text(),
         passes ? QString("Start Testing") : QString("Test Again"));
-    QVERIFY2(inOrder(log.lines(), logged), qPrintable(log.lines().join("\n")));
+    QVERIFY2(log.containsInOrder(logged), qPrintable(log.lines().join("\n")));
     for (const QString &text : notLogged)
         QVERIFY2(!log.contains(text), qPrintable(text));
 

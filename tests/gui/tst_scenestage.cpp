@@ -124,20 +124,6 @@ QStringList snapshot(const QString &root, const QStringList &leaveOut)
     return entries;
 }
 
-// The log lines holding each text, in this order.
-bool inOrder(const QStringList &lines, const QStringList &texts)
-{
-    int at = 0;
-    for (const QString &text : texts) {
-        while (at < lines.size() && !lines.at(at).contains(text))
-            ++at;
-        if (at == lines.size())
-            return false;
-        ++at;
-    }
-    return true;
-}
-
 // Where the sandboxes go: the temporary folder as the test found it, whatever a test sets since.
 QString sandboxBase;
 
@@ -411,7 +397,7 @@ void tst_scenestage::prepareScene()
     stage.window->prepareScene();
     const QString lines = log.lines().join('\n');
 
-    QVERIFY2(inOrder(log.lines(), logged), qPrintable(lines));
+    QVERIFY2(log.containsInOrder(logged), qPrintable(lines));
     for (const QString &text : notLogged)
         QVERIFY2(!log.contains(text), qPrintable(text + " in\n" + lines));
     if (content.isEmpty()) {
@@ -455,8 +441,7 @@ void tst_scenestage::secondRunDeletesTheFirstScene()
 
     QVERIFY(!QFileInfo::exists(firstUnzipDir + "BenchmarkScene"));
     QVERIFY(!QFileInfo::exists(firstUnzipDir + "BenchmarkScene_CN"));
-    QVERIFY2(inOrder(log.lines(),
-                 { "absolute .7z Path : ", "the zip has been upzipped before, deleting...",
+    QVERIFY2(log.containsInOrder({ "absolute .7z Path : ", "the zip has been upzipped before, deleting...",
                      "the zip has been upzipped before, deleting...", "deleted",
                      "7z.exe or 7z.dll does not exist" }),
         qPrintable(log.lines().join('\n')));
@@ -562,7 +547,7 @@ void tst_scenestage::extractorPastTheTimeLimit()
     QVERIFY(!pid.isEmpty());
     QVERIFY2(!QFileInfo::exists("/proc/" + pid), "the extractor outlived its time limit");
     QVERIFY2(
-        inOrder(log.lines(), { "English Scene", "Found unRendered Array, size: 2", "unzip done" }),
+        log.containsInOrder({ "English Scene", "Found unRendered Array, size: 2", "unzip done" }),
         qPrintable(log.lines().join('\n')));
 }
 

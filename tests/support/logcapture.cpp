@@ -24,3 +24,16 @@ bool LogCapture::contains(const QString &text) const
     }
     return false;
 }
+
+bool LogCapture::containsInOrder(const QStringList &texts) const
+{
+    int at = 0;
+    for (const QString &text : texts) {
+        while (at < captured.size() && !captured.at(at).contains(text))
+            ++at;
+        if (at == captured.size())
+            return false;
+        ++at;
+    }
+    return true;
+}

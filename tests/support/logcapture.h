@@ -16,6 +16,8 @@ public:
 
     QStringList lines() const { return captured; }
     bool contains(const QString &text) const; // some line holds the text
+    // Lines holding each of the texts, one after the other in this order.
+    bool containsInOrder(const QStringList &texts) const;
     void clear() { captured.clear(); }
 
 private:
