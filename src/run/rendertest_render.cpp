@@ -42,7 +42,8 @@ void RenderTest::renderProject()
 
     QProcess process;
     QEventLoop loop;
-    // The launcher's output is never read; unread, it would only pile up.
+    // The launcher's output is never read (unread, it would only pile up); what it says on its
+    // error stream goes to the benchmark's own.
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     bool started = !launcher.isEmpty();
