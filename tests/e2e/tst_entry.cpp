@@ -61,6 +61,15 @@ bool waitForGuard(const ProgramSandbox &sandbox, QProcess &process, int timeoutM
     return false;
 }
 
+// A first instance that has accepted the terms and waits in its window, holding the guard.
+bool startHoldingTheGuard(ProgramSandbox &sandbox, QProcess &first)
+{
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    first.setProcessEnvironment(sandbox.environment());
+    first.start(sandbox.program(), QStringList());
+    return waitForGuard(sandbox, first, 20000);
+}
+
 QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &display)
 {
     environment.insert(QStringLiteral("DISPLAY"), display);
@@ -316,11 +325,8 @@ void TestEntry::secondInstance()
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
-    sandbox.setUninstallValue(QLatin1String(agreement), true);
     QProcess first;
-    first.setProcessEnvironment(sandbox.environment());
-    first.start(sandbox.program(), QStringList());
-    QVERIFY(waitForGuard(sandbox, first, 20000));
+    QVERIFY(startHoldingTheGuard(sandbox, first));
 
     QProcessEnvironment environment = onDisplay(sandbox.environment(), display.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
@@ -362,11 +368,8 @@ void TestEntry::startAfterFirstWasKilled()
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
-    sandbox.setUninstallValue(QLatin1String(agreement), true);
     QProcess first;
-    first.setProcessEnvironment(sandbox.environment());
-    first.start(sandbox.program(), QStringList());
-    QVERIFY(waitForGuard(sandbox, first, 20000));
+    QVERIFY(startHoldingTheGuard(sandbox, first));
     ::kill(pid_t(first.processId()), signal);
     QVERIFY(first.waitForFinished(5000));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
