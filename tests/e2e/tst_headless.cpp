@@ -48,7 +48,7 @@ struct Run
     QByteArray story() const
     {
         return QByteArray(ended ? (crashed ? "crashed: " : "ended: ") : "still running: ")
-            + QByteArray::number(exitCode) + '\n' + err.right(800);
+            + QByteArray::number(exitCode) + '\n' + err.right(400);
     }
 };
 
