@@ -1,5 +1,6 @@
 #include "rendertest.h"
 
+#include "inifile.h"
 #include "registry.h"
 #include "versioncheck.h"
 
@@ -72,14 +73,11 @@ bool RenderTest::checkRendererVersion()
     LOG(INFO) << "configPath: " << configPath.toStdString();
 
     // A missing or unusable file reads as one without the keys.
-    QString version;
-    QString environment;
-    const QFileInfo configFile(configPath);
-    if (configFile.isFile() && configFile.size() <= configSizeLimit) {
-        const QSettings config(configPath, QSettings::IniFormat);
-        version = config.value(QStringLiteral("Version/InstallerVersion")).toString();
-        environment = config.value(QStringLiteral("Environment/env")).toString();
-    }
+    const QStringList config = inifile::readTexts(configPath,
+        { QStringLiteral("Version/InstallerVersion"), QStringLiteral("Environment/env") },
+        configSizeLimit);
+    const QString version = config.at(0);
+    const QString environment = config.at(1);
     installerVersion = version;
     qDebug().noquote() << "InstallerVersion" << installerVersion;
     env = environment;

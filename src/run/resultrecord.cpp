@@ -1,11 +1,11 @@
 #include "resultrecord.h"
 
-#include <QFileInfo>
+#include "inifile.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSaveFile>
-#include <QSettings>
 #include <QTime>
 
 #include <clocale>
@@ -110,14 +110,13 @@ QString formatDuration(int ms)
 
 int readQualitySetting(const QString &iniPath)
 {
-    const QFileInfo file(iniPath);
-    if (!file.isFile() || file.size() > maxSettingsBytes)
-        return 0;
-    const QSettings settings(iniPath, QSettings::IniFormat);
     bool ok = false;
     // Through the text, so that a number beyond the 32-bit range counts as junk, not as its
     // lower bits.
-    const int quality = settings.value(QStringLiteral("Render/Quality")).toString().toInt(&ok);
+    const int quality
+        = inifile::readTexts(iniPath, { QStringLiteral("Render/Quality") }, maxSettingsBytes)
+              .first()
+              .toInt(&ok);
     return ok ? quality : 0;
 }
 

@@ -235,6 +235,12 @@ void tst_resultrecord::readsTheQuality_data()
                                  << 0 << "-";
     QTest::newRow("empty file") << QByteArray("") << 0 << "-";
     QTest::newRow("no file") << QByteArray() << 0 << "-";
+    // QSettings would rebuild these from a binary stream: the int 512, and a list that claims
+    // more elements than memory holds, which ends the program.
+    QTest::newRow("a typed value")
+        << QByteArray("[Render]\nQuality=@Variant(\\0\\0\\0\\x2\\0\\0\\x2\\0)\n") << 0 << "-";
+    QTest::newRow("a list of a huge count")
+        << QByteArray("[Render]\nQuality=@Variant(\\0\\0\\0\\tn\\0\xd0\xa3\\0\\x4)\n") << 0 << "-";
 }
 
 void tst_resultrecord::readsTheQuality()
