@@ -1,0 +1,554 @@
+// What the benchmark does when one of its outside parties fails, end to end. Most faults are met
+// by the built program run headless on a renderer sandbox (the renderer stand-in, real 7-Zip,
+// real processes); the faults of the service by a windowed run of the benchmark window in this
+// process, started with its button, against the service stand-in over real TLS. Every row ends
+// with the message the user is shown, within a bounded time, without a crash, with no launcher,
+// renderer or extractor of the run left behind, and with no result claimed that was not saved
+// whole.
+//
+// Faults that other tests already meet exactly as a row here would:
+//   launcher missing; launcher crashing at its start     tst_headless failedRenderGivesNoResults
+//   output folder missing, a file, or read-only          tst_headless neverClaimsAnUnsavedFile
+//   scene unpacked below blanks, quotes, other letters   tst_headless savesAndPrintsTheResults
+//   service down (nobody on its port)                    tst_windowed serviceDownThenSubmitAgain
+//   a second instance                                    tst_entry secondInstance
+//   a start after the first instance was killed          tst_entry startAfterFirstWasKilled
+#include "displayresults.h"
+#include "logcapture.h"
+#include "renderersandbox.h"
+#include "rendertest.h"
+#include "resultrecord.h"
+#include "servicestandin.h"
+#include "testca.h"
+#include "testsupport.h"
+#include "ui_displayresults.h"
+#include "ui_rendertest.h"
+#include "virtualdisplay.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+struct RenderTestAccess
+{
+    static Ui::RenderTest *ui(RenderTest &window) { return window.ui; }
+    static displayResults *resultsWindow(RenderTest &window) { return window.resultsWindow; }
+    static void setAppDir(RenderTest &window, const QString &dir) { window.appDir = dir; }
+};
+
+struct DisplayResultsAccess
+{
+    static Ui::displayResults *ui(displayResults &window) { return window.ui; }
+};
+
+namespace {
+
+const QByteArray runningLine = "Vexa Benchmark running...\n\n";
+const QByteArray warning = "\t\xe2\x9a\xa0";
+const QByteArray renderFailed
+    = "Render Failed: Program error, the current process has been interrupted, please try again."
+    + warning;
+const QByteArray archiveModified
+    = "Unzip Failed: The file of test project is modified. Please download it again." + warning;
+const QString renderer = QStringLiteral("vexa_immerse");
+const QString launcher = QStringLiteral("vexa_launcher");
+constexpr int runLimitMs = 120000;
+constexpr int extractorLimitMs = 15000;
+
+// The keys of the record in each of its forms, in the order they are written.
+const QStringList headlessFileKeys { "averageFPS", "cpu", "gpu", "gpuDriverBrand",
+    "gpuDriverVersion", "installerVersion", "memory", "osVersion", "picTime", "renderQuality",
+    "screen", "totalTime", "videoTime" };
+const QStringList submissionKeys { "averageFPS", "cid", "cpu", "gpu", "gpuDriverBrand",
+    "gpuDriverVersion", "installerVersion", "memory", "osVersion", "picTime", "renderQuality",
+    "screen", "videoTime" };
+
+enum Fault {
+    RendererAborts,
+    RendererKilled,
+    ExtractorMissing,
+    ExtractorHangs,
+    ExtractorFails,
+    ArchiveHeadChanged,
+    ArchiveTruncated,
+    RendererOfKilledStartRuns,
+};
+
+bool copyExecutable(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to)
+        && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A report a render of an earlier run left: it must never pass for this run's.
+bool leaveEarlierReport(const RendererSandbox &sandbox)
+{
+    return testsupport::writeFile(sandbox.installPath() + "/render_queue_report.txt",
+        R"({"cid":"earlier","fps":30,"items":[{"name":"a.png","time":1000},)"
+        R"({"name":"b.mp4","time":2000}]})");
+}
+
+QStringList resultFiles(const QString &folder)
+{
+    return QDir(folder).entryList({ "VexaBenchmark_Result_*" }, QDir::Files);
+}
+
+// A small file system mounted for one test, taken away with it.
+class SmallVolume
+{
+public:
+    bool mount(const QString &folder)
+    {
+        QDir().mkpath(folder);
+        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder }) != 0)
+            return false;
+        point = folder;
+        return true;
+    }
+    // Takes every byte of it, so that no file can grow there any more.
+    bool fill()
+    {
+        QFile filler(point + "/filler");
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) { }
+        filler.close();
+        QFile probe(point + "/probe");
+        const bool full
+            = !probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || probe.write("x") != 1;
+        probe.close();
+        probe.remove();
+        return full;
+    }
+    ~SmallVolume()
+    {
+        if (!point.isEmpty() && QProcess::execute("umount", { point }) != 0)
+            QProcess::execute("umount", { "-l", point });
+    }
+
+private:
+    QString point;
+};
+
+// Sets environment variables of this process for a while.
+class ScopedEnvironment
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        saved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = saved.crbegin(); it != saved.crend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved
+    {
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QList<Saved> saved;
+};
+
+} // namespace
+
+class tst_faultmatrix : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void failedRun_data();
+    void failedRun();
+    void completedRun_data();
+    void completedRun();
+    void windowClosedWhileTheLauncherRuns();
+    void submissionFault_data();
+    void submissionFault();
+
+private:
+    QTemporaryDir temp;
+    VirtualDisplay display;
+    TestCa trusted;
+    TestCa stranger;
+    std::unique_ptr<RendererSandbox> windowSandbox;
+    RenderTest *benchmark = nullptr;
+};
+
+void tst_faultmatrix::initTestCase()
+{
+    QVERIFY(temp.isValid());
+    QVERIFY2(
+        QFileInfo(VEXA_PROGRAM_DIR "/VexaBenchmark").isExecutable(), "the program is not built");
+    // The program's own folder is searched first: a launcher there would stand in for the
+    // sandbox's own.
+    QVERIFY2(QStandardPaths::findExecutable(launcher, { VEXA_PROGRAM_DIR }).isEmpty(),
+        "a launcher in the program folder");
+    for (const char *proxy :
+        { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+        qunsetenv(proxy);
+    if (!display.start())
+        qWarning("%s: the test that needs a desktop is skipped", qPrintable(display.errorText()));
+}
+
+void tst_faultmatrix::failedRun_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QByteArray>("status"); // the window's title and content, as the run ends
+    QTest::addColumn<QByteArray>("logLine"); // the line that tells the cause
+
+    QTest::newRow("renderer crashes part way")
+        << int(RendererAborts) << renderFailed << QByteArray("Render Error, could not continue");
+    QTest::newRow("renderer killed while it renders")
+        << int(RendererKilled) << renderFailed << QByteArray("Render Error, could not continue");
+    QTest::newRow("7-Zip missing") << int(ExtractorMissing)
+                                   << QByteArray("Unzip Failed: The unzip 7z.exe file is missing. "
+                                                 "Please download it again.")
+            + warning << QByteArray("7z.exe or 7z.dll does not exist");
+    QTest::newRow("7-Zip never ends")
+        << int(ExtractorHangs) << archiveModified << QByteArray("Not Found Zipped Folder");
+    QTest::newRow("7-Zip fails without a word")
+        << int(ExtractorFails) << archiveModified << QByteArray("Not Found Zipped Folder");
+    QTest::newRow("archive's first KiB changed")
+        << int(ArchiveHeadChanged) << archiveModified << QByteArray("Zip file has been changed");
+    QTest::newRow("archive cut short")
+        << int(ArchiveTruncated) << archiveModified << QByteArray("Not Found Zipped Folder");
+    QTest::newRow("renderer of a killed first start still running")
+        << int(RendererOfKilledStartRuns)
+        << "Test failed: Vexa Render is running. Please exit first." + warning
+        << QByteArray("Vexa Render is Running in your computer, please shut it down and try again");
+}
+
+// With no screen, a failed headless run tells its window's last words on the error stream and
+// ends with 1.
+void tst_faultmatrix::failedRun()
+{
+    QFETCH(int, fault);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, logLine);
+
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    RendererSandbox::Options options;
+    if (fault == ExtractorMissing || fault == ExtractorHangs || fault == ExtractorFails)
+        options.programFiles.removeAll("7z");
+    if (fault == ExtractorMissing)
+        options.programFiles.removeAll("7z.so");
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), options, &error), qPrintable(error));
+    const QString program = sandbox.programDir();
+    const QString archive = program + "/BenchmarkScene.7z";
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    std::function<void(QProcess &)> whileRunning;
+    bool rendererKilled = false;
+    QElapsedTimer rendering;
+    switch (Fault(fault)) {
+    case RendererAborts:
+    case RendererOfKilledStartRuns:
+        QVERIFY(copyExecutable(
+            VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer));
+        sandbox.environment.insert(
+            "FAULTY_RENDERER", fault == RendererAborts ? "abort-after-ms=1500" : "hang");
+        QVERIFY(leaveEarlierReport(sandbox));
+        break;
+    case RendererKilled:
+        QVERIFY(leaveEarlierReport(sandbox));
+        // Once it has rendered for a second, in the middle of the queue.
+        whileRunning = [&](QProcess &) {
+            const QList<qint64> pids = testsupport::processesBelow(sandbox.installPath(), renderer);
+            if (pids.isEmpty() || rendererKilled)
+                return;
+            if (!rendering.isValid())
+                rendering.start();
+            else if (rendering.elapsed() >= 1000)
+                rendererKilled = ::kill(pid_t(pids.first()), SIGKILL) == 0;
+        };
+        break;
+    case ExtractorHangs:
+        QVERIFY(copyExecutable(VEXA_TEST_HELPERS_DIR "/fakeextractor", program + "/7z"));
+        QVERIFY(testsupport::writeFile(program + "/hang", ""));
+        break;
+    case ExtractorFails:
+        QVERIFY(testsupport::writeFile(program + "/7z", "#!/bin/sh\nexit 2\n"));
+        QVERIFY(QFile::setPermissions(program + "/7z", QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    case ArchiveHeadChanged: {
+        QByteArray bytes = testsupport::readFile(archive);
+        QVERIFY(bytes.size() > 2048);
+        for (int i = 512; i < 1024; ++i)
+            bytes[i] = char(~bytes.at(i));
+        QVERIFY(testsupport::writeFile(archive, bytes));
+        break;
+    }
+    case ArchiveTruncated:
+        QVERIFY(QFile::resize(archive, QFileInfo(archive).size() / 2));
+        break;
+    case ExtractorMissing:
+        break;
+    }
+
+    QList<qint64> leftByFirstStart;
+    if (fault == RendererOfKilledStartRuns) {
+        // The first start is killed while its renderer works; launcher and renderer live on.
+        const ProgramRun first = sandbox.run({ "--silence" }, runLimitMs, [&](QProcess &process) {
+            if (!testsupport::processesBelow(sandbox.installPath(), renderer).isEmpty())
+                process.kill();
+        });
+        QVERIFY2(first.ended && first.crashed, first.story().constData());
+        leftByFirstStart = testsupport::processesBelow(sandbox.root());
+        QCOMPARE(leftByFirstStart.size(), 2);
+    }
+
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs, whileRunning);
+    QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(run.endedWith(1), run.story().constData());
+    QVERIFY2(run.err.endsWith('\n' + status + '\n'), run.story().constData());
+    QVERIFY2(run.err.contains(logLine), run.story().constData());
+    QCOMPARE(run.out, runningLine);
+    QVERIFY(resultFiles(out).isEmpty());
+    QVERIFY(!run.err.contains("Overall Results"));
+    std::sort(left.begin(), left.end());
+    std::sort(leftByFirstStart.begin(), leftByFirstStart.end());
+    QCOMPARE(left, leftByFirstStart);
+
+    if (fault == RendererAborts || fault == RendererKilled)
+        QVERIFY(run.err.contains("remove render report from last time"));
+    if (fault == RendererKilled)
+        QVERIFY2(rendererKilled, "the render was over before it could be cut short");
+    if (fault == ExtractorHangs) {
+        // Stopped at its time limit, and not much later.
+        QVERIFY2(run.elapsedMs >= extractorLimitMs, run.story().constData());
+        QVERIFY2(run.elapsedMs < extractorLimitMs + 20000, run.story().constData());
+        QVERIFY(QFile::exists(program + "/extractor.pid"));
+    }
+}
+
+void tst_faultmatrix::completedRun_data()
+{
+    QTest::addColumn<QString>("programFolder"); // below the sandbox
+    QTest::addColumn<QString>("installFolder");
+    QTest::addColumn<QString>("outputFolder");
+    QTest::addColumn<bool>("fullDisk"); // the output folder on a volume without a free byte
+
+    QTest::newRow("blanks, quotes and other letters in every folder")
+        << QString("Program Files 'x' \"测试\"") << QString("Vexa Render \"2.9\" 'Ünï'")
+        << QString("out -o \"结果\" 'q'") << false;
+    QTest::newRow("output folder on a full disk")
+        << QString("program") << QString("install") << QString("full") << true;
+}
+
+// A run that renders: the record lands whole in the output folder, or the console says it
+// could not be saved and no piece of it is left.
+void tst_faultmatrix::completedRun()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(QString, installFolder);
+    QFETCH(QString, outputFolder);
+    QFETCH(bool, fullDisk);
+
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    RendererSandbox::Options options;
+    options.programFolder = programFolder;
+    options.installFolder = installFolder;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), options, &error), qPrintable(error));
+    const QString out = sandbox.root() + '/' + outputFolder;
+    SmallVolume volume;
+    if (fullDisk) {
+        if (!volume.mount(out))
+            QSKIP("no small file system can be mounted here");
+        QVERIFY(volume.fill());
+    } else {
+        QVERIFY(QDir().mkpath(out));
+    }
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QVERIFY2(left.isEmpty(), "processes of the run left behind");
+    QVERIFY2(
+        run.out.startsWith(runningLine + "Vexa Benchmark Test Results:\n"), run.out.constData());
+    const QStringList files = resultFiles(out);
+    if (fullDisk) {
+        const QByteArray notSaved = "\n\nThe results above could not be saved to " + out.toUtf8()
+            + "/VexaBenchmark_Result_";
+        QVERIFY2(run.out.contains(notSaved), run.out.constData());
+        QVERIFY(!run.out.contains("have been saved"));
+        // Not even a part of it, under any name.
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList { "filler" });
+        return;
+    }
+    QCOMPARE(files.size(), 1);
+    const QString path = out + '/' + files.first();
+    QVERIFY2(run.out.endsWith("\n\nThe results above have been saved to " + path.toUtf8()),
+        run.out.constData());
+    const QByteArray text = testsupport::readFile(path);
+    const QJsonObject record = QJsonDocument::fromJson(text).object();
+    QCOMPARE(record.keys(), headlessFileKeys);
+    QCOMPARE(resultrecord::recordText(record), text);
+    // The renderer worked in the installation named with the same letters.
+    QVERIFY(QFile::exists(sandbox.installPath() + "/render_queue_report.txt"));
+    QVERIFY(!QDir(sandbox.installPath() + "/logs/Benchmark").entryList(QDir::Files).isEmpty());
+}
+
+// Closing the window while the launcher waits on a renderer that never finishes: the program
+// ends at once, and neither launcher nor renderer outlives it.
+void tst_faultmatrix::windowClosedWhileTheLauncherRuns()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    QVERIFY(copyExecutable(
+        VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer));
+    sandbox.environment.insert("FAULTY_RENDERER", "hang");
+    sandbox.environment.insert("QT_QPA_PLATFORM", "xcb");
+    sandbox.environment.insert("DISPLAY", display.name());
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    QElapsedTimer clock;
+    qint64 closedAt = -1;
+    clock.start();
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs, [&](QProcess &) {
+              if (closedAt >= 0
+                  || testsupport::processesBelow(sandbox.installPath(), renderer).isEmpty()
+                  || testsupport::processesBelow(sandbox.installPath(), launcher).isEmpty())
+                  return;
+              const unsigned long window = display.waitForWindow("VexaBenchmark", 0);
+              if (window && display.closeWindow(window))
+                  closedAt = clock.elapsed();
+          });
+    const qint64 endedAt = clock.elapsed();
+    // The renderer is stopped by image name, without waiting for it.
+    QDeadlineTimer deadline(5000);
+    while (!testsupport::processesBelow(sandbox.root()).isEmpty() && !deadline.hasExpired())
+        QTest::qWait(20);
+    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(closedAt >= 0, "the render never began");
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QVERIFY2(endedAt - closedAt < 10000, run.story().constData());
+    QVERIFY2(left.isEmpty(), "a launcher or renderer outlived the benchmark");
+    QCOMPARE(run.out, runningLine);
+    QVERIFY(resultFiles(out).isEmpty());
+    QVERIFY(!run.err.contains("Render Success"));
+}
+
+void tst_faultmatrix::submissionFault_data()
+{
+    QTest::addColumn<QString>("certificate"); // the authority that signed the service's
+    QTest::addColumn<QStringList>("options"); // of the service stand-in
+    QTest::addColumn<QString>("replyError");
+
+    QTest::newRow("untrusted certificate")
+        << "stranger" << QStringList() << "SslHandshakeFailedError";
+    QTest::newRow("redirect to plain HTTP")
+        << "trusted"
+        << QStringList { "--redirect", "http://127.0.0.1:9/fusion-api/benchmark/renderIndex" }
+        << "InsecureRedirectError";
+    QTest::newRow("service never answers")
+        << "trusted" << QStringList { "--delay-ms", "-1" } << "OperationCanceledError";
+}
+
+// A windowed run through its start button, whose submission fails: the window says so, the
+// results window offers to submit again, and the record to submit is kept whole.
+void tst_faultmatrix::submissionFault()
+{
+    QFETCH(QString, certificate);
+    QFETCH(QStringList, options);
+    QFETCH(QString, replyError);
+
+    if (!benchmark) {
+        QVERIFY2(trusted.create(temp.filePath("trusted")), qPrintable(trusted.lastError()));
+        QVERIFY2(trusted.issue("localhost", "DNS:localhost,IP:127.0.0.1"),
+            qPrintable(trusted.lastError()));
+        QVERIFY2(stranger.create(temp.filePath("stranger")), qPrintable(stranger.lastError()));
+        QVERIFY2(stranger.issue("localhost", "DNS:localhost,IP:127.0.0.1"),
+            qPrintable(stranger.lastError()));
+        windowSandbox = std::make_unique<RendererSandbox>();
+        QString error;
+        QVERIFY2(windowSandbox->make(temp.filePath("window"), {}, &error), qPrintable(error));
+        // Never destroyed: the benchmark window's end stops every renderer of the user.
+        benchmark = new RenderTest;
+        RenderTestAccess::setAppDir(*benchmark, windowSandbox->programDir() + '/');
+        benchmark->show();
+        QVERIFY(QTest::qWaitForWindowExposed(benchmark));
+    }
+    const TestCa &ca = certificate == "stranger" ? stranger : trusted;
+    ServiceStandin service;
+    QVERIFY2(service.start(
+                 ca.serverCertificate("localhost"), ca.serverKey("localhost"), QString(), options),
+        qPrintable(service.errorText()));
+
+    ScopedEnvironment environment;
+    for (const char *name : { "VEXA_REGISTRY_DIR", "TMPDIR", "XDG_CONFIG_HOME" })
+        environment.set(name, windowSandbox->environment.value(name).toUtf8());
+    environment.set("VEXA_API_HOST_TEST", service.host().toUtf8());
+    environment.set("VEXA_SERVICE_CA_FILE", trusted.certificate().toUtf8());
+    environment.set("VEXA_SERVICE_TIMEOUT_MS", "1500");
+
+    Ui::RenderTest *main = RenderTestAccess::ui(*benchmark);
+    LogCapture log;
+    // A run that never ends is ended the way the user would, so that the test fails instead.
+    bool hung = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, benchmark, [&] {
+        hung = true;
+        benchmark->onCloseBtnClicked();
+        benchmark = nullptr;
+    });
+    watchdog.start(runLimitMs);
+    QTest::mouseClick(main->startBtn, Qt::LeftButton);
+    watchdog.stop();
+    QVERIFY2(!hung, "the run did not end");
+    testsupport::killProcessesBelow(windowSandbox->root());
+
+    QVERIFY2(log.lines().contains("reply error: " + replyError),
+        qPrintable(log.lines().filter("reply error: ").join('\n')));
+    QVERIFY(log.lines().contains("web response: "));
+    QCOMPARE(main->Title->text(), QString("Submission Failed"));
+    QCOMPARE(main->Content->text(),
+        QString("The network is unstable. Please check the network settings"));
+    QVERIFY(main->startBtn->isVisible());
+    QCOMPARE(main->startBtn->text(), QString("Test Again"));
+    QVERIFY(!main->progressBar->isVisible());
+    displayResults *results = RenderTestAccess::resultsWindow(*benchmark);
+    QVERIFY(results && results->isVisible());
+    QCOMPARE(DisplayResultsAccess::ui(*results)->viewResultBtn->text(), QString("Submit Again"));
+
+    // The record stays whole for the next submission.
+    const QByteArray text
+        = testsupport::readFile(windowSandbox->installPath() + "/VexaBenchmarkResults.json");
+    const QJsonObject record = QJsonDocument::fromJson(text).object();
+    QCOMPARE(record.keys(), submissionKeys);
+    QCOMPARE(resultrecord::recordText(record), text);
+}
+
+QTEST_MAIN(tst_faultmatrix)
+#include "tst_faultmatrix.moc"

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// How one start of the built program ended, with what it printed.
+struct ProgramRun
+{
+    bool ended = false; // by itself, within the time the test allowed
+    bool crashed = false;
+    int exitCode = -1;
+    qint64 elapsedMs = 0;
+    QByteArray out;
+    QByteArray err;
+
+    bool endedWith(int code) const { return ended && !crashed && exitCode == code; }
+    // How it ended and the last of its error stream, short enough for a failure message.
+    QByteArray story() const;
+};
+
+// A renderer installation made by the sandbox installer (scripts/make-sandbox) below a folder of
+// the test's own, beside a copy of the program folder as it ships (the program, the extractor
+// pair, the scene archive) and the temporary, settings and runtime folders of a user. The
+// program is copied rather than linked: it finds the extractor and the archive beside its own
+// executable, so a folder that lacks one of them must hold a program of its own.
+class RendererSandbox
+{
+public:
+    struct Options
+    {
+        QString installFolder = QStringLiteral("install"); // below the root
+        QString programFolder = QStringLiteral("program"); // below the root
+        // Files copied from the build's program folder.
+        QStringList programFiles { QStringLiteral("VexaBenchmark"), QStringLiteral("7z"),
+            QStringLiteral("7z.so"), QStringLiteral("BenchmarkScene.7z") };
+        bool fast = true; // the renderer at its fast setting
+        QString environmentWord = QStringLiteral("test");
+    };
+
+    // False, with the reason in error, when the sandbox could not be made.
+    bool make(const QString &root, const Options &options, QString *error);
+
+    QString root() const { return rootDir; }
+    QString installPath() const { return installDir; }
+    QString programDir() const { return programFolder; }
+    QString program() const { return programFolder + QStringLiteral("/VexaBenchmark"); }
+    QString tempDir() const { return rootDir + QStringLiteral("/tmp"); }
+
+    // The run's environment: the installer's variables, the user's folders inside the sandbox,
+    // no screen (a failed headless run then tells its reason on the error stream and ends), and
+    // the program's log lines on its error stream too.
+    QProcessEnvironment environment;
+
+    // Starts the program with the environment and waits up to limitMs for it to end, calling
+    // whileRunning every tenth of a second meanwhile; a program still running then is killed.
+    ProgramRun run(const QStringList &arguments, int limitMs,
+        const std::function<void(QProcess &)> &whileRunning = {}) const;
+
+private:
+    QString rootDir;
+    QString installDir;
+    QString programFolder;
+};
+
+namespace testsupport {
+
+// Processes whose executable lies below folder (and has this file name, when one is given):
+// what a run left behind.
+QList<qint64> processesBelow(const QString &folder, const QString &name = QString());
+// Kills those processes and waits a little for them to go; true when none is left.
+bool killProcessesBelow(const QString &folder);
+
+} // namespace testsupport
