@@ -189,8 +189,10 @@ bool writeResultFile(const QString &path, const QByteArray &bytes)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    // Left uncommitted, the half-written copy is discarded.
-    return file.write(bytes) == bytes.size() && file.commit();
+    // Left uncommitted, the half-written copy is discarded. The bytes are pushed out before the
+    // commit: the commit alone would replace the file even when only that last write failed,
+    // as on a full disk.
+    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
 }
 
 QByteArray consoleReport(const ResultValues &values, const QString &savedTo, bool saved)
