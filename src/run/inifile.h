@@ -9,8 +9,9 @@ namespace inifile {
 
 // Whether QSettings can read the INI text without rebuilding a typed value from it. A value
 // written as "@Variant(...)" is rebuilt from a binary stream as whatever type the stream names,
-// and a stream that claims a huge count of elements ends the program; such text, or text whose
-// escapes could spell it, is refused.
+// and a stream that claims a huge count of elements ends the program. Refused: text that spells
+// "@Variant(" once quotes, escapes and blanks are left out, and text with a hexadecimal or octal
+// escape, which can stand for any character.
 bool holdsOnlyText(const QByteArray &text);
 
 // The values of keys ("Group/Key") in the INI file at path, as texts, in the order of keys. A
