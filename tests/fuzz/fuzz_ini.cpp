@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(*argc, *argv);
     folder = new QTemporaryDir;
+    // The fuzzer ends with exit() once its time is up; the folder goes with it.
+    std::atexit([] { delete folder; });
     return folder->isValid() ? 0 : 1;
 }
 
