@@ -2,34 +2,306 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QHash>
 
 namespace inifile {
 
-bool holdsOnlyText(const QByteArray &text)
+namespace {
+
+bool isBlank(QChar c)
 {
-    // What is left once everything QSettings may drop between the characters of a value is
-    // dropped: quotes, escapes (an unknown one stands for nothing, a backslash before a line
-    // break joins the lines) and blanks. Dropping more than QSettings does only refuses more.
-    QByteArray joined;
-    joined.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\\') {
-            if (i + 1 >= text.size())
-                break;
-            const char escaped = text.at(++i);
-            // Hexadecimal and octal escapes can stand for any character at all.
-            if (escaped == 'x' || escaped == 'X' || (escaped >= '0' && escaped <= '7'))
-                return false;
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+bool isLineEnd(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// A line break that follows a backslash is one "\r", "\n", "\r\n" or "\n\r".
+int skipLineBreak(const QString &text, int pos)
+{
+    const QChar first = text.at(pos++);
+    if (pos < text.size() && isLineEnd(text.at(pos)) && text.at(pos) != first)
+        ++pos;
+    return pos;
+}
+
+// Group names and keys as QSettings writes them: "%XX" for a Latin-1 character, "%UXXXX" for
+// any other, and "\" for the "/" between groups.
+QString unescapedKey(const QString &key)
+{
+    QString result;
+    result.reserve(key.size());
+    for (int i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (c == QLatin1Char('\\')) {
+            result += QLatin1Char('/');
             continue;
         }
-        if (c == '"' || c == ' ' || c == '\t' || c == '\r' || c == '\n')
-            continue;
-        joined.append(c);
+        if (c == QLatin1Char('%')) {
+            const bool wide = i + 1 < key.size() && key.at(i + 1) == QLatin1Char('U');
+            const int first = wide ? i + 2 : i + 1;
+            const int digits = wide ? 4 : 2;
+            if (first + digits <= key.size()) {
+                int code = 0;
+                int d = 0;
+                for (; d < digits; ++d) {
+                    const int digit = hexDigit(key.at(first + d));
+                    if (digit < 0)
+                        break;
+                    code = code * 16 + digit;
+                }
+                if (d == digits) {
+                    result += QChar(ushort(code));
+                    i = first + digits - 1;
+                    continue;
+                }
+            }
+        }
+        result += c;
     }
-    return !joined.contains("@Variant(");
+    return result;
 }
+
+QString escapedCharacter(QChar code)
+{
+    switch (code.unicode()) {
+    case 'a':
+        return QStringLiteral("\a");
+    case 'b':
+        return QStringLiteral("\b");
+    case 'f':
+        return QStringLiteral("\f");
+    case 'n':
+        return QStringLiteral("\n");
+    case 'r':
+        return QStringLiteral("\r");
+    case 't':
+        return QStringLiteral("\t");
+    case 'v':
+        return QStringLiteral("\v");
+    case '"':
+    case '?':
+    case '\'':
+    case '\\':
+        return QString(code);
+    default:
+        // An unknown escape stands for nothing.
+        return QString();
+    }
+}
+
+// Qt's own forms for a size, a point and a rectangle: whole arguments split by single blanks.
+bool isGeometry(const QString &text)
+{
+    struct Form {
+        QLatin1String prefix;
+        int arguments;
+    };
+    const Form forms[] = { { QLatin1String("@Rect("), 4 }, { QLatin1String("@Size("), 2 },
+        { QLatin1String("@Point("), 2 } };
+    for (const Form &form : forms) {
+        if (text.startsWith(form.prefix)) {
+            const QStringRef inner
+                = text.midRef(form.prefix.size(), text.size() - form.prefix.size() - 1);
+            return inner.split(QLatin1Char(' ')).size() == form.arguments;
+        }
+    }
+    return false;
+}
+
+// The value as QSettings' toString() gives it, except that what it would rebuild from a binary
+// stream stays text.
+QString resolvedForms(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char('@')))
+        return text;
+    if (text.endsWith(QLatin1Char(')'))) {
+        for (const QLatin1String prefix :
+            { QLatin1String("@String("), QLatin1String("@ByteArray(") }) {
+            if (text.startsWith(prefix))
+                return text.mid(prefix.size(), text.size() - prefix.size() - 1);
+        }
+        // A size, point, rectangle or nothing: none of them is a text.
+        if (isGeometry(text) || text == QLatin1String("@Invalid()"))
+            return QString();
+    }
+    if (text.startsWith(QLatin1String("@@")))
+        return text.mid(1);
+    return text;
+}
+
+struct Line {
+    int start = 0;
+    int end = 0; // before a comment
+    int equals = -1;
+};
+
+// One line from pos on: a backslash keeps the next character (a line break too) and quotes keep
+// line breaks, "=" and ";" as they are; ";" starts a comment.
+Line readLine(const QString &text, int &pos)
+{
+    Line line;
+    line.start = pos;
+    bool inQuotes = false;
+    while (pos < text.size()) {
+        const QChar c = text.at(pos);
+        if (c == QLatin1Char('\\')) {
+            ++pos;
+            if (pos < text.size())
+                pos = isLineEnd(text.at(pos)) ? skipLineBreak(text, pos) : pos + 1;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes) {
+            if (isLineEnd(c))
+                break;
+            if (c == QLatin1Char('=') && line.equals < 0)
+                line.equals = pos;
+            if (c == QLatin1Char(';')) {
+                line.end = pos;
+                while (pos < text.size() && !isLineEnd(text.at(pos)))
+                    ++pos;
+                return line;
+            }
+        }
+        ++pos;
+    }
+    line.end = pos;
+    return line;
+}
+
+// Every key of the text with its last value text, not yet resolved.
+QHash<QString, QString> rawValues(const QString &text)
+{
+    QHash<QString, QString> values;
+    QString group;
+    int pos = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    while (pos < text.size()) {
+        const QChar c = text.at(pos);
+        if (isBlank(c) || isLineEnd(c)) {
+            ++pos;
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            while (pos < text.size() && !isLineEnd(text.at(pos)))
+                ++pos;
+            continue;
+        }
+        const Line line = readLine(text, pos);
+        const QStringRef content = text.midRef(line.start, line.end - line.start);
+        if (c == QLatin1Char('[')) {
+            const int close = content.indexOf(QLatin1Char(']'));
+            const QString name
+                = content.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
+            // [General] holds the keys of no group; a group of that name is written [%General].
+            if (name.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+                group.clear();
+            else if (name == QLatin1String("%General"))
+                group = QStringLiteral("General");
+            else
+                group = unescapedKey(name);
+            continue;
+        }
+        if (line.equals < 0)
+            continue;
+        const QString key
+            = unescapedKey(text.midRef(line.start, line.equals - line.start).trimmed().toString());
+        if (key.isEmpty())
+            continue;
+        values.insert(group.isEmpty() ? key : group + QLatin1Char('/') + key,
+            text.mid(line.equals + 1, line.end - line.equals - 1));
+    }
+    return values;
+}
+
+// The value text after "=" as the text it stands for: quotes and escapes resolved, blanks around
+// it dropped, Qt's "@String(...)", "@ByteArray(...)" and "@@" unwrapped.
+QString valueText(const QString &raw)
+{
+    QString result;
+    bool quoted = false;
+    bool inQuotes = false;
+    // Blanks that escapes stand for are kept at the end.
+    int keep = 0;
+    int i = 0;
+    const auto skipBlanks = [&] {
+        while (i < raw.size() && isBlank(raw.at(i)))
+            ++i;
+    };
+    skipBlanks();
+    while (i < raw.size()) {
+        const QChar c = raw.at(i);
+        if (c == QLatin1Char('\\')) {
+            if (++i >= raw.size())
+                break;
+            const QChar code = raw.at(i++);
+            if (code == QLatin1Char('x')) {
+                // One UTF-16 code unit; "\x" without a digit stands for nothing.
+                const int first = i;
+                ushort unit = 0;
+                for (; i < raw.size() && hexDigit(raw.at(i)) >= 0; ++i)
+                    unit = ushort(unit * 16 + hexDigit(raw.at(i)));
+                if (i > first)
+                    result += QChar(unit);
+            } else if (code >= QLatin1Char('0') && code <= QLatin1Char('7')) {
+                ushort unit = ushort(code.unicode() - '0');
+                for (; i < raw.size() && raw.at(i) >= QLatin1Char('0')
+                     && raw.at(i) <= QLatin1Char('7');
+                     ++i)
+                    unit = ushort(unit * 8 + (raw.at(i).unicode() - '0'));
+                result += QChar(unit);
+            } else if (isLineEnd(code)) {
+                i = skipLineBreak(raw, i - 1);
+            } else {
+                result += escapedCharacter(code);
+            }
+            keep = result.size();
+        } else if (c == QLatin1Char('"')) {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                skipBlanks();
+        } else if (c == QLatin1Char(',') && !inQuotes) {
+            // A list of texts, which is no single text.
+            return QString();
+        } else {
+            result += c;
+            ++i;
+        }
+    }
+    if (!quoted) {
+        int end = result.size();
+        while (end > keep && isBlank(result.at(end - 1)))
+            --end;
+        result.truncate(end);
+    }
+    return resolvedForms(result);
+}
+
+// A key asked for as QSettings takes it: a backslash for "/", no empty group names.
+QString requestedKey(QString key)
+{
+    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+} // namespace
 
 QStringList readTexts(const QString &path, const QStringList &keys, qint64 sizeLimit)
 {
@@ -40,12 +312,19 @@ QStringList readTexts(const QString &path, const QStringList &keys, qint64 sizeL
     if (!info.isFile() || info.size() > sizeLimit)
         return values;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !holdsOnlyText(file.read(info.size() + 1)))
+    if (!file.open(QIODevice::ReadOnly))
         return values;
-    file.close();
-    const QSettings settings(path, QSettings::IniFormat);
-    for (int i = 0; i < keys.size(); ++i)
-        values[i] = settings.value(keys.at(i)).toString();
+    const QByteArray bytes = file.read(sizeLimit + 1);
+    if (bytes.size() > sizeLimit)
+        return values;
+    // Text the renderer writes is ASCII with escapes; other bytes are taken as UTF-8.
+    const QHash<QString, QString> raw
+        = rawValues(QString::fromUtf8(bytes.constData(), bytes.size()));
+    for (int i = 0; i < keys.size(); ++i) {
+        const auto found = raw.constFind(requestedKey(keys.at(i)));
+        if (found != raw.constEnd())
+            values[i] = valueText(found.value());
+    }
     return values;
 }
 

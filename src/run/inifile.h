@@ -1,22 +1,17 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// The renderer's INI files ("config.ini", "usr.ini"), read through QSettings as plain texts.
+// The renderer's INI files ("config.ini", "usr.ini"), read as plain texts. The renderer writes
+// them with QSettings; they are read here the way QSettings reads the texts it writes, but no
+// value is ever rebuilt as another type: "@Variant(...)" stays the text it is.
 namespace inifile {
 
-// Whether QSettings can read the INI text without rebuilding a typed value from it. A value
-// written as "@Variant(...)" is rebuilt from a binary stream as whatever type the stream names,
-// and a stream that claims a huge count of elements ends the program. Refused: text that spells
-// "@Variant(" once quotes, escapes and blanks are left out, and text with a hexadecimal or octal
-// escape, which can stand for any character.
-bool holdsOnlyText(const QByteArray &text);
-
-// The values of keys ("Group/Key") in the INI file at path, as texts, in the order of keys. A
-// missing file, one larger than sizeLimit or one that does not hold only text reads as a file
-// without the keys: every value empty.
+// The values of keys ("Group/Key", or "Key" for a key before any section or under [General]) in
+// the INI file at path, as texts, in the order of keys. A missing file or one larger than
+// sizeLimit reads as a file without the keys: every value empty. A key missing from the file, or
+// a value that is a comma-separated list, reads as empty.
 QStringList readTexts(const QString &path, const QStringList &keys, qint64 sizeLimit);
 
 } // namespace inifile

@@ -1,7 +1,7 @@
 // Any bytes as the renderer's "config.ini" and as its "usr.ini", written to a file and read as
 // the installation check and the result gathering read them: the installer version and the
-// environment word as texts, the quality setting as a whole number. A file that is let through
-// to QSettings must hold no value that QSettings would rebuild as another type than text.
+// environment word as texts, the quality setting as a whole number. Where QSettings can read the
+// file safely, every value reads as QSettings' text of it.
 #include "inifile.h"
 #include "resultrecord.h"
 #include "submission.h"
@@ -33,28 +33,31 @@ void require(bool condition)
         std::abort();
 }
 
-// The types QSettings makes of an INI value without a binary stream: texts, lists of them, and
-// its own forms "@ByteArray(...)", "@Size(...)", "@Point(...)", "@Rect(...)", "@Invalid()".
-bool plainValue(const QVariant &value)
+// Whether QSettings can read the bytes without rebuilding a value from a binary stream, and
+// without taking bytes beyond ASCII as Latin-1, which the reader takes as UTF-8. What QSettings
+// may drop between the characters of a value is dropped (quotes, escapes, blanks) before looking
+// for "Variant(" and "DateTime("; hexadecimal and octal escapes could spell them at all.
+bool safeForQSettings(const QByteArray &text)
 {
-    switch (value.userType()) {
-    case QMetaType::UnknownType:
-    case QMetaType::QString:
-    case QMetaType::QStringList:
-    case QMetaType::QByteArray:
-    case QMetaType::QSize:
-    case QMetaType::QPoint:
-    case QMetaType::QRect:
-        return true;
-    case QMetaType::QVariantList:
-        for (const QVariant &item : value.toList()) {
-            if (!plainValue(item))
+    QByteArray joined;
+    joined.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (uchar(c) >= 0x80)
+            return false;
+        if (c == '\\') {
+            if (i + 1 >= text.size())
+                break;
+            const char escaped = text.at(++i);
+            if (escaped == 'x' || (escaped >= '0' && escaped <= '7'))
                 return false;
+            continue;
         }
-        return true;
-    default:
-        return false;
+        if (c == '"' || c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        joined.append(c);
     }
+    return !joined.contains("Variant(") && !joined.contains("DateTime(");
 }
 
 } // namespace
@@ -98,12 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(name == QLatin1String("lumen") || name == QLatin1String("VexaGI")
         || name == QLatin1String("-"));
 
-    if (inifile::holdsOnlyText(
-            QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)))) {
-        // Every section, not only those the program reads.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    if (safeForQSettings(bytes)) {
+        // Every key QSettings finds, not only those the program reads, reads the same.
         const QSettings settings(path, QSettings::IniFormat);
-        for (const QString &key : settings.allKeys())
-            require(plainValue(settings.value(key)));
+        const QStringList keys = settings.allKeys();
+        const QStringList texts = inifile::readTexts(path, keys, settingsSizeLimit);
+        require(texts.size() == keys.size());
+        for (int i = 0; i < keys.size(); ++i)
+            require(texts.at(i) == settings.value(keys.at(i)).toString());
     }
     return 0;
 }
