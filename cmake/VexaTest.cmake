@@ -1,10 +1,10 @@
 # vexa_add_test(<name> SOURCES <files...> [LABEL <label>] [TIMEOUT <seconds>] [NO_RESOURCES]
-#               [RENDERER_PROCESSES]
+#               [RENDERER_PROCESSES] [DESKTOP]
 #               [LIBRARIES <targets...>] [DEPENDS <targets...>])
 # One QtTest executable registered with CTest, linked against the core library and the test
 # support library, run on the offscreen platform with the C locale.
 function(vexa_add_test name)
-    cmake_parse_arguments(ARG "NO_RESOURCES;RENDERER_PROCESSES" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_RESOURCES;RENDERER_PROCESSES;DESKTOP" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -23,6 +23,13 @@ function(vexa_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABEL}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=;LC_MESSAGES=;QT_SCALE_FACTOR=")
+    # Qt unloads its X11 plugins before the leak check at exit; their allocations can then only
+    # be told apart from ours with full stacks, which are slow to take, so only the tests that
+    # run programs on a desktop take them.
+    if(ARG_DESKTOP AND VEXA_SANITIZE)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
+    endif()
     if(ARG_RENDERER_PROCESSES)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK renderer_processes)
     endif()
