@@ -1,3 +1,4 @@
+#include "animationpace.h"
 #include "console.h"
 #include "display.h"
 #include "eula.h"
@@ -67,6 +68,9 @@ int main(int argc, char **argv)
     QDir::setCurrent(startup::programFolder(QString::fromLocal8Bit(argv[0])));
 
     QApplication app(argc, argv);
+    // Five frames a second are enough for the busy bar, and leave the processor to the render.
+    AnimationPace animationPace(200);
+    animationPace.install();
     platform::installFontSubstitutes();
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
 

@@ -1,0 +1,28 @@
+#include "animationpace.h"
+
+#include <QTimerEvent>
+
+AnimationPace::AnimationPace(int frameIntervalMs, QObject *parent)
+    : QAnimationDriver(parent)
+    , frameIntervalMs(frameIntervalMs)
+{ }
+
+void AnimationPace::start()
+{
+    QAnimationDriver::start();
+    frames.start(frameIntervalMs, Qt::CoarseTimer, this);
+}
+
+void AnimationPace::stop()
+{
+    frames.stop();
+    QAnimationDriver::stop();
+}
+
+void AnimationPace::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == frames.timerId())
+        advance();
+    else
+        QAnimationDriver::timerEvent(event);
+}
