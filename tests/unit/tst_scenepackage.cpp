@@ -6,15 +6,15 @@
 namespace {
 
 // "C:/=10240" is a volume with 10240 MiB available; "C:/=b576716799" gives bytes.
-QList<scenepackage::Volume> volumesOf(const QStringList &specs)
+QList<scenepackage::Volume> volumesOf(const QStringList &descriptions)
 {
     QList<scenepackage::Volume> volumes;
-    for (const QString &spec : specs) {
-        const int equals = spec.lastIndexOf(QLatin1Char('='));
-        const QString amount = spec.mid(equals + 1);
+    for (const QString &volume : descriptions) {
+        const int equals = volume.lastIndexOf(QLatin1Char('='));
+        const QString amount = volume.mid(equals + 1);
         const qint64 bytes = amount.startsWith(QLatin1Char('b')) ? amount.mid(1).toLongLong()
                                                                  : amount.toLongLong() * 1048576;
-        volumes.append({ spec.left(equals), bytes });
+        volumes.append({ volume.left(equals), bytes });
     }
     return volumes;
 }
