@@ -13,6 +13,19 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+// Only blanks are dropped around keys: QSettings keeps other controls in them, though not
+// around group names.
+QStringRef trimmedName(QStringRef name)
+{
+    int start = 0;
+    int end = name.size();
+    while (start < end && isBlank(name.at(start)))
+        ++start;
+    while (end > start && isBlank(name.at(end - 1)))
+        --end;
+    return name.mid(start, end - start);
+}
+
 bool isLineEnd(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
@@ -107,7 +120,8 @@ QString escapedCharacter(QChar code)
 // Qt's own forms for a size, a point and a rectangle: whole arguments split by single blanks.
 bool isGeometry(const QString &text)
 {
-    struct Form {
+    struct Form
+    {
         QLatin1String prefix;
         int arguments;
     };
@@ -117,7 +131,8 @@ bool isGeometry(const QString &text)
         if (text.startsWith(form.prefix)) {
             const QStringRef inner
                 = text.midRef(form.prefix.size(), text.size() - form.prefix.size() - 1);
-            return inner.split(QLatin1Char(' ')).size() == form.arguments;
+            return !inner.contains(QLatin1Char(')'))
+                && inner.split(QLatin1Char(' ')).size() == form.arguments;
         }
     }
     return false;
@@ -144,7 +159,8 @@ QString resolvedForms(const QString &text)
     return text;
 }
 
-struct Line {
+struct Line
+{
     int start = 0;
     int end = 0; // before a comment
     int equals = -1;
@@ -189,7 +205,9 @@ Line readLine(const QString &text, int &pos)
 QHash<QString, QString> rawValues(const QString &text)
 {
     QHash<QString, QString> values;
+    // Empty for the keys of no group; "[]" starts a group no key asked for can name.
     QString group;
+    bool root = true;
     int pos = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
     while (pos < text.size()) {
         const QChar c = text.at(pos);
@@ -206,10 +224,10 @@ QHash<QString, QString> rawValues(const QString &text)
         const QStringRef content = text.midRef(line.start, line.end - line.start);
         if (c == QLatin1Char('[')) {
             const int close = content.indexOf(QLatin1Char(']'));
-            const QString name
-                = content.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
+            const QString name = content.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
             // [General] holds the keys of no group; a group of that name is written [%General].
-            if (name.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+            root = name.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+            if (root)
                 group.clear();
             else if (name == QLatin1String("%General"))
                 group = QStringLiteral("General");
@@ -219,11 +237,9 @@ QHash<QString, QString> rawValues(const QString &text)
         }
         if (line.equals < 0)
             continue;
-        const QString key
-            = unescapedKey(text.midRef(line.start, line.equals - line.start).trimmed().toString());
-        if (key.isEmpty())
-            continue;
-        values.insert(group.isEmpty() ? key : group + QLatin1Char('/') + key,
+        const QString key = unescapedKey(
+            trimmedName(text.midRef(line.start, line.equals - line.start)).toString());
+        values.insert(root ? key : group + QLatin1Char('/') + key,
             text.mid(line.equals + 1, line.end - line.equals - 1));
     }
     return values;
@@ -247,6 +263,7 @@ QString valueText(const QString &raw)
     while (i < raw.size()) {
         const QChar c = raw.at(i);
         if (c == QLatin1Char('\\')) {
+            keep = result.size();
             if (++i >= raw.size())
                 break;
             const QChar code = raw.at(i++);
@@ -321,6 +338,8 @@ QStringList readTexts(const QString &path, const QStringList &keys, qint64 sizeL
     const QHash<QString, QString> raw
         = rawValues(QString::fromUtf8(bytes.constData(), bytes.size()));
     for (int i = 0; i < keys.size(); ++i) {
+        if (keys.at(i).isEmpty())
+            continue;
         const auto found = raw.constFind(requestedKey(keys.at(i)));
         if (found != raw.constEnd())
             values[i] = valueText(found.value());

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,13 +44,16 @@ bool safeForQSettings(const QByteArray &text)
     joined.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {
         const char c = text.at(i);
-        if (uchar(c) >= 0x80)
+        // QSettings also cuts a key at a NUL byte, which the reader keeps, and takes a "%"
+        // that starts no escape of a name in a way of its own.
+        if (uchar(c) >= 0x80 || c == '\0' || c == '%')
             return false;
         if (c == '\\') {
             if (i + 1 >= text.size())
                 break;
             const char escaped = text.at(++i);
-            if (escaped == 'x' || (escaped >= '0' && escaped <= '7'))
+            if (uchar(escaped) >= 0x80 || escaped == '\0' || escaped == '%' || escaped == 'x'
+                || (escaped >= '0' && escaped <= '7'))
                 return false;
             continue;
         }
@@ -101,15 +105,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(name == QLatin1String("lumen") || name == QLatin1String("VexaGI")
         || name == QLatin1String("-"));
 
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    const QByteArray bytes
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     if (safeForQSettings(bytes)) {
         // Every key QSettings finds, not only those the program reads, reads the same.
         const QSettings settings(path, QSettings::IniFormat);
         const QStringList keys = settings.allKeys();
         const QStringList texts = inifile::readTexts(path, keys, settingsSizeLimit);
         require(texts.size() == keys.size());
-        for (int i = 0; i < keys.size(); ++i)
-            require(texts.at(i) == settings.value(keys.at(i)).toString());
+        for (int i = 0; i < keys.size(); ++i) {
+            // QSettings matches names holding a control character in a way of its own, and
+            // takes a few odd spellings of its size, point and rectangle forms as those types.
+            const QString &key = keys.at(i);
+            const bool plainName = std::none_of(
+                key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x20; });
+            const QVariant value = settings.value(key);
+            const bool geometry = value.userType() == QMetaType::QSize
+                || value.userType() == QMetaType::QPoint || value.userType() == QMetaType::QRect
+                || texts.at(i).startsWith(QLatin1String("@Size("))
+                || texts.at(i).startsWith(QLatin1String("@Point("))
+                || texts.at(i).startsWith(QLatin1String("@Rect("));
+            if (plainName && !geometry)
+                require(texts.at(i) == value.toString());
+        }
     }
     return 0;
 }

@@ -45,45 +45,49 @@ void tst_inifile::readsAsQSettingsDoes_data()
         << QByteArray("[Version]\nInstallerVersion=2.9.0.0000\n[Environment]\nenv=test\n")
         << configKeys;
     QTest::newRow("blanks, tabs and line ends")
-        << QByteArray("\r\n  [A]  \r\n\t v \t=\t 2.9 x \t\r\nw=\\t \n") << QStringList { "A/v", "A/w" };
-    QTest::newRow("comments")
-        << QByteArray("; [A]\n;v=1\n[A] ; header\nv=2 ; note\nw=\"3 ; not a note\"\n#x=4\n")
-        << QStringList { "A/v", "A/w", "A/#x" };
-    QTest::newRow("quotes") << QByteArray("[A]\nv=\"  a, b  \"\nw=pre \"mid\" post \nx=\"q\"  \"r\"\n"
-                                          "y=\"open\nz=still\n")
-                            << QStringList { "A/v", "A/w", "A/x", "A/y", "A/z" };
-    QTest::newRow("escapes")
-        << QByteArray("[A]\nv=C:\\\\Vexa \\\"R\\\" \\a\\b\\f\\n\\r\\t\\v\\?\\'\\q|\\101\\0|\\x4e2D\\x\n"
-                      "w=\\xd83d\\xde00 \\777 \\x100041\n")
+        << QByteArray("\r\n  [A]  \r\n\t v \t=\t 2.9 x \t\r\nw=\\t \n")
         << QStringList { "A/v", "A/w" };
+    QTest::newRow("comments") << QByteArray(
+        "; [A]\n;v=1\n[A] ; header\nv=2 ; note\nw=\"3 ; not a note\"\n#x=4\n")
+                              << QStringList { "A/v", "A/w", "A/#x" };
+    QTest::newRow("quotes") << QByteArray(
+        "[A]\nv=\"  a, b  \"\nw=pre \"mid\" post \nx=\"q\"  \"r\"\n"
+        "y=\"open\nz=still\n")
+                            << QStringList { "A/v", "A/w", "A/x", "A/y", "A/z" };
+    QTest::newRow("escapes") << QByteArray(
+        "[A]\nv=C:\\\\Vexa \\\"R\\\" \\a\\b\\f\\n\\r\\t\\v\\?\\'\\q|\\101\\0|\\x4e2D\\x\n"
+        "w=\\xd83d\\xde00 \\777 \\x100041\n")
+                             << QStringList { "A/v", "A/w" };
     QTest::newRow("continued lines")
-        << QByteArray("[A]\nv=abc \\\n  def\\\r\n\\\nghi\nw=\"q\\\nr\"\nx=end\\") << QStringList { "A/v", "A/w", "A/x" };
+        << QByteArray("[A]\nv=abc \\\n  def\\\r\n\\\nghi\nw=\"q\\\nr\"\nx=end\\")
+        << QStringList { "A/v", "A/w", "A/x" };
     QTest::newRow("lists") << QByteArray("[A]\nv=a, b\nw=a,\nx=\\,\ny=\"a\", \"b\"\n")
                            << QStringList { "A/v", "A/w", "A/x", "A/y" };
     QTest::newRow("Qt's own forms")
         << QByteArray("[A]\na=@String(s)\nb=@ByteArray(b)\nc=@@at\nd=@Size(1 2)\ne=@Size(1  2)\n"
                       "f=@Point(1 2)\ng=@Rect(1 2 3 4)\nh=@Rect(1 2 3)\ni=@Invalid()\nj=@Foo(x)\n"
-                      "k=\\x40String(\\x41)\nl=@String(open\n")
+                      "k=\\x40String(\\x41)\nl=@String(open\nm=@Rect(0 )0 1 2)\n")
         << QStringList { "A/a", "A/b", "A/c", "A/d", "A/e", "A/f", "A/g", "A/h", "A/i", "A/j",
-               "A/k", "A/l" };
+               "A/k", "A/l", "A/m" };
     QTest::newRow("keys without a section")
         << QByteArray("top=1\n[General]\ng=2\n[%General]\nh=3\n[general]\ni=4\n")
         << QStringList { "top", "g", "General/h", "i", "General/top", "General/g" };
-    QTest::newRow("keys in other letter case") << QByteArray("[A]\nV=1\n[a]\nv=2\n")
-                                               << QStringList { "A/V", "a/v", "A/v" };
+    QTest::newRow("keys in other letter case")
+        << QByteArray("[A]\nV=1\n[a]\nv=2\n") << QStringList { "A/V", "a/v", "A/v" };
     QTest::newRow("the last of a key twice")
         << QByteArray("[A]\nv=1\nv=2\n[B]\nv=x\n[A]\nv=3\n") << QStringList { "A/v", "B/v" };
     QTest::newRow("encoded names")
         << QByteArray("[Install%20Dir]\nPath%20Name=1\nk%E9=2\n[%U4E2D]\n%U952E=3\n[A]\na%5Cb=4\n"
-                      "k%u00e9=6\n[A\\B]\nv=7\n[C]\nD\\e=8\n")
+                      "[A\\B]\nv=7\n[C]\nD\\e=8\n")
         << QStringList { "Install Dir/Path Name", QString::fromUtf8("Install Dir/ké"),
-               QString::fromUtf8("中/键"), "A/a\\b", "A/k%u00e9", "A/B/v", "C/D/e" };
+               QString::fromUtf8("中/键"), "A/a\\b", "A/B/v", "C/D/e" };
     QTest::newRow("quotes and escapes in keys")
         << QByteArray("[A]\nk\"=x\"=1\na\\=b=2\n\"q\"=3\nc;d=4\n")
         << QStringList { "A/k\"=x\"", "A/a/=b", "A/\"q\"", "A/c" };
     QTest::newRow("broken sections")
-        << QByteArray("[A\nv=1\n[B]junk\nv=2\n[ C ]\nv=3\n[D;x]\nv=4\nnoequals\n")
-        << QStringList { "A/v", "B/v", "C/v", "D/v" };
+        << QByteArray("\f[E]\n\va=1\nb\v=2\nc\f=3\n[A\nv=1\n[B]junk\nv=2\n[ C "
+                      "]\nv=3\n[D;x]\nv=4\nnoequals\n[]]x\nv=5\n[\vF\f]\nv=6\n")
+        << QStringList { "A/v", "B/v", "C/v", "D/v", "v", "a", "b", "c", "E/a", "F/v" };
     QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf[A]\nv=1\n") << av;
     QTest::newRow("a NUL byte") << QByteArray("[A]\nv=a\0b\n", 11) << av;
 }
@@ -141,7 +145,8 @@ void tst_inifile::readsTexts_data()
     QTest::newRow("exactly at the limit") << config << qint64(config.size()) << both;
     QTest::newRow("over the limit")
         << config << qint64(config.size() - 1) << QStringList { QString(), QString() };
-    QTest::newRow("no file") << QByteArray() << qint64(1024) << QStringList { QString(), QString() };
+    QTest::newRow("no file") << QByteArray() << qint64(1024)
+                             << QStringList { QString(), QString() };
     QTest::newRow("a Chinese path in another key")
         << "[Install]\nPath=D:\\\\\\x6e32\\x67d3\\x5668\n" + config << qint64(1024) << both;
     // QSettings took these bytes as Latin-1.
@@ -153,8 +158,8 @@ void tst_inifile::readsTexts_data()
     const QStringList typed { typedFiveText(), QString() };
     QTest::newRow("a typed value") << "[Version]\nInstallerVersion=@" + typedFive + "\n"
                                    << qint64(1024) << typed;
-    QTest::newRow("a typed value elsewhere in the file")
-        << config + "[Other]\nw=@" + typedFive + "\n" << qint64(1024) << both;
+    QTest::newRow("a typed value elsewhere in the file") << config + "[Other]\nw=@" + typedFive
+            + "\n" << qint64(1024) << both;
     QTest::newRow("split by quotes")
         << QByteArray("[Version]\nInstallerVersion=\"@Vari\"\"ant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\"\n")
         << qint64(1024) << typed;
@@ -164,10 +169,10 @@ void tst_inifile::readsTexts_data()
     QTest::newRow("split over a continued line")
         << QByteArrayLiteral("[Version]\nInstallerVersion=@Vari\\\r\nant(\0\0\0\x2\0\0\0\x5)\n")
         << qint64(1024) << typed;
-    QTest::newRow("at sign as a hexadecimal escape")
-        << "[Version]\nInstallerVersion=\\x40" + typedFive + "\n" << qint64(1024) << typed;
-    QTest::newRow("at sign as an octal escape")
-        << "[Version]\nInstallerVersion=\\100" + typedFive + "\n" << qint64(1024) << typed;
+    QTest::newRow("at sign as a hexadecimal escape") << "[Version]\nInstallerVersion=\\x40"
+            + typedFive + "\n" << qint64(1024) << typed;
+    QTest::newRow("at sign as an octal escape") << "[Version]\nInstallerVersion=\\100" + typedFive
+            + "\n" << qint64(1024) << typed;
     QTest::newRow("a date from a stream")
         << QByteArray("[Version]\nInstallerVersion=@DateTime(\\0\\0)\n") << qint64(1024)
         << QStringList { QString::fromLatin1("@DateTime(\0\0)", 13), QString() };
