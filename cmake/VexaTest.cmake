@@ -34,3 +34,29 @@ function(vexa_add_test name)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK renderer_processes)
     endif()
 endfunction()
+
+# vexa_add_test_folder(LABEL <label> TIMEOUT <seconds> [DEPENDS <targets...>])
+# Every tst_*.cpp of the calling folder becomes one test; a name ending in _noresources is built
+# without the resources.
+function(vexa_add_test_folder)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPENDS" ${ARGN})
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(source IN LISTS test_sources)
+        get_filename_component(name ${source} NAME_WE)
+        set(extra)
+        if(name MATCHES "_noresources$")
+            list(APPEND extra NO_RESOURCES)
+        endif()
+        # Ending a benchmark window kills every renderer process of the user by image name, as
+        # the product does; tests that run such processes or end such a window take turns.
+        file(READ ${source} text)
+        if(text MATCHES "vexa_immerse|vexa_launcher|make-sandbox|VexaBenchmark\"")
+            list(APPEND extra RENDERER_PROCESSES)
+        endif()
+        if(text MATCHES "VirtualDisplay")
+            list(APPEND extra DESKTOP)
+        endif()
+        vexa_add_test(${name} SOURCES ${source} LABEL ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+            ${extra} DEPENDS ${ARG_DEPENDS})
+    endforeach()
+endfunction()
