@@ -109,9 +109,7 @@ QString RenderTest::statusText() const
 
 bool RenderTest::renderTestprocedure()
 {
-    if (!resultsWindow)
-        resultsWindow = new displayResults(this);
-    resultsWindow->hide();
+    results()->hide();
     ui->startBtn->hide();
     ui->progressBar->show();
     ui->Title->setText(tr("Testing"));
@@ -140,6 +138,13 @@ void RenderTest::closeEvent(QCloseEvent *event)
     // otherwise leave the program running without a window.
     if (event->isAccepted())
         QCoreApplication::quit();
+}
+
+displayResults *RenderTest::results()
+{
+    if (!resultsWindow)
+        resultsWindow = new displayResults(this);
+    return resultsWindow;
 }
 
 void RenderTest::pause(int ms)

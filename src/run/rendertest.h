@@ -71,6 +71,8 @@ private:
     QString installationFile(const QString &name) const;
     // The window's state after a render that left no usable results.
     void showRenderFailed();
+    // The results window, made on first use and kept for every later run.
+    displayResults *results();
 
     QString unzipDir;
     QPoint dragLastPos;

@@ -14,9 +14,7 @@ void RenderTest::uploadResults()
     qDebug() << "Displaying results...";
 
     // A re-upload may come before any run made the window, as from a test's own window.
-    if (!resultsWindow)
-        resultsWindow = new displayResults(this);
-    const bool ok = resultsWindow->submitResults(
+    const bool ok = results()->submitResults(
         env, installationFile(QStringLiteral("VexaBenchmarkResults.json")));
     if (ok) {
         showResults(true);
@@ -31,9 +29,7 @@ void RenderTest::uploadResults()
 
 void RenderTest::showResults(bool ok)
 {
-    if (!resultsWindow)
-        resultsWindow = new displayResults(this);
-    resultsWindow->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    results()->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
     LOG(INFO) << "Displaying results...";
     resultsWindow->setDisplayWindow(totalTime, picTime, videoTime, averageFPS, cid,
         installerVersion, gpuInfo.name, float(gpuInfo.vram), gpuInfo.driverVersion, cpuInfo,
