@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -53,13 +52,22 @@ QString printable(const QString &text)
     return kept.simplified().left(maximumNameLength);
 }
 
-// card0, card1, … (not the connectors such as card0-DP-1), in card order.
+// card0, card1, … (not the connectors such as card0-DP-1).
+bool isCardName(const QString &name)
+{
+    const QLatin1String prefix("card");
+    const int digits = name.size() - prefix.size();
+    return name.startsWith(prefix) && digits >= 1 && digits <= 6
+        && std::all_of(name.cbegin() + prefix.size(), name.cend(),
+            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// The cards in card order.
 QStringList cardFolders(const QDir &drm)
 {
-    static const QRegularExpression cardName(QStringLiteral("^card\\d{1,6}$"));
     QStringList cards = drm.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     cards.erase(std::remove_if(cards.begin(), cards.end(),
-                    [](const QString &name) { return !cardName.match(name).hasMatch(); }),
+                    [](const QString &name) { return !isCardName(name); }),
         cards.end());
     std::sort(cards.begin(), cards.end(), [](const QString &a, const QString &b) {
         return a.midRef(4).toInt() < b.midRef(4).toInt();

@@ -1,6 +1,5 @@
 #include "languageid.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -171,23 +170,55 @@ constexpr Specific specifics[] = {
 constexpr unsigned short untranslatedSystem = 0x0409;
 constexpr unsigned short customUnspecified = 0x1000;
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// The letters of name from position at on.
+int lettersFrom(const QString &name, int at)
+{
+    int end = at;
+    while (end < name.size() && isAsciiLetter(name.at(end)))
+        ++end;
+    return end - at;
+}
+
+// language[_territory][.codeset][@modifier], a hyphen taken like the underscore: the language
+// (two or three letters) and the territory (two letters, or none); false for any other form.
+bool splitLocaleName(const QString &name, QString &language, QString &territory)
+{
+    const int languageLength = lettersFrom(name, 0);
+    if (languageLength < 2 || languageLength > 3)
+        return false;
+    language = name.left(languageLength);
+    territory.clear();
+    int at = languageLength;
+    if (at < name.size() && (name.at(at) == QLatin1Char('_') || name.at(at) == QLatin1Char('-'))) {
+        if (lettersFrom(name, at + 1) != 2)
+            return false;
+        territory = name.mid(at + 1, 2);
+        at += 3;
+    }
+    return at == name.size() || name.at(at) == QLatin1Char('.') || name.at(at) == QLatin1Char('@');
+}
+
 } // namespace
 
 namespace languageid {
 
 unsigned short fromLocaleName(const QString &name)
 {
-    // language[_territory][.codeset][@modifier]; a hyphen is taken like the underscore.
-    static const QRegularExpression form(
-        QStringLiteral("^([A-Za-z]{2,3})(?:[_-]([A-Za-z]{2}))?(?:\\.[^@]*)?(?:@.*)?$"));
     if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX")
         || name.startsWith(QLatin1String("C.")))
         return untranslatedSystem;
-    const QRegularExpressionMatch match = form.match(name);
-    if (!match.hasMatch())
+    QString language;
+    QString territory;
+    if (!splitLocaleName(name, language, territory))
         return customUnspecified;
-    const QString language = match.captured(1).toLower();
-    const QString locale = language + QLatin1Char('_') + match.captured(2).toUpper();
+    language = language.toLower();
+    const QString locale = language + QLatin1Char('_') + territory.toUpper();
     for (const Specific &specific : specifics) {
         if (locale == QLatin1String(specific.locale))
             return specific.id;

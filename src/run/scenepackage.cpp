@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 
 namespace scenepackage {
 
@@ -20,8 +19,12 @@ namespace {
 // Drive letters name the same volume in either case; mount points are case-sensitive.
 bool isDriveRoot(const QString &root)
 {
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:(/|$)"));
-    return drive.match(root).hasMatch();
+    if (root.size() < 2 || root.at(1) != QLatin1Char(':')
+        || (root.size() > 2 && root.at(2) != QLatin1Char('/')))
+        return false;
+    const QChar letter = root.at(0);
+    return (letter >= QLatin1Char('a') && letter <= QLatin1Char('z'))
+        || (letter >= QLatin1Char('A') && letter <= QLatin1Char('Z'));
 }
 
 Qt::CaseSensitivity caseRule(const QString &root)

@@ -137,7 +137,10 @@ void tst_gpudiscovery::cardsFromAllFourSources()
         { { "vendor", "0x1002\n" }, { "device", "0x744c\n" }, { "revision", "0xc8\n" },
             { "boot_vga", "0\n" }, { "mem_info_vram_total", "25753026560\n" },
             { "product_name", "AMD Radeon RX 7900 XTX\n" } });
+    // A connector and names that only look like cards are no cards.
     writeCard(QStringLiteral("card1-DP-1"), { { "vendor", "0x1002\n" } });
+    writeCard(QStringLiteral("card"), { { "vendor", "0x1002\n" } });
+    writeCard(QStringLiteral("card1234567"), { { "vendor", "0x1002\n" } });
     writeCard(QStringLiteral("card2"),
         { { "vendor", "0x1002\n" }, { "device", "0x73bf\n" }, { "mem_info_vram_total", "lots\n" },
             { "product_name", "" } });

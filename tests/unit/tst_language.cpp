@@ -37,6 +37,15 @@ void TestLanguage::fromLocaleName_data()
     QTest::newRow("Swiss German") << "de_CH.UTF-8" << 0x0807;
     QTest::newRow("Japanese") << "ja_JP.eucJP" << 0x0411;
     QTest::newRow("three-letter language") << "fil_PH" << 0x0464;
+    QTest::newRow("codeset without territory") << "en.UTF-8" << 0x0009;
+    QTest::newRow("codeset and modifier") << "de_CH.UTF-8@euro" << 0x0807;
+    QTest::newRow("modifier without territory") << "ja@cjknarrow" << 0x0011;
+    QTest::newRow("four-letter language") << "engl_US" << 0x1000;
+    QTest::newRow("one-letter language") << "e_US" << 0x1000;
+    QTest::newRow("three-letter territory") << "en_USA" << 0x1000;
+    QTest::newRow("territory missing after the separator") << "en_" << 0x1000;
+    QTest::newRow("digits as territory") << "es_419" << 0x1000;
+    QTest::newRow("letters outside ASCII") << QString::fromUtf8("zh_\xef\xbc\xb4\xef\xbc\xb7") << 0x1000;
     QTest::newRow("C locale") << "C" << 0x0409;
     QTest::newRow("C with codeset") << "C.UTF-8" << 0x0409;
     QTest::newRow("POSIX") << "POSIX" << 0x0409;
