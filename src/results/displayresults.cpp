@@ -2,6 +2,7 @@
 
 #include "durationtext.h"
 #include "rendertest.h"
+#include "servicetransport.h"
 #include "settings.h"
 #include "submission.h"
 #include "ui_displayresults.h"
@@ -10,18 +11,9 @@
 
 #include <QDebug>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFile>
-#include <QMetaEnum>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
-#include <QTimer>
+#include <QPluginLoader>
 #include <QUrl>
 
 namespace {
@@ -38,16 +30,6 @@ QString barButtonSheet(const char *background)
         .arg(QLatin1String(background));
 }
 
-// The proxy the system's settings give for each request, for this manager alone.
-class SystemProxyFactory : public QNetworkProxyFactory
-{
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
-    {
-        return systemProxyForQuery(query);
-    }
-};
-
 // The result file as the service gets it; a file too big to be a record is not one.
 QString readRecord(const QString &path)
 {
@@ -58,46 +40,15 @@ QString readRecord(const QString &path)
     return submission::textUpToNul(file.read(submission::maxRecordBytes));
 }
 
-// The system's trusted roots, with the private service's CA added when one is configured.
-QSslConfiguration serviceTlsConfiguration()
+// The network module, found in the library paths, which hold the program's folder.
+ServiceTransport *loadTransport()
 {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString caFile = settings::serviceCaFile();
-    if (caFile.isEmpty())
-        return tls;
-    QFile file(caFile);
-    const qint64 maxCaBytes = 1024 * 1024;
-    QList<QSslCertificate> extra;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= maxCaBytes)
-        extra = QSslCertificate::fromData(file.read(maxCaBytes), QSsl::Pem);
-    if (extra.isEmpty()) {
-        LOG(WARNING) << "no CA certificate in " << caFile.toStdString();
-        return tls;
-    }
-    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
-    return tls;
-}
-
-// The network-accessible switch no longer does anything; it is asked only for the log.
-bool claimNetworkAccessible(QNetworkAccessManager *manager)
-{
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    manager->setNetworkAccessible(QNetworkAccessManager::Accessible);
-    return manager->networkAccessible() != QNetworkAccessManager::NotAccessible;
-    QT_WARNING_POP
-}
-
-// Errors that leave a reply's body whole: none, or an answer with an HTTP error status. A reply
-// cut off by the network, by the time limit or by its size tells nothing about the service.
-bool bodyIsComplete(QNetworkReply::NetworkError error)
-{
-    return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied
-            && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError
-            && error <= QNetworkReply::UnknownServerError);
+    QPluginLoader loader(QStringLiteral("vexa_transport"));
+    auto *transport = qobject_cast<ServiceTransport *>(loader.instance());
+    if (!transport)
+        LOG(WARNING) << "The network module could not be loaded: "
+                     << loader.errorString().toStdString();
+    return transport;
 }
 
 } // namespace
@@ -217,67 +168,19 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
     const QString body = readRecord(resultFilePath);
     LOG(INFO) << "request content: " << body.toStdString();
 
-    auto *manager = new QNetworkAccessManager(this);
-    manager->setProxyFactory(new SystemProxyFactory);
-    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    LOG(INFO) << "Network Manager support shemes: "
-              << manager->supportedSchemes().join(QLatin1Char(',')).toStdString();
+    ServiceTransport *transport = loadTransport();
+    if (!transport)
+        return false;
+    ServiceExchange exchange;
+    exchange.url = submission::submissionUrl(env);
+    exchange.body = body.toUtf8();
+    exchange.caFile = settings::serviceCaFile();
+    exchange.timeLimitMs = settings::serviceTimeoutMs();
+    exchange.maxReplyBytes = submission::maxReplyBytes;
+    transport->post(exchange);
 
-    const QString url = submission::submissionUrl(env);
-    LOG(INFO) << "url: " << url.toStdString();
-    LOG(INFO) << QSslSocket::sslLibraryBuildVersionString().toStdString();
-
-    QNetworkRequest request { QUrl(url) };
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setSslConfiguration(serviceTlsConfiguration());
-    const int timeLimit = settings::serviceTimeoutMs();
-    request.setTransferTimeout(timeLimit);
-
-    if (!claimNetworkAccessible(manager))
-        LOG(INFO) << "set network accessible fails!";
-
-    QNetworkReply *reply = manager->post(request, body.toUtf8());
-    // An answer bigger than any the service gives is cut off, and so is one that never ends.
-    bool cutOff = false;
-    connect(
-        reply, &QNetworkReply::downloadProgress, reply, [reply, &cutOff](qint64 received, qint64) {
-            if (received > submission::maxReplyBytes && !cutOff) {
-                cutOff = true;
-                reply->abort();
-            }
-        });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, reply, [reply, &cutOff] {
-        cutOff = true;
-        reply->abort();
-    });
-    deadline.start(timeLimit);
-
-    QEventLoop loop;
-    connect(manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    // The application may be quitting, which ends the wait before the reply.
-    if (!reply->isFinished()) {
-        cutOff = true;
-        reply->abort();
-    }
-    deadline.stop();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const char *errorName = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-    LOG(INFO) << "reply error: " << (errorName ? errorName : "");
-    LOG(INFO) << reply->errorString().toStdString();
-
-    const QByteArray answer = reply->read(submission::maxReplyBytes + 1);
-    LOG(INFO) << "web response: " << submission::textUpToNul(answer).toStdString();
-
-    reply->deleteLater();
-    manager->deleteLater();
-    return !cutOff && bodyIsComplete(error) && submission::replyAccepted(answer);
+    LOG(INFO) << "web response: " << submission::textUpToNul(exchange.reply).toStdString();
+    return exchange.replyWhole && submission::replyAccepted(exchange.reply);
 }
 
 void displayResults::openResultPage()

@@ -189,6 +189,7 @@ private:
 
 void tst_faultmatrix::initTestCase()
 {
+    testsupport::findProgramModules();
     QVERIFY(temp.isValid());
     QVERIFY2(
         QFileInfo(VEXA_PROGRAM_DIR "/VexaBenchmark").isExecutable(), "the program is not built");

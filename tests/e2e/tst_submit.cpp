@@ -101,6 +101,7 @@ private slots:
     void systemProxyIsUsed();
     void wordWithoutEnvironmentSendsNothing();
     void missingResultFileSendsEmptyBody();
+    void missingNetworkModuleSendsNothing();
 
 private:
     bool startService(ServiceStandin &service, const QString &certName, const QString &records,
@@ -115,6 +116,7 @@ private:
 
 void tst_submit::initTestCase()
 {
+    testsupport::findProgramModules();
     QVERIFY(temp.isValid());
     QVERIFY2(trusted.create(temp.filePath("ca")), qPrintable(trusted.lastError()));
     QVERIFY2(
@@ -318,6 +320,25 @@ void tst_submit::missingResultFileSendsEmptyBody()
     QVERIFY(!submit("test", temp.filePath("no-such-file.json")));
     QVERIFY(log.lines().contains("request content: "));
     QCOMPARE(testsupport::readFile(records + "/record-0001.json"), QByteArray());
+}
+
+// A program folder without its network module: the submission fails and says why.
+void tst_submit::missingNetworkModuleSendsNothing()
+{
+    ServiceStandin service;
+    const QString records = temp.filePath("records-nomodule");
+    QVERIFY(startService(service, "localhost", records));
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({ temp.path() });
+    LogCapture log;
+    const bool accepted = submit("test");
+    QCoreApplication::setLibraryPaths(paths);
+    QVERIFY(!accepted);
+    QVERIFY2(
+        log.containsInOrder({ "request content: ", "The network module could not be loaded: " }),
+        qPrintable(log.lines().join('\n')));
+    QVERIFY(log.lines().filter("url: ").isEmpty());
+    QVERIFY(QDir(records).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(tst_submit)

@@ -96,6 +96,7 @@ bool tst_windowed::startService()
 
 void tst_windowed::initTestCase()
 {
+    testsupport::findProgramModules();
     QVERIFY(temp.isValid());
     QString error;
     QVERIFY2(makeSandbox(&error), qPrintable(error));

@@ -25,10 +25,10 @@ struct ProgramRun
 };
 
 // A renderer installation made by the sandbox installer (scripts/make-sandbox) below a folder of
-// the test's own, beside a copy of the program folder as it ships (the program, the extractor
-// pair, the scene archive) and the temporary, settings and runtime folders of a user. The
-// program is copied rather than linked: it finds the extractor and the archive beside its own
-// executable, so a folder that lacks one of them must hold a program of its own.
+// the test's own, beside a copy of the program folder as it ships (the program, its network
+// module, the extractor pair, the scene archive) and the temporary, settings and runtime folders
+// of a user. The program is copied rather than linked: it finds the extractor and the archive
+// beside its own executable, so a folder that lacks one of them must hold a program of its own.
 class RendererSandbox
 {
 public:
@@ -37,8 +37,9 @@ public:
         QString installFolder = QStringLiteral("install"); // below the root
         QString programFolder = QStringLiteral("program"); // below the root
         // Files copied from the build's program folder.
-        QStringList programFiles { QStringLiteral("VexaBenchmark"), QStringLiteral("7z"),
-            QStringLiteral("7z.so"), QStringLiteral("BenchmarkScene.7z") };
+        QStringList programFiles { QStringLiteral("VexaBenchmark"),
+            QStringLiteral("libvexa_transport.so"), QStringLiteral("7z"), QStringLiteral("7z.so"),
+            QStringLiteral("BenchmarkScene.7z") };
         bool fast = true; // the renderer at its fast setting
         QString environmentWord = QStringLiteral("test");
     };

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,11 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void findProgramModules()
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PROGRAM_DIR));
 }
 
 } // namespace testsupport

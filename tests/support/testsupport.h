@@ -9,4 +9,8 @@ namespace testsupport {
 bool writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);
 
+// Lets a test that submits from its own process find the program's network module, which lies
+// in the program folder beside the program.
+void findProgramModules();
+
 } // namespace testsupport
