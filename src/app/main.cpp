@@ -67,6 +67,9 @@ int main(int argc, char **argv)
 
     QDir::setCurrent(startup::programFolder(QString::fromLocal8Bit(argv[0])));
 
+    // The windows draw with Qt's raster engine alone. Without this, an X11 desktop loads its
+    // OpenGL driver for the first window, which would make the window take twice as long to show.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     // Five frames a second are enough for the busy bar, and leave the processor to the render.
     AnimationPace animationPace(200);
