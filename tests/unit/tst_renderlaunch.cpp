@@ -95,7 +95,7 @@ void tst_renderlaunch::findsTheLauncherAsTheSystemWould()
     QFETCH(QStringList, launchers);
     QFETCH(QString, found);
     QTemporaryDir root;
-    for (const QString &folder : { "program", "install", "path" })
+    for (const char *folder : { "program", "install", "path" })
         QVERIFY(QDir(root.path()).mkdir(folder));
     for (const QString &entry : launchers) {
         const QString folder = entry.section(':', 0, 0);
