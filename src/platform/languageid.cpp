@@ -1,6 +1,5 @@
 #include "languageid.h"
 
-
 namespace {
 
 struct Primary

@@ -45,7 +45,8 @@ void TestLanguage::fromLocaleName_data()
     QTest::newRow("three-letter territory") << "en_USA" << 0x1000;
     QTest::newRow("territory missing after the separator") << "en_" << 0x1000;
     QTest::newRow("digits as territory") << "es_419" << 0x1000;
-    QTest::newRow("letters outside ASCII") << QString::fromUtf8("zh_\xef\xbc\xb4\xef\xbc\xb7") << 0x1000;
+    QTest::newRow("letters outside ASCII")
+        << QString::fromUtf8("zh_\xef\xbc\xb4\xef\xbc\xb7") << 0x1000;
     QTest::newRow("C locale") << "C" << 0x0409;
     QTest::newRow("C with codeset") << "C.UTF-8" << 0x0409;
     QTest::newRow("POSIX") << "POSIX" << 0x0409;
