@@ -35,25 +35,36 @@ function(vexa_add_test name)
     endif()
 endfunction()
 
-# vexa_add_test_folder(LABEL <label> TIMEOUT <seconds> [DEPENDS <targets...>])
+# vexa_add_test_folder(LABEL <label> TIMEOUT <seconds> [DEPENDS <targets...>]
+#                      [RENDERER_PROCESSES <tests...>] [DESKTOP <tests...>])
 # Every tst_*.cpp of the calling folder becomes one test; a name ending in _noresources is built
-# without the resources.
+# without the resources. Ending a benchmark window kills every renderer process of the user by
+# image name, as the product does, and a run refuses to start while a renderer runs: the tests
+# named under RENDERER_PROCESSES (they run such processes, end such a window or check that none
+# runs) take turns. The tests named under DESKTOP run programs on an X server of their own.
 function(vexa_add_test_folder)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPENDS;RENDERER_PROCESSES;DESKTOP" ${ARGN})
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    set(names)
+    foreach(source IN LISTS test_sources)
+        get_filename_component(name ${source} NAME_WE)
+        list(APPEND names ${name})
+    endforeach()
+    foreach(marked IN LISTS ARG_RENDERER_PROCESSES ARG_DESKTOP)
+        if(NOT marked IN_LIST names)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no test ${marked}.cpp")
+        endif()
+    endforeach()
     foreach(source IN LISTS test_sources)
         get_filename_component(name ${source} NAME_WE)
         set(extra)
         if(name MATCHES "_noresources$")
             list(APPEND extra NO_RESOURCES)
         endif()
-        # Ending a benchmark window kills every renderer process of the user by image name, as
-        # the product does; tests that run such processes or end such a window take turns.
-        file(READ ${source} text)
-        if(text MATCHES "vexa_immerse|vexa_launcher|make-sandbox|VexaBenchmark\"")
+        if(name IN_LIST ARG_RENDERER_PROCESSES)
             list(APPEND extra RENDERER_PROCESSES)
         endif()
-        if(text MATCHES "VirtualDisplay")
+        if(name IN_LIST ARG_DESKTOP)
             list(APPEND extra DESKTOP)
         endif()
         vexa_add_test(${name} SOURCES ${source} LABEL ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
