@@ -1,5 +1,7 @@
 #include "eula.h"
 
+#include "platform/textcut.h"
+
 #include "ui_eula.h"
 
 #include <glog/logging.h>
@@ -37,9 +39,7 @@ EULA::EULA(QWidget *parent)
 
     QFile terms(termsPath);
     if (terms.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = terms.read(maximumTermsSize);
-        const int end = bytes.indexOf('\0');
-        ui->textBrowser->setText(QString::fromUtf8(end < 0 ? bytes : bytes.left(end)));
+        ui->textBrowser->setText(textcut::utf8UpToNul(terms.read(maximumTermsSize)));
         terms.close();
     }
     ui->Tip->setWordWrap(true);

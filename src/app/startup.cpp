@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "platform/textcut.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -16,8 +18,7 @@ QString programFolder(const QString &argv0)
 {
     QString path = argv0;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.left(slash);
+    return textcut::folderOf(path);
 }
 
 bool usesChineseTranslation(unsigned short languageId)

@@ -1,5 +1,7 @@
 #include "processes.h"
 
+#include "platform/textcut.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -19,14 +21,6 @@ QByteArray readProcFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.read(maximumRead);
-}
-
-// Programs started from Windows-style paths (under a compatibility layer, say) carry
-// backslashes in their command line; either separator ends a folder.
-QString fileNameOf(const QString &path)
-{
-    const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(slash + 1);
 }
 
 // A process that has ended but was not yet reaped by its parent runs nothing.
@@ -59,11 +53,10 @@ QStringList imageNamesOf(const QString &processDir)
 {
     QStringList names;
     const QByteArray commandLine = readProcFile(processDir + QStringLiteral("/cmdline"));
-    const QString firstWord
-        = fileNameOf(QFile::decodeName(commandLine.left(commandLine.indexOf('\0'))));
+    const QString firstWord = textcut::fileNameOf(QFile::decodeName(textcut::upToNul(commandLine)));
     if (!firstWord.isEmpty())
         names.append(firstWord);
-    const QString executable = fileNameOf(executableTarget(processDir));
+    const QString executable = textcut::fileNameOf(executableTarget(processDir));
     if (!executable.isEmpty() && !names.contains(executable))
         names.append(executable);
     if (names.isEmpty()) {

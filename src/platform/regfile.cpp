@@ -1,5 +1,7 @@
 #include "regfile.h"
 
+#include "platform/textcut.h"
+
 #include <QMap>
 #include <QStringList>
 #include <QTextCodec>
@@ -106,9 +108,7 @@ bool parseData(const QString &data, QVariant &value)
                                   | static_cast<uchar>(bytes.at(2)) << 16
                                   | static_cast<uint>(static_cast<uchar>(bytes.at(3))) << 24);
     } else if (type == QLatin1String("hex(2)")) {
-        QString text = utf16Text(bytes);
-        const int nul = text.indexOf(QChar(0));
-        value = nul < 0 ? text : text.left(nul);
+        value = textcut::utf16UpToNul(bytes);
     } else if (type == QLatin1String("hex(7)")) {
         QStringList list = utf16Text(bytes).split(QChar(0));
         while (!list.isEmpty() && list.last().isEmpty())

@@ -1,11 +1,12 @@
 #include "commandoutput.h"
 
+#include "platform/textcut.h"
+
 namespace commandoutput {
 
 QString decode(const QByteArray &bytes)
 {
-    const int end = bytes.indexOf('\0');
-    return QString::fromLocal8Bit(end < 0 ? bytes : bytes.left(end));
+    return QString::fromLocal8Bit(textcut::upToNul(bytes));
 }
 
 } // namespace commandoutput

@@ -1,5 +1,7 @@
 #include "dxdiagreport.h"
 
+#include "platform/textcut.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringView>
@@ -92,10 +94,7 @@ GPUInfo cardOf(const QHash<QString, QString> &device)
 
 QList<GPUInfo> displayCards(const QByteArray &report)
 {
-    QByteArray bytes = report.left(maximumReportSize);
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
+    QByteArray bytes = textcut::upToNul(report.left(maximumReportSize));
     bytes.replace("\r\n", "\n");
     const QString text = QString::fromUtf8(bytes);
     bytes.clear();

@@ -5,6 +5,7 @@
 #include "executables.h"
 #include "gpuchoice.h"
 #include "nvapi.h"
+#include "platform/textcut.h"
 #include "registry.h"
 
 #include <glog/logging.h>
@@ -55,11 +56,7 @@ QString registryText(const QSettings &key, const char *name)
     const QVariant value = platform::registryValue(key, QLatin1String(name));
     if (value.type() != QVariant::ByteArray)
         return value.toString();
-    const QByteArray bytes = value.toByteArray();
-    QString text = QString::fromUtf16(
-        reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-    const int nul = text.indexOf(QChar(0));
-    return nul < 0 ? text : text.left(nul);
+    return textcut::utf16UpToNul(value.toByteArray());
 }
 
 // The card of one adapter instance, appended unless it is already listed.

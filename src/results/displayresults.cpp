@@ -1,6 +1,7 @@
 #include "displayresults.h"
 
 #include "durationtext.h"
+#include "platform/textcut.h"
 #include "rendertest.h"
 #include "servicetransport.h"
 #include "settings.h"
@@ -37,7 +38,7 @@ QString readRecord(const QString &path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)
         || file.size() > submission::maxRecordBytes)
         return QString();
-    return submission::textUpToNul(file.read(submission::maxRecordBytes));
+    return textcut::utf8UpToNul(file.read(submission::maxRecordBytes));
 }
 
 // The network module, found in the library paths, which hold the program's folder.
@@ -179,7 +180,7 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
     exchange.maxReplyBytes = submission::maxReplyBytes;
     transport->post(exchange);
 
-    LOG(INFO) << "web response: " << submission::textUpToNul(exchange.reply).toStdString();
+    LOG(INFO) << "web response: " << textcut::utf8UpToNul(exchange.reply).toStdString();
     return exchange.replyWhole && submission::replyAccepted(exchange.reply);
 }
 

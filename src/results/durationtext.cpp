@@ -1,13 +1,19 @@
-#include "durationtext.h"
+#include "results/durationtext.h"
 
-#include <QDateTime>
+#include <QTime>
 
 namespace {
 
+constexpr qint64 msPerSecond = 1000;
+constexpr qint64 msPerHour = 3600 * msPerSecond;
+constexpr qint64 msPerDay = 24 * msPerHour;
+
 qint64 roundedToSecond(int ms)
 {
-    const qint64 rounded = ms;
-    return rounded % 1000 >= 500 ? rounded + 500 : rounded;
+    qint64 rounded = qMax<qint64>(0, ms);
+    if (rounded % msPerSecond >= msPerSecond / 2)
+        rounded += msPerSecond / 2;
+    return rounded;
 }
 
 } // namespace
@@ -15,12 +21,13 @@ qint64 roundedToSecond(int ms)
 QString durationText(int ms)
 {
     const qint64 rounded = roundedToSecond(ms);
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(rounded, Qt::UTC);
-    return moment.toString(
-        rounded / 3600000 <= 0 ? QStringLiteral("mm:ss") : QStringLiteral("hh:mm:ss"));
+    // The clock time that many milliseconds after midnight: hours wrap at the day.
+    const QTime clock = QTime::fromMSecsSinceStartOfDay(int(rounded % msPerDay));
+    return clock.toString(
+        rounded / msPerHour <= 0 ? QStringLiteral("mm:ss") : QStringLiteral("hh:mm:ss"));
 }
 
 int durationHours(int ms)
 {
-    return int(roundedToSecond(ms) / 3600000);
+    return int(roundedToSecond(ms) / msPerHour);
 }

@@ -1,5 +1,7 @@
 #include "submission.h"
 
+#include "platform/textcut.h"
+
 #include "settings.h"
 
 #include <QJsonArray>
@@ -211,17 +213,11 @@ QString resultPageUrl(const QString &env)
     return secureUrl(host, QStringLiteral("/result"));
 }
 
-QString textUpToNul(const QByteArray &bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
-}
-
 bool replyAccepted(const QByteArray &body)
 {
     if (body.size() > maxReplyBytes)
         return false;
-    const QByteArray text = textUpToNul(body).toUtf8();
+    const QByteArray text = textcut::utf8UpToNul(body).toUtf8();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

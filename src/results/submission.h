@@ -21,9 +21,6 @@ QString submissionUrl(const QString &env);
 // The result page for the word, empty when it names no web site.
 QString resultPageUrl(const QString &env);
 
-// Text of a file or reply: UTF-8 up to the first NUL byte.
-QString textUpToNul(const QByteArray &bytes);
-
 // The service accepted the record only when the reply is a JSON object whose one "code" member
 // is written as the integer 0; a fraction such as 0.0, a string, null or anything else refuses.
 bool replyAccepted(const QByteArray &body);

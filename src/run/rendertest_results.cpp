@@ -3,6 +3,9 @@
 #include "displaysystemrelatedinfo.h"
 #include "resultrecord.h"
 
+#include "platform/textcut.h"
+#include "results/durationtext.h"
+
 #include <glog/logging.h>
 
 #include <QApplication>
@@ -41,7 +44,7 @@ void RenderTest::gatherResults()
         bytes = reportFile.read(resultrecord::maxReportBytes);
         reportFile.close();
     }
-    const QString text = resultrecord::reportText(bytes);
+    const QString text = textcut::utf8UpToNul(bytes);
     LOG(INFO) << "Render Results: " << text.toStdString();
 
     const resultrecord::RenderReport report = resultrecord::parseReport(text);
@@ -109,7 +112,7 @@ void RenderTest::gatherResults()
 
 QString RenderTest::formatDuration(int ms)
 {
-    return resultrecord::formatDuration(ms);
+    return durationText(ms);
 }
 
 QString RenderTest::readRenderQuality()

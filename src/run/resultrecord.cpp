@@ -1,12 +1,13 @@
 #include "resultrecord.h"
 
 #include "inifile.h"
+#include "platform/textcut.h"
+#include "results/durationtext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSaveFile>
-#include <QTime>
 
 #include <clocale>
 #include <cmath>
@@ -17,21 +18,13 @@ namespace resultrecord {
 
 namespace {
 
-constexpr int msPerSecond = 1000;
-constexpr qint64 msPerHour = 3600000;
-constexpr qint64 msPerDay = 24 * msPerHour;
-
 // A user settings file of the renderer is a few kilobytes; anything far larger is not one.
 constexpr qint64 maxSettingsBytes = 1 << 20;
 
 // A text as printf's %s gives it: UTF-8, ending at the first NUL.
 QByteArray printfText(const QString &text)
 {
-    QByteArray bytes = text.toUtf8();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return bytes;
+    return textcut::upToNul(text.toUtf8());
 }
 
 // printf's %f, with the decimal point the console report has always shown, whatever numeric
@@ -50,12 +43,6 @@ QByteArray fixedSixDecimals(double value)
 }
 
 } // namespace
-
-QString reportText(const QByteArray &bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return QString::fromUtf8(nul >= 0 ? bytes.left(nul) : bytes);
-}
 
 int reportTime(double ms)
 {
@@ -95,17 +82,6 @@ RenderReport parseReport(const QString &text)
             result.videoTime = time;
     }
     return result;
-}
-
-QString formatDuration(int ms)
-{
-    qint64 rounded = qMax<qint64>(0, ms);
-    if (rounded % msPerSecond >= msPerSecond / 2)
-        rounded += msPerSecond / 2;
-    // The clock time that many milliseconds after midnight: hours wrap at the day.
-    const QTime clock = QTime::fromMSecsSinceStartOfDay(int(rounded % msPerDay));
-    return clock.toString(
-        rounded / msPerHour <= 0 ? QStringLiteral("mm:ss") : QStringLiteral("hh:mm:ss"));
 }
 
 int readQualitySetting(const QString &iniPath)
@@ -153,9 +129,9 @@ QJsonObject buildRecord(const ResultValues &values, RecordForm form)
         record.insert(QStringLiteral("videoTime"), QString::number(values.videoTime));
         break;
     case RecordForm::HeadlessFile:
-        record.insert(QStringLiteral("picTime"), formatDuration(values.picTime));
-        record.insert(QStringLiteral("videoTime"), formatDuration(values.videoTime));
-        record.insert(QStringLiteral("totalTime"), formatDuration(values.totalTime));
+        record.insert(QStringLiteral("picTime"), durationText(values.picTime));
+        record.insert(QStringLiteral("videoTime"), durationText(values.videoTime));
+        record.insert(QStringLiteral("totalTime"), durationText(values.totalTime));
         break;
     case RecordForm::HeadlessBare:
         break;
@@ -200,9 +176,9 @@ QByteArray consoleReport(const ResultValues &values, const QString &savedTo, boo
     QByteArray text;
     text += "Vexa Benchmark Test Results:\n";
     text += "averageFPS: " + fixedSixDecimals(values.averageFPS) + '\n';
-    text += "picTime: " + printfText(formatDuration(values.picTime)) + '\n';
-    text += "videoTime: " + printfText(formatDuration(values.videoTime)) + '\n';
-    text += "totalTime: " + printfText(formatDuration(values.totalTime)) + '\n';
+    text += "picTime: " + printfText(durationText(values.picTime)) + '\n';
+    text += "videoTime: " + printfText(durationText(values.videoTime)) + '\n';
+    text += "totalTime: " + printfText(durationText(values.totalTime)) + '\n';
     text += "gpu: " + printfText(values.gpu.name) + ' ' + QByteArray::number(values.gpu.vram)
         + " GB\n";
     text += "gpuDriverVersion: " + printfText(values.gpu.driverVersion) + '\n';

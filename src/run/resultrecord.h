@@ -24,14 +24,11 @@ struct RenderReport
 // The most of a report file that is read; the renderer's report is a few hundred bytes.
 constexpr qint64 maxReportBytes = 1 << 20;
 
-// The report's text: UTF-8 up to the first NUL byte.
-QString reportText(const QByteArray &bytes);
-
-// Reads the report's text. Text that is not a JSON object reads as an empty object, which has no
-// "items". Times are whole milliseconds, cut toward zero; a time below zero or not a number
-// counts as 0 and one beyond the 32-bit range as the longest time an int holds, so that a result
-// is never shown faster or with another sign than the renderer measured. A frame rate below zero
-// or not finite counts as 0.
+// Reads the report's text (UTF-8 up to the first NUL byte). Text that is not a JSON object reads as
+// an empty object, which has no "items". Times are whole milliseconds, cut toward zero; a time
+// below zero or not a number counts as 0 and one beyond the 32-bit range as the longest time an int
+// holds, so that a result is never shown faster or with another sign than the renderer measured. A
+// frame rate below zero or not finite counts as 0.
 RenderReport parseReport(const QString &text);
 
 // Render time in milliseconds from a report number.
@@ -39,10 +36,6 @@ int reportTime(double ms);
 
 // The sum of two render times, held at the longest time an int holds.
 int totalTime(int picTime, int videoTime);
-
-// "mm:ss" under an hour and "hh:mm:ss" from an hour on (hour of the day: 25 hours read
-// 01:00:00), rounded to the nearest second, halves upward. A time below zero reads 00:00.
-QString formatDuration(int ms);
 
 // The renderer's quality setting, "Render/Quality" in its INI file; 0 when the file or the key is
 // missing or the value is not a whole number.

@@ -1,5 +1,7 @@
 #include "versioncheck.h"
 
+#include "platform/textcut.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -65,9 +67,7 @@ QString findRendererEntry(
 
 QString installPathFrom(const QString &benchmarkPath)
 {
-    const int cut = std::max(
-        benchmarkPath.lastIndexOf(QLatin1Char('/')), benchmarkPath.lastIndexOf(QLatin1Char('\\')));
-    return cut < 0 ? benchmarkPath : benchmarkPath.left(cut);
+    return textcut::folderOf(benchmarkPath);
 }
 
 QString configPathFor(const QString &installPath)

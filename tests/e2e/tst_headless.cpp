@@ -2,6 +2,7 @@
 // renderer stand-in at its fast setting, a registry folder, an output folder.
 #include "executables.h"
 #include "resultrecord.h"
+#include "results/durationtext.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -273,10 +274,9 @@ void tst_headless::savesAndPrintsTheResults()
             videoTime = time;
     }
     QVERIFY2(picTime >= 0 && videoTime >= 0, "the report lacks an image or a video");
-    QCOMPARE(record.value("picTime").toString(), resultrecord::formatDuration(picTime));
-    QCOMPARE(record.value("videoTime").toString(), resultrecord::formatDuration(videoTime));
-    QCOMPARE(
-        record.value("totalTime").toString(), resultrecord::formatDuration(picTime + videoTime));
+    QCOMPARE(record.value("picTime").toString(), durationText(picTime));
+    QCOMPARE(record.value("videoTime").toString(), durationText(videoTime));
+    QCOMPARE(record.value("totalTime").toString(), durationText(picTime + videoTime));
 }
 
 void tst_headless::neverClaimsAnUnsavedFile_data()

@@ -2,7 +2,9 @@
 // result record then built from what was read in each of its forms. Times and the frame rate
 // must come out as numbers a result may show, and every record must read back as the JSON
 // object it was written as.
+#include "platform/textcut.h"
 #include "resultrecord.h"
+#include "results/durationtext.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const resultrecord::RenderReport report
-        = resultrecord::parseReport(resultrecord::reportText(bytes));
+        = resultrecord::parseReport(textcut::utf8UpToNul(bytes));
     require(std::isfinite(report.fps) && report.fps >= 0.0);
     require(report.picTime >= 0 && report.videoTime >= 0);
     if (!report.hasItems) {
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     values.renderQuality = resultrecord::renderQualityName(report.videoTime);
 
     static const QRegularExpression clock(QStringLiteral("^(\\d\\d:)?\\d\\d:\\d\\d$"));
-    require(clock.match(resultrecord::formatDuration(values.totalTime)).hasMatch());
+    require(clock.match(durationText(values.totalTime)).hasMatch());
 
     checkRecord(values, resultrecord::RecordForm::Submission);
     checkRecord(values, resultrecord::RecordForm::HeadlessFile);

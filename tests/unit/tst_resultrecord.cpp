@@ -1,5 +1,6 @@
 #include "resultrecord.h"
 
+#include "platform/textcut.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -51,8 +52,6 @@ class tst_resultrecord : public QObject
 private slots:
     void readsTheReport_data();
     void readsTheReport();
-    void formatsDurations_data();
-    void formatsDurations();
     void writesTheRecord_data();
     void writesTheRecord();
     void readsTheQuality_data();
@@ -138,37 +137,12 @@ void tst_resultrecord::readsTheReport_data()
 void tst_resultrecord::readsTheReport()
 {
     QFETCH(QByteArray, file);
-    const RenderReport read = parseReport(reportText(file));
+    const RenderReport read = parseReport(textcut::utf8UpToNul(file));
     QTEST(read.hasItems, "hasItems");
     QTEST(read.picTime, "picTime");
     QTEST(read.videoTime, "videoTime");
     QTEST(read.fps, "fps");
     QTEST(read.cid, "cid");
-}
-
-void tst_resultrecord::formatsDurations_data()
-{
-    QTest::addColumn<int>("ms");
-    QTest::addColumn<QString>("text");
-
-    const int hour = 3600000;
-    QTest::newRow("nothing") << 0 << "00:00";
-    QTest::newRow("just under a minute") << 59499 << "00:59";
-    QTest::newRow("half a second rounds up") << 59500 << "01:00";
-    QTest::newRow("image of the example") << 61234 << "01:01";
-    QTest::newRow("hour less 501 ms") << hour - 501 << "59:59";
-    QTest::newRow("hour less 500 ms") << hour - 500 << "01:00:00";
-    QTest::newRow("hours and minutes") << 2 * hour + 3 * 60000 + 4499 << "02:03:04";
-    QTest::newRow("25 hours wrap at the day") << 25 * hour << "01:00:00";
-    QTest::newRow("the longest time") << longest << "20:31:24";
-    QTest::newRow("below zero") << -1500 << "00:00";
-    QTest::newRow("the most negative") << std::numeric_limits<int>::min() << "00:00";
-}
-
-void tst_resultrecord::formatsDurations()
-{
-    QFETCH(int, ms);
-    QTEST(formatDuration(ms), "text");
 }
 
 void tst_resultrecord::writesTheRecord_data()

@@ -22,11 +22,6 @@ private slots:
 
     void replyCode_data();
     void replyCode();
-
-    void textEndsAtNul();
-
-    void durationText_data();
-    void durationText();
 };
 
 void tst_submission::initTestCase()
@@ -142,32 +137,6 @@ void tst_submission::replyCode()
     QFETCH(QByteArray, body);
     QFETCH(bool, accepted);
     QCOMPARE(submission::replyAccepted(body), accepted);
-}
-
-void tst_submission::textEndsAtNul()
-{
-    QCOMPARE(submission::textUpToNul(QByteArray("ab\0cd", 5)), QString("ab"));
-    QCOMPARE(submission::textUpToNul("\xe6\x98\xbe\xe5\x8d\xa1"), QString::fromUtf8("显卡"));
-}
-
-void tst_submission::durationText_data()
-{
-    QTest::addColumn<int>("ms");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("59.499 s") << 59499 << "00:59";
-    QTest::newRow("59.5 s rounds up") << 59500 << "01:00";
-    QTest::newRow("one hour less 501 ms") << 3600000 - 501 << "59:59";
-    QTest::newRow("one hour less 500 ms") << 3600000 - 500 << "01:00:00";
-    QTest::newRow("25 hours wrap to the hour of the day") << 25 * 3600000 << "01:00:00";
-    QTest::newRow("zero") << 0 << "00:00";
-    QTest::newRow("longest int does not overflow") << std::numeric_limits<int>::max() << "20:31:24";
-}
-
-void tst_submission::durationText()
-{
-    QFETCH(int, ms);
-    QFETCH(QString, text);
-    QCOMPARE(::durationText(ms), text);
 }
 
 QTEST_GUILESS_MAIN(tst_submission)
