@@ -124,19 +124,23 @@ void displayResults::setDisplayWindow(int totalTime, int picTime, int videoTime,
     QString cid, QString installerVersion, QString gpuName, float vram, QString driverVersion,
     QString cpu, QString availableMemory, QString os, bool submitted)
 {
-    Q_UNUSED(cid)
-    Q_UNUSED(installerVersion)
-    Q_UNUSED(availableMemory)
-    Q_UNUSED(os)
+    setDisplayWindow(RunResults { totalTime, picTime, videoTime, averageFPS, cid, installerVersion,
+                         gpuName, vram, driverVersion, cpu, availableMemory, os },
+        submitted);
+}
+
+void displayResults::setDisplayWindow(const RunResults &results, bool submitted)
+{
+    shown = results;
     LOG(INFO) << "Setting display window...";
-    setDurationText(totalTime, ui->totalTime);
-    setDurationText(picTime, ui->picTime);
-    setDurationText(videoTime, ui->videoTime);
-    ui->FPS->setText(QString::number(averageFPS, 'f', 2));
-    ui->GPU->setText(
-        QStringLiteral("%1 %2 GB").arg(gpuName, QString::number(double(vram), 'g', 6)));
-    ui->DriverVersion->setText(driverVersion);
-    ui->CPU->setText(cpu);
+    setDurationText(results.totalTime, ui->totalTime);
+    setDurationText(results.picTime, ui->picTime);
+    setDurationText(results.videoTime, ui->videoTime);
+    ui->FPS->setText(QString::number(results.averageFPS, 'f', 2));
+    ui->GPU->setText(QStringLiteral("%1 %2 GB")
+                         .arg(results.gpuName, QString::number(double(results.vram), 'g', 6)));
+    ui->DriverVersion->setText(results.driverVersion);
+    ui->CPU->setText(results.cpu);
     setSubmittedState(submitted);
     LOG(INFO) << "Setting display window finished";
 }
@@ -214,29 +218,18 @@ void displayResults::onViewBtnClicked()
 
 void displayResults::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        const QPoint offset = event->globalPos() - frameGeometry().topLeft();
-        if (ui->TitleBar->geometry().contains(offset)) {
-            lastMousePos = event->screenPos().toPoint();
-            dragging = true;
-        }
-    }
+    titleBarDrag.press(this, ui->TitleBar, event);
     QWidget::mousePressEvent(event);
 }
 
 void displayResults::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        dragging = false;
+    titleBarDrag.release(event);
     QWidget::mouseReleaseEvent(event);
 }
 
 void displayResults::mouseMoveEvent(QMouseEvent *event)
 {
-    if (dragging) {
-        const QPoint position = event->screenPos().toPoint();
-        move(pos() + position - lastMousePos);
-        lastMousePos = position;
-    }
+    titleBarDrag.move(this, event);
     QWidget::mouseMoveEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPoint>
+#include "results/titlebardrag.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -9,6 +10,23 @@ class QLabel;
 namespace Ui {
 class displayResults;
 }
+
+// What a run hands to the results window.
+struct RunResults
+{
+    int totalTime = 0; // milliseconds
+    int picTime = 0; // milliseconds
+    int videoTime = 0; // milliseconds
+    double averageFPS = 0.0;
+    QString cid;
+    QString installerVersion;
+    QString gpuName;
+    float vram = 0.0f; // GB
+    QString driverVersion;
+    QString cpu;
+    QString availableMemory;
+    QString os;
+};
 
 // The results window of a windowed run; it also carries the submission of the result record.
 class displayResults : public QWidget
@@ -19,6 +37,9 @@ public:
     explicit displayResults(QWidget *parent = nullptr);
     ~displayResults() override;
 
+    // Fills the window with a run's results and the submission's outcome.
+    void setDisplayWindow(const RunResults &results, bool submitted);
+    // The same, the values in the order of RunResults.
     void setDisplayWindow(int totalTime, int picTime, int videoTime, double averageFPS, QString cid,
         QString installerVersion, QString gpuName, float vram, QString driverVersion, QString cpu,
         QString availableMemory, QString os, bool submitted);
@@ -42,7 +63,7 @@ private:
 
     Ui::displayResults *ui = nullptr;
     QString env;
-    bool dragging = false;
-    QPoint lastMousePos;
+    TitleBarDrag titleBarDrag;
+    RunResults shown; // what the window was last filled with
     bool submitted = true; // the bottom bar's state: the button opens the result page
 };

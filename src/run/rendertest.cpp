@@ -63,7 +63,7 @@ RenderTest::RenderTest(QWidget *parent)
 RenderTest::~RenderTest()
 {
     // A renderer left behind by an interrupted run must not outlive the benchmark.
-    platform::killByImageNames({ platform::executableName(QStringLiteral("vexa_immerse.exe")),
+    endProcesses({ platform::executableName(QStringLiteral("vexa_immerse.exe")),
         platform::executableName(QStringLiteral("vexa_launcher.exe")) });
     platform::freeConsole();
     delete ui;
@@ -147,7 +147,7 @@ displayResults *RenderTest::results()
     return resultsWindow;
 }
 
-void RenderTest::pause(int ms)
+void RenderTest::waitInEventLoop(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -156,28 +156,18 @@ void RenderTest::pause(int ms)
 
 void RenderTest::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint global = event->globalPos();
-    if (event->button() == Qt::LeftButton
-        && ui->TitleBar->frameRect().contains(global - frameGeometry().topLeft())) {
-        dragLastPos = global;
-        dragging = true;
-    }
+    titleBarDrag.press(this, ui->TitleBar, event);
     QWidget::mousePressEvent(event);
 }
 
 void RenderTest::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        dragging = false;
+    titleBarDrag.release(event);
     QWidget::mouseReleaseEvent(event);
 }
 
 void RenderTest::mouseMoveEvent(QMouseEvent *event)
 {
-    if (dragging) {
-        dragCurrentPos = event->globalPos();
-        move(pos() + dragCurrentPos - dragLastPos);
-        dragLastPos = dragCurrentPos;
-    }
+    titleBarDrag.move(this, event);
     QWidget::mouseMoveEvent(event);
 }

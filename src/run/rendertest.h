@@ -1,11 +1,14 @@
 #pragma once
 
 #include "gpuinfo.h"
+#include "platform/processes.h"
+#include "results/titlebardrag.h"
 
 #include <QByteArray>
-#include <QPoint>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class displayResults;
 
@@ -65,7 +68,7 @@ private:
     // Closing the window by any means ends the application, as its close button does.
     void closeEvent(QCloseEvent *event) override;
     // Waits in a nested event loop, so that the window keeps answering meanwhile.
-    static void pause(int ms);
+    static void waitInEventLoop(int ms);
 
     // A file in the renderer's installation folder, in the system's own separators.
     QString installationFile(const QString &name) const;
@@ -75,9 +78,7 @@ private:
     displayResults *results();
 
     QString unzipDir;
-    QPoint dragLastPos;
-    QPoint dragCurrentPos;
-    bool dragging = false;
+    TitleBarDrag titleBarDrag;
     QString installPath;
     GPUInfo gpuInfo;
     float usedGPUMemory = 0.0f;
@@ -101,4 +102,9 @@ private:
     QString outputPath;
     Ui::RenderTest *ui = nullptr;
     QString appDir;
+
+    // How the window waits between steps and ends the renderer's processes at its end: replaced
+    // by tests that run many windows side by side with other tests' renderers.
+    std::function<void(int ms)> pause = &RenderTest::waitInEventLoop;
+    std::function<void(const QStringList &imageNames)> endProcesses = &platform::killByImageNames;
 };

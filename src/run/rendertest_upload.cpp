@@ -31,9 +31,20 @@ void RenderTest::showResults(bool ok)
 {
     results()->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
     LOG(INFO) << "Displaying results...";
-    resultsWindow->setDisplayWindow(totalTime, picTime, videoTime, averageFPS, cid,
-        installerVersion, gpuInfo.name, float(gpuInfo.vram), gpuInfo.driverVersion, cpuInfo,
-        availableMemory, osInfo, ok);
+    RunResults run;
+    run.totalTime = totalTime;
+    run.picTime = picTime;
+    run.videoTime = videoTime;
+    run.averageFPS = averageFPS;
+    run.cid = cid;
+    run.installerVersion = installerVersion;
+    run.gpuName = gpuInfo.name;
+    run.vram = float(gpuInfo.vram);
+    run.driverVersion = gpuInfo.driverVersion;
+    run.cpu = cpuInfo;
+    run.availableMemory = availableMemory;
+    run.os = osInfo;
+    resultsWindow->setDisplayWindow(run, ok);
     resultsWindow->show();
     qDebug() << "Show results";
 }

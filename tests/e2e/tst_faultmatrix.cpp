@@ -17,6 +17,7 @@
 #include "logcapture.h"
 #include "renderersandbox.h"
 #include "rendertest.h"
+#include "rendertestaccess.h"
 #include "resultrecord.h"
 #include "servicestandin.h"
 #include "testca.h"
@@ -25,17 +26,11 @@
 #include "ui_rendertest.h"
 #include "virtualdisplay.h"
 
+#include <QPointer>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
-
-struct RenderTestAccess
-{
-    static Ui::RenderTest *ui(RenderTest &window) { return window.ui; }
-    static displayResults *resultsWindow(RenderTest &window) { return window.resultsWindow; }
-    static void setAppDir(RenderTest &window, const QString &dir) { window.appDir = dir; }
-};
 
 struct DisplayResultsAccess
 {
@@ -170,6 +165,7 @@ class tst_faultmatrix : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete benchmark; }
     void failedRun_data();
     void failedRun();
     void completedRun_data();
@@ -184,7 +180,7 @@ private:
     TestCa trusted;
     TestCa stranger;
     std::unique_ptr<RendererSandbox> windowSandbox;
-    RenderTest *benchmark = nullptr;
+    QPointer<RenderTest> benchmark;
 };
 
 void tst_faultmatrix::initTestCase()
@@ -494,9 +490,9 @@ void tst_faultmatrix::submissionFault()
         windowSandbox = std::make_unique<RendererSandbox>();
         QString error;
         QVERIFY2(windowSandbox->make(temp.filePath("window"), {}, &error), qPrintable(error));
-        // Never destroyed: the benchmark window's end stops every renderer of the user.
         benchmark = new RenderTest;
-        RenderTestAccess::setAppDir(*benchmark, windowSandbox->programDir() + '/');
+        RenderTestAccess::keepProcesses(benchmark);
+        RenderTestAccess::appDir(benchmark) = windowSandbox->programDir() + '/';
         benchmark->show();
         QVERIFY(QTest::qWaitForWindowExposed(benchmark));
     }
@@ -513,7 +509,7 @@ void tst_faultmatrix::submissionFault()
     environment.set("VEXA_SERVICE_CA_FILE", trusted.certificate().toUtf8());
     environment.set("VEXA_SERVICE_TIMEOUT_MS", "1500");
 
-    Ui::RenderTest *main = RenderTestAccess::ui(*benchmark);
+    Ui::RenderTest *main = RenderTestAccess::ui(benchmark);
     LogCapture log;
     // A run that never ends is ended the way the user would, so that the test fails instead.
     bool hung = false;
@@ -539,7 +535,7 @@ void tst_faultmatrix::submissionFault()
     QVERIFY(main->startBtn->isVisible());
     QCOMPARE(main->startBtn->text(), QString("Test Again"));
     QVERIFY(!main->progressBar->isVisible());
-    displayResults *results = RenderTestAccess::resultsWindow(*benchmark);
+    displayResults *results = RenderTestAccess::resultsWindow(benchmark);
     QVERIFY(results && results->isVisible());
     QCOMPARE(DisplayResultsAccess::ui(*results)->viewResultBtn->text(), QString("Submit Again"));
 

@@ -1,22 +1,12 @@
 // The benchmark's installation check on renderer installations made by the sandbox installer:
 // the uninstall entry, the path in it and config.ini are read as the installer writes them.
 #include "rendertest.h"
+#include "rendertestaccess.h"
 
 #include "testsupport.h"
 
 #include <QLabel>
 #include <QtTest>
-
-struct RenderTestAccess
-{
-    static QString &installPath(RenderTest *w) { return w->installPath; }
-    static QString &installerVersion(RenderTest *w) { return w->installerVersion; }
-    static QString &env(RenderTest *w) { return w->env; }
-    static QLabel *content(RenderTest *w)
-    {
-        return w->findChild<QLabel *>(QStringLiteral("Content"));
-    }
-};
 
 class TestSandboxCheck : public QObject
 {
@@ -62,17 +52,16 @@ void TestSandboxCheck::checkAcceptsWhatTheInstallerWrote()
     QVERIFY2(maker.exitCode() == 0, maker.readAllStandardError().constData());
     qputenv("VEXA_REGISTRY_DIR", QFile::encodeName(install + QStringLiteral("/registry")));
 
-    // Never destroyed: a benchmark window's end stops every renderer of the user.
-    auto *window = new RenderTest;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    RenderTest benchmark;
+    RenderTest *window = &benchmark;
+    RenderTestAccess::keepProcesses(window);
     QCOMPARE(window->checkRendererVersion(), passes);
     QCOMPARE(RenderTestAccess::installPath(window), QFileInfo(install).canonicalFilePath());
     QCOMPARE(RenderTestAccess::installerVersion(window), installerVersion);
     QCOMPARE(RenderTestAccess::env(window), env);
     if (!passes)
-        QCOMPARE(RenderTestAccess::content(window)->text(),
+        QCOMPARE(RenderTestAccess::content(window),
             QStringLiteral("Upgrade Vexa Render to version 2.9.0 or above.\t⚠"));
-    window->hide();
 }
 
 QTEST_MAIN(TestSandboxCheck)

@@ -3,6 +3,7 @@
 // the service stand-in over real TLS, and the results window in its two states.
 #include "displayresults.h"
 #include "rendertest.h"
+#include "rendertestaccess.h"
 #include "servicestandin.h"
 #include "testca.h"
 #include "testsupport.h"
@@ -12,14 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-struct RenderTestAccess
-{
-    static Ui::RenderTest *ui(RenderTest &window) { return window.ui; }
-    static displayResults *resultsWindow(RenderTest &window) { return window.resultsWindow; }
-    static QString installPath(RenderTest &window) { return window.installPath; }
-    static void setAppDir(RenderTest &window, const QString &dir) { window.appDir = dir; }
-};
 
 struct DisplayResultsAccess
 {
@@ -38,7 +31,6 @@ private slots:
 private:
     bool makeSandbox(QString *error);
     bool startService();
-    void shoot(QWidget &window, const QString &name);
     QByteArray resultFile();
     QByteArray lastRecord() const;
 
@@ -47,7 +39,7 @@ private:
     ServiceStandin service;
     QString records;
     int runs = 0;
-    RenderTest *benchmark = nullptr;
+    QScopedPointer<RenderTest> benchmark;
 };
 
 bool tst_windowed::makeSandbox(QString *error)
@@ -108,24 +100,18 @@ void tst_windowed::initTestCase()
     qputenv("VEXA_SERVICE_CA_FILE", ca.certificate().toUtf8());
     qputenv("VEXA_SERVICE_TIMEOUT_MS", "5000");
 
-    // Never destroyed: the benchmark window's end stops every renderer of the user.
-    benchmark = new RenderTest;
-    RenderTestAccess::setAppDir(*benchmark, temp.filePath("program") + '/');
+    testsupport::useProgramFonts();
+    benchmark.reset(new RenderTest);
+    RenderTestAccess::keepProcesses(benchmark.get());
+    RenderTestAccess::appDir(benchmark.get()) = temp.filePath("program") + '/';
     benchmark->show();
-    QVERIFY(QTest::qWaitForWindowExposed(benchmark));
-}
-
-void tst_windowed::shoot(QWidget &window, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
-    if (!dir.isEmpty() && QDir().mkpath(dir))
-        window.grab().save(dir + '/' + name + ".png");
+    QVERIFY(QTest::qWaitForWindowExposed(benchmark.get()));
 }
 
 QByteArray tst_windowed::resultFile()
 {
     return testsupport::readFile(
-        RenderTestAccess::installPath(*benchmark) + "/VexaBenchmarkResults.json");
+        RenderTestAccess::installPath(benchmark.get()) + "/VexaBenchmarkResults.json");
 }
 
 QByteArray tst_windowed::lastRecord() const
@@ -139,13 +125,13 @@ void tst_windowed::acceptedRunShowsTheThanks()
     QVERIFY2(startService(), qPrintable(service.errorText()));
     QVERIFY(benchmark->renderTestprocedure());
 
-    Ui::RenderTest *main = RenderTestAccess::ui(*benchmark);
+    Ui::RenderTest *main = RenderTestAccess::ui(benchmark.get());
     QCOMPARE(main->Title->text(), QString("Render Finished"));
     QCOMPARE(main->Content->text(), QString("Rendering result uploaded successfully"));
     QCOMPARE(main->startBtn->text(), QString("Test Again"));
     QVERIFY(!main->progressBar->isVisible());
 
-    displayResults *results = RenderTestAccess::resultsWindow(*benchmark);
+    displayResults *results = RenderTestAccess::resultsWindow(benchmark.get());
     QVERIFY(results && results->isVisible());
     QVERIFY(results->isWindow());
     Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
@@ -157,21 +143,21 @@ void tst_windowed::acceptedRunShowsTheThanks()
     QVERIFY(sent.startsWith("{\n    \"averageFPS\": "));
     QCOMPARE(lastRecord(), sent);
     QVERIFY(QTest::qWaitForWindowExposed(results));
-    shoot(*results, "windowed-submitted");
+    testsupport::screenshot(*results, "windowed-submitted");
 }
 
 void tst_windowed::serviceDownThenSubmitAgain()
 {
     service.stop();
     // The last run's results go away when the next run starts, until its own submission.
-    displayResults *results = RenderTestAccess::resultsWindow(*benchmark);
+    displayResults *results = RenderTestAccess::resultsWindow(benchmark.get());
     QVERIFY(results->isVisible());
     bool shownDuringRun = true;
     QTimer::singleShot(500, results, [&] { shownDuringRun = results->isVisible(); });
     QVERIFY(benchmark->renderTestprocedure());
     QVERIFY(!shownDuringRun);
 
-    Ui::RenderTest *main = RenderTestAccess::ui(*benchmark);
+    Ui::RenderTest *main = RenderTestAccess::ui(benchmark.get());
     QCOMPARE(main->Title->text(), QString("Submission Failed"));
     QCOMPARE(main->Content->text(),
         QString("The network is unstable. Please check the network settings"));
@@ -180,7 +166,7 @@ void tst_windowed::serviceDownThenSubmitAgain()
     Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
     QCOMPARE(ui->viewResultBtn->text(), QString("Submit Again"));
     QVERIFY(QTest::qWaitForWindowExposed(results));
-    shoot(*results, "windowed-failed");
+    testsupport::screenshot(*results, "windowed-failed");
 
     // The service is back, on a port of its own: the second submission sends the same file.
     QVERIFY2(startService(), qPrintable(service.errorText()));

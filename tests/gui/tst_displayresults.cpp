@@ -1,5 +1,6 @@
 #include "displayresults.h"
 #include "rendertest.h"
+#include "rendertestaccess.h"
 #include "testsupport.h"
 #include "ui_displayresults.h"
 #include "ui_rendertest.h"
@@ -14,23 +15,6 @@ struct DisplayResultsAccess
 {
     static Ui::displayResults *ui(displayResults &window) { return window.ui; }
     static void setEnv(displayResults &window, const QString &env) { window.env = env; }
-};
-
-struct RenderTestAccess
-{
-    static Ui::RenderTest *ui(RenderTest &window) { return window.ui; }
-    static displayResults *resultsWindow(RenderTest &window) { return window.resultsWindow; }
-    static void setRun(RenderTest &window, const QString &installPath, const QString &env)
-    {
-        window.installPath = installPath;
-        window.env = env;
-        window.totalTime = 161000;
-        window.picTime = 61000;
-        window.videoTime = 100000;
-        window.averageFPS = 29.5;
-        window.gpuInfo.name = QStringLiteral("Test GPU");
-        window.gpuInfo.vram = 8;
-    }
 };
 
 // Receives what the window hands to the desktop's browser.
@@ -83,7 +67,6 @@ private slots:
 
 private:
     bool useChinese(bool chinese);
-    void shoot(QWidget &window, const QString &name);
 
     QTranslator chinese;
     bool chineseInstalled = false;
@@ -92,6 +75,7 @@ private:
 
 void tst_displayresults::initTestCase()
 {
+    testsupport::useProgramFonts();
     QVERIFY(chinese.load(QStringLiteral(":/ch_tr.qm")));
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
     qputenv("VEXA_WEB_HOST_TEST", "www.test.example");
@@ -112,16 +96,6 @@ bool tst_displayresults::useChinese(bool on)
     else if (!on && chineseInstalled)
         chineseInstalled = !QCoreApplication::removeTranslator(&chinese);
     return chineseInstalled == on;
-}
-
-// Pictures of the window for a reviewer, only when asked for with VEXA_SCREENSHOT_DIR.
-void tst_displayresults::shoot(QWidget &window, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 void tst_displayresults::cardsTakeOverTheirLayouts()
@@ -275,7 +249,7 @@ void tst_displayresults::bottomBarStates()
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    shoot(window,
+    testsupport::screenshot(window,
         QStringLiteral("results-%1-%2")
             .arg(submitted ? "submitted" : "failed", chinese ? "zh" : "en"));
 }
@@ -331,14 +305,19 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
     QVERIFY(useChinese(chinese));
     QTemporaryDir install;
     QVERIFY(testsupport::writeFile(install.filePath("VexaBenchmarkResults.json"), "{\n}\n"));
-    // Never destroyed: the benchmark window's end stops every renderer of the user, and tests of
-    // others may be rendering meanwhile.
-    static RenderTest *const window = new RenderTest;
-    RenderTest &benchmark = *window;
-    RenderTestAccess::setRun(benchmark, install.path(), QStringLiteral("production"));
+    RenderTest benchmark;
+    RenderTestAccess::keepProcesses(&benchmark);
+    RenderTestAccess::installPath(&benchmark) = install.path();
+    RenderTestAccess::env(&benchmark) = QStringLiteral("production");
+    RenderTestAccess::totalTime(&benchmark) = 161000;
+    RenderTestAccess::picTime(&benchmark) = 61000;
+    RenderTestAccess::videoTime(&benchmark) = 100000;
+    RenderTestAccess::averageFPS(&benchmark) = 29.5;
+    RenderTestAccess::gpuInfo(&benchmark).name = QStringLiteral("Test GPU");
+    RenderTestAccess::gpuInfo(&benchmark).vram = 8;
     benchmark.show();
     benchmark.showResults(false);
-    displayResults *results = RenderTestAccess::resultsWindow(benchmark);
+    displayResults *results = RenderTestAccess::resultsWindow(&benchmark);
     QVERIFY(results);
     QVERIFY(QTest::qWaitForWindowExposed(results));
     Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
@@ -347,14 +326,14 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
 
     ShowHideLog visibility;
     results->installEventFilter(&visibility);
-    RenderTestAccess::ui(benchmark)->Title->setText(QString());
+    RenderTestAccess::ui(&benchmark)->Title->setText(QString());
     QTest::mouseClick(ui->viewResultBtn, Qt::LeftButton);
 
     QCOMPARE(visibility.events, (QList<QEvent::Type> { QEvent::Hide, QEvent::Show }));
     QVERIFY(results->isVisible());
     QCOMPARE(ui->viewResultBtn->text(), button);
     QCOMPARE(ui->totalTime->text(), QString("02:41"));
-    QCOMPARE(RenderTestAccess::ui(benchmark)->Title->text(), title);
+    QCOMPARE(RenderTestAccess::ui(&benchmark)->Title->text(), title);
     QVERIFY(browser.opened.isEmpty());
 }
 
@@ -371,6 +350,8 @@ void tst_displayresults::dragsOnlyByTheTitleStrip_data()
         << QPoint(300, 10) << int(Qt::RightButton) << false;
 }
 
+// The press goes to the window system's window, which hands it to the widget under the cursor
+// (the title strip) first, as a user's press does.
 void tst_displayresults::dragsOnlyByTheTitleStrip()
 {
     QFETCH(QPoint, press);
@@ -381,19 +362,17 @@ void tst_displayresults::dragsOnlyByTheTitleStrip()
     window.move(100, 100);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWindow *handle = window.windowHandle();
     const QPoint start = window.pos();
-    const auto send = [&window](QEvent::Type type, const QPoint &global, Qt::MouseButton which,
-                          Qt::MouseButtons held) {
-        QMouseEvent event(type, window.mapFromGlobal(global), global, which, held, Qt::NoModifier);
-        QApplication::sendEvent(&window, &event);
-    };
-    const Qt::MouseButton which = Qt::MouseButton(button);
     const QPoint grip = window.mapToGlobal(press);
-    send(QEvent::MouseButtonPress, grip, which, which);
-    send(QEvent::MouseMove, grip + QPoint(30, 20), Qt::NoButton, which);
-    send(QEvent::MouseMove, grip + QPoint(45, -5), Qt::NoButton, which);
-    send(QEvent::MouseButtonRelease, grip + QPoint(45, -5), which, Qt::NoButton);
-    send(QEvent::MouseMove, grip + QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+    // Where the cursor is, in the window's own coordinates wherever the window has gone.
+    const auto at = [&](const QPoint &offset) { return window.mapFromGlobal(grip + offset); };
+    const Qt::MouseButton which = Qt::MouseButton(button);
+    QTest::mousePress(handle, which, Qt::NoModifier, press);
+    QTest::mouseMove(handle, at(QPoint(30, 20)));
+    QTest::mouseMove(handle, at(QPoint(45, -5)));
+    QTest::mouseRelease(handle, which, Qt::NoModifier, at(QPoint(45, -5)));
+    QTest::mouseMove(handle, at(QPoint(90, 90)));
     QCOMPARE(window.pos(), moves ? start + QPoint(45, -5) : start);
 }
 

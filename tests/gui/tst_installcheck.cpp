@@ -1,6 +1,7 @@
 #include "rendertest.h"
 
 #include "logcapture.h"
+#include "rendertestaccess.h"
 #include "testsupport.h"
 
 #include <QLabel>
@@ -8,17 +9,6 @@
 #include <QPushButton>
 #include <QTranslator>
 #include <QtTest>
-
-struct RenderTestAccess
-{
-    static QString &installPath(RenderTest *w) { return w->installPath; }
-    static QString &installerVersion(RenderTest *w) { return w->installerVersion; }
-    static QString &env(RenderTest *w) { return w->env; }
-    template <typename T> static T *widget(RenderTest *w, const char *name)
-    {
-        return w->findChild<T *>(QLatin1String(name));
-    }
-};
 
 namespace {
 
@@ -52,9 +42,8 @@ private:
     QScopedPointer<QTemporaryDir> sandbox;
     QString installDir;
     QString previousDir;
-    // Windows are never destroyed here: their destructor ends every renderer process of the
-    // user, which would hit the renderers of other tests running at the same time.
     RenderTest *window = nullptr;
+    QList<int> pauses; // each pause of the window, in milliseconds
 };
 
 void tst_installcheck::initTestCase()
@@ -68,6 +57,9 @@ void tst_installcheck::init()
     QVERIFY(sandbox->isValid());
     qputenv("VEXA_REGISTRY_DIR", (sandbox->path() + QStringLiteral("/registry")).toUtf8());
     window = new RenderTest;
+    RenderTestAccess::keepProcesses(window);
+    pauses.clear();
+    RenderTestAccess::pause(window) = [this](int ms) { pauses.append(ms); };
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // Leftovers of an earlier run, which a failure before config.ini must not pass on.
@@ -81,8 +73,7 @@ void tst_installcheck::init()
 
 void tst_installcheck::cleanup()
 {
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->hide();
+    delete window;
     window = nullptr;
     QDir::setCurrent(previousDir);
 }
@@ -200,10 +191,14 @@ void tst_installcheck::checksTheInstallation()
         installPath = installDir;
 
     LogCapture log;
-    QElapsedTimer clock;
-    clock.start();
+    int loggedBeforePause = -1;
+    RenderTestAccess::pause(window) = [&](int ms) {
+        pauses.append(ms);
+        loggedBeforePause = log.lines().size();
+    };
     QCOMPARE(window->checkRendererVersion(), passes);
-    QVERIFY2(clock.elapsed() >= 450, "the stage pauses before it reads the registry");
+    QCOMPARE(pauses, QList<int> { 500 });
+    QVERIFY2(loggedBeforePause == 1, "the stage pauses before it reads the registry");
 
     QVERIFY2(log.contains(logLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
     // The banner's last line feed ends the log line, so a log sink sees the text without it.

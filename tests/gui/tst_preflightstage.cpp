@@ -1,6 +1,7 @@
 #include "displaysystemrelatedinfo.h"
 #include "logcapture.h"
 #include "rendertest.h"
+#include "rendertestaccess.h"
 #include "testsupport.h"
 
 #include <glog/logging.h>
@@ -12,21 +13,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-
-struct RenderTestAccess
-{
-    static void setInstallPath(RenderTest *window, const QString &path)
-    {
-        window->installPath = path;
-    }
-    static int vram(RenderTest *window) { return window->gpuInfo.vram; }
-    static float usedGPUMemory(RenderTest *window) { return window->usedGPUMemory; }
-    static QStringList descriptions(RenderTest *window)
-    {
-        return { window->totalMemory, window->availableMemory, window->cpuInfo, window->screenInfo,
-            window->osInfo };
-    }
-};
 
 namespace {
 
@@ -167,20 +153,21 @@ void tst_preflightstage::checkSystemResources()
         QVERIFY(renderer.waitForStarted());
         QVERIFY(rendererSeen(true, 5000));
     } else if (!rendererSeen(false, 10000)) {
-        QSKIP("a renderer of another test is running");
+        QFAIL("a renderer of another test is running, so the machine cannot be checked");
     }
 
-    RenderTest *window = new RenderTest; // never deleted: its end kills every renderer
-    RenderTestAccess::setInstallPath(window, installPath);
+    RenderTest window;
+    RenderTestAccess::keepProcesses(&window);
+    RenderTestAccess::installPath(&window) = installPath;
     LogCapture log;
-    const bool result = window->checkSystemResources();
+    const bool result = window.checkSystemResources();
     renderer.kill();
     renderer.waitForFinished();
 
     QCOMPARE(result, passes);
-    QCOMPARE(window->findChild<QLabel *>("Title")->text(), title);
-    QCOMPARE(window->findChild<QLabel *>("Content")->text(), content);
-    QCOMPARE(window->findChild<QPushButton *>("startBtn")->text(),
+    QCOMPARE(window.findChild<QLabel *>("Title")->text(), title);
+    QCOMPARE(window.findChild<QLabel *>("Content")->text(), content);
+    QCOMPARE(window.findChild<QPushButton *>("startBtn")->text(),
         passes ? QString("Start Testing") : QString("Test Again"));
     QVERIFY2(log.containsInOrder(logged), qPrintable(log.lines().join("\n")));
     for (const QString &text : notLogged)
@@ -198,18 +185,19 @@ void tst_preflightstage::checkSystemResources()
     QCOMPARE(messages.at(1), QString("1.0.0.0076"));
 
     if (passes) {
-        QCOMPARE(RenderTestAccess::vram(window), 8);
-        QCOMPARE(RenderTestAccess::usedGPUMemory(window), 4096.0f);
+        QCOMPARE(RenderTestAccess::gpuInfo(&window).vram, 8);
+        QCOMPARE(RenderTestAccess::usedGPUMemory(&window), 4096.0f);
         QString memory, cpu, screens, os;
         displaysystemrelatedinfo *probe = displaysystemrelatedinfo::instance();
         probe->getMemoryInfo(memory);
         probe->getCPUInfo(cpu);
         probe->getScreenInfo(screens);
         probe->getOSInfo(os);
-        const QStringList descriptions = RenderTestAccess::descriptions(window);
-        QCOMPARE(descriptions.at(0), memory.section('\n', 0, 0));
-        QVERIFY(!descriptions.at(1).isEmpty());
-        QCOMPARE(descriptions.mid(2), (QStringList { cpu, screens, os }));
+        QCOMPARE(RenderTestAccess::totalMemory(&window), memory.section('\n', 0, 0));
+        QVERIFY(!RenderTestAccess::availableMemory(&window).isEmpty());
+        QCOMPARE(RenderTestAccess::cpuInfo(&window), cpu);
+        QCOMPARE(RenderTestAccess::screenInfo(&window), screens);
+        QCOMPARE(RenderTestAccess::osInfo(&window), os);
     }
 }
 

@@ -2,32 +2,15 @@
 
 #include "displayresults.h"
 #include "displaysystemrelatedinfo.h"
+#include "rendertestaccess.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTranslator>
 #include <QtTest>
-
-struct RenderTestAccess
-{
-    static bool dragging(RenderTest *w) { return w->dragging; }
-    static QString appDir(RenderTest *w) { return w->appDir; }
-    static displayResults *resultsWindow(RenderTest *w) { return w->resultsWindow; }
-    template <typename T = QWidget> static T *widget(RenderTest *w, const char *name)
-    {
-        return w->findChild<T *>(QLatin1String(name));
-    }
-    static QString title(RenderTest *w) { return widget<QLabel>(w, "Title")->text(); }
-    static QString content(RenderTest *w) { return widget<QLabel>(w, "Content")->text(); }
-    static QPushButton *startBtn(RenderTest *w) { return widget<QPushButton>(w, "startBtn"); }
-    static QPushButton *closeBtn(RenderTest *w) { return widget<QPushButton>(w, "closeBtn"); }
-    static QProgressBar *progressBar(RenderTest *w)
-    {
-        return widget<QProgressBar>(w, "progressBar");
-    }
-};
 
 using A = RenderTestAccess;
 
@@ -66,6 +49,7 @@ private slots:
     void rightButtonDoesNotEndADrag();
     void closingEndsWaitsAndQuits_data();
     void closingEndsWaitsAndQuits();
+    void endingTheWindowEndsTheRenderer();
     void testAgainStartsANewRun();
     void chineseTexts_data();
     void chineseTexts();
@@ -73,9 +57,7 @@ private slots:
 
 private:
     QScopedPointer<QTemporaryDir> registry;
-    // Windows are never destroyed here: their destructor ends every renderer process of the
-    // user, which would hit the renderers of other tests running at the same time.
-    RenderTest *window = nullptr;
+    QPointer<RenderTest> window;
 };
 
 void tst_rendertest::initTestCase()
@@ -89,6 +71,7 @@ void tst_rendertest::initTestCase()
 void tst_rendertest::init()
 {
     window = new RenderTest;
+    A::keepProcesses(window);
     window->move(40, 40);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -96,9 +79,7 @@ void tst_rendertest::init()
 
 void tst_rendertest::cleanup()
 {
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->hide();
-    window = nullptr;
+    delete window;
 }
 
 void tst_rendertest::startsIdle()
@@ -276,8 +257,6 @@ void tst_rendertest::closingEndsWaitsAndQuits()
 {
     QFETCH(bool, byButton);
     QFETCH(bool, duringCommand);
-    // Deletion on close stays off here, see the window member.
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
 
     QTimer::singleShot(100, window, [this, byButton] {
         if (byButton)
@@ -299,7 +278,16 @@ void tst_rendertest::closingEndsWaitsAndQuits()
     QVERIFY(!ran);
     // Without the quit the run would take a full second, the command half a minute.
     QVERIFY2(took < 900, qPrintable(QString::number(took)));
-    QVERIFY(!window->isVisible());
+    // Closed, the window deletes itself.
+    QTRY_VERIFY(!window);
+}
+
+void tst_rendertest::endingTheWindowEndsTheRenderer()
+{
+    QStringList ended;
+    A::endProcesses(window) = [&ended](const QStringList &names) { ended += names; };
+    delete window;
+    QCOMPARE(ended, (QStringList { "vexa_immerse", "vexa_launcher" }));
 }
 
 void tst_rendertest::testAgainStartsANewRun()
@@ -311,21 +299,24 @@ void tst_rendertest::testAgainStartsANewRun()
     QVERIFY(A::startBtn(window)->isVisible());
     QVERIFY(!A::progressBar(window)->isVisible());
 
-    // What the window shows while the run is under way.
-    QStringList during;
-    QTimer::singleShot(200, window, [&] {
-        during << A::title(window) << A::content(window)
-               << QString::number(A::startBtn(window)->isVisible())
-               << QString::number(A::progressBar(window)->isVisible())
-               << QString::number(
-                      A::resultsWindow(window) && !A::resultsWindow(window)->isVisible());
-    });
-    QElapsedTimer clock;
-    clock.start();
+    // What the window shows at each pause of the run.
+    QList<int> pauses;
+    QList<QStringList> during;
+    A::pause(window) = [&](int ms) {
+        pauses << ms;
+        during << QStringList { A::title(window), A::content(window),
+            QString::number(A::startBtn(window)->isVisible()),
+            QString::number(A::progressBar(window)->isVisible()),
+            QString::number(A::resultsWindow(window) && !A::resultsWindow(window)->isVisible()) };
+    };
     QTest::mouseClick(A::startBtn(window), Qt::LeftButton);
-    // The installation check's pause and the pause after its failure.
-    QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(during, (QStringList { "Testing", "Vexa Render Version Check...", "0", "1", "1" }));
+    // The installation check's pause, then the pause after its failure.
+    QCOMPARE(pauses, (QList<int> { 500, 500 }));
+    QCOMPARE(during.value(0),
+        (QStringList { "Testing", "Vexa Render Version Check...", "0", "1", "1" }));
+    QCOMPARE(during.value(1),
+        (QStringList { "Test failed",
+            "Vexa Render is not installed yet. Please install it first.\t⚠", "1", "0", "1" }));
 
     QCOMPARE(A::title(window), QStringLiteral("Test failed"));
     QCOMPARE(A::content(window),
@@ -432,8 +423,10 @@ void tst_rendertest::windowSpeaksChinese()
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/ch_tr.qm")));
     QVERIFY(QCoreApplication::installTranslator(&translator));
-    auto *chinese = new RenderTest; // never destroyed, see the window member
+    RenderTest chineseWindow;
+    A::keepProcesses(&chineseWindow);
     QCoreApplication::removeTranslator(&translator);
+    RenderTest *chinese = &chineseWindow;
 
     QCOMPARE(A::title(chinese), QStringLiteral("硬件测试"));
     QCOMPARE(A::content(chinese),

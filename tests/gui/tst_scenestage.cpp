@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "rendertest.h"
+#include "rendertestaccess.h"
 #include "scenepackage.h"
 #include "testsupport.h"
 
@@ -13,19 +14,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
-struct RenderTestAccess
-{
-    static void place(RenderTest *window, const QString &appDir, const QString &installPath)
-    {
-        window->appDir = appDir;
-        window->installPath = installPath;
-    }
-    static QString unzipDir(RenderTest *window) { return window->unzipDir; }
-    static QString sceneFolder(RenderTest *window) { return window->sceneFolder; }
-    static qint64 sceneSize(RenderTest *window) { return window->sceneSize; }
-    static QString sceneDigest(RenderTest *window) { return window->sceneDigest; }
-};
 
 namespace {
 
@@ -135,7 +123,7 @@ struct Stage
     QString programDir;
     QString tempDir;
     QString installPath;
-    RenderTest *window = nullptr;
+    QScopedPointer<RenderTest> window;
 
     bool setUp()
     {
@@ -148,8 +136,10 @@ struct Stage
             return false;
         QFile::setPermissions(tempDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("TMPDIR", QFile::encodeName(tempDir));
-        window = new RenderTest; // never deleted: its end kills every renderer of this user
-        RenderTestAccess::place(window, programDir, installPath);
+        window.reset(new RenderTest);
+        RenderTestAccess::keepProcesses(window.get());
+        RenderTestAccess::appDir(window.get()) = programDir;
+        RenderTestAccess::installPath(window.get()) = installPath;
         return true;
     }
 
@@ -410,10 +400,10 @@ void tst_scenestage::prepareScene()
     }
     if (!scene.isEmpty()) {
         const bool chinese = scene == QLatin1String("BenchmarkScene_CN");
-        QCOMPARE(RenderTestAccess::sceneFolder(stage.window), scene);
-        QCOMPARE(RenderTestAccess::sceneSize(stage.window),
+        QCOMPARE(RenderTestAccess::sceneFolder(stage.window.get()), scene);
+        QCOMPARE(RenderTestAccess::sceneSize(stage.window.get()),
             chinese ? scenepackage::chineseSceneSize : scenepackage::englishSceneSize);
-        QCOMPARE(RenderTestAccess::sceneDigest(stage.window),
+        QCOMPARE(RenderTestAccess::sceneDigest(stage.window.get()),
             QString::fromLatin1(
                 chinese ? scenepackage::chineseSceneDigest : scenepackage::englishSceneDigest));
     }
@@ -426,7 +416,7 @@ void tst_scenestage::secondRunDeletesTheFirstScene()
     QVERIFY(stage.placeArchive("made:both"));
     QVERIFY(stage.placeExtractor("7z", true));
     stage.window->prepareScene();
-    const QString firstUnzipDir = RenderTestAccess::unzipDir(stage.window);
+    const QString firstUnzipDir = RenderTestAccess::unzipDir(stage.window.get());
     QCOMPARE(firstUnzipDir, stage.unzipDir());
     QVERIFY(QFileInfo(firstUnzipDir + "BenchmarkScene").isDir());
     QVERIFY(QFileInfo(firstUnzipDir + "BenchmarkScene_CN").isDir());
@@ -468,7 +458,7 @@ void tst_scenestage::unzipDirIsTheUsersOwn()
         QVERIFY(chmod.waitForFinished() && chmod.exitCode() == 0);
     }
     QVERIFY(stage.window->prepareUnzipDir());
-    const QString unzipDir = RenderTestAccess::unzipDir(stage.window);
+    const QString unzipDir = RenderTestAccess::unzipDir(stage.window.get());
     if (!shared) {
         QCOMPARE(unzipDir, stage.unzipDir());
         return;
@@ -519,7 +509,7 @@ void tst_scenestage::nothingLandsOutsideTheUnzipDir()
     LogCapture log;
     stage.window->prepareScene();
 
-    QCOMPARE(RenderTestAccess::unzipDir(stage.window), unzipDir);
+    QCOMPARE(RenderTestAccess::unzipDir(stage.window.get()), unzipDir);
     QVERIFY2(log.contains("Unzipped Scene Folder: "), qPrintable(log.lines().join('\n')));
     QCOMPARE(snapshot(root, { unzipDir }), before);
     QVERIFY(QFileInfo(unzipDir + "BenchmarkScene/renderQueueInfo.json").isFile());

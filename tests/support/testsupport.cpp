@@ -1,9 +1,13 @@
 #include "testsupport.h"
 
+#include "platform/display.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -24,6 +28,20 @@ QByteArray readFile(const QString &path)
 void findProgramModules()
 {
     QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PROGRAM_DIR));
+}
+
+void useProgramFonts()
+{
+    platform::installFontSubstitutes();
+}
+
+void screenshot(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return;
+    useProgramFonts();
+    window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace testsupport {
 
 // Writes text to a file, creating its folder; returns false when it could not.
@@ -12,5 +14,13 @@ QByteArray readFile(const QString &path);
 // Lets a test that submits from its own process find the program's network module, which lies
 // in the program folder beside the program.
 void findProgramModules();
+
+// Draws with the fonts the program draws with: its substitutes for the Windows fonts its style
+// sheets name. Called before the first window of a test is made.
+void useProgramFonts();
+
+// A picture of the window for a reviewer, saved as VEXA_SCREENSHOT_DIR/<name>.png when that
+// variable is set, in the program's fonts.
+void screenshot(QWidget &window, const QString &name);
 
 } // namespace testsupport

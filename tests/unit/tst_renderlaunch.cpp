@@ -1,5 +1,6 @@
 #include "renderlaunch.h"
 #include "rendertest.h"
+#include "rendertestaccess.h"
 
 #include "executables.h"
 #include "logcapture.h"
@@ -8,17 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
-
-struct RenderTestAccess
-{
-    static void placeScene(RenderTest *window, const QString &installPath, const QString &unzipDir,
-        const QString &sceneFolder)
-    {
-        window->installPath = installPath;
-        window->unzipDir = unzipDir;
-        window->sceneFolder = sceneFolder;
-    }
-};
 
 namespace {
 
@@ -60,9 +50,7 @@ private slots:
     void rendersAndGathers();
 
 private:
-    // Destroying the window ends every renderer process of the user by name, which would reach
-    // other tests' renderers: it is left to the end of the process.
-    RenderTest *window = nullptr;
+    QScopedPointer<RenderTest> window;
 };
 
 void tst_renderlaunch::initTestCase()
@@ -73,7 +61,8 @@ void tst_renderlaunch::initTestCase()
         QStandardPaths::findExecutable(launcherName).isEmpty(), "a launcher on the search path");
     QVERIFY2(!QFile::exists(QCoreApplication::applicationDirPath() + '/' + launcherName),
         "a launcher in the tests' program folder");
-    window = new RenderTest;
+    window.reset(new RenderTest);
+    RenderTestAccess::keepProcesses(window.get());
 }
 
 void tst_renderlaunch::findsTheLauncherAsTheSystemWould_data()
@@ -200,7 +189,9 @@ void tst_renderlaunch::rendersAndGathers()
     QVERIFY(testsupport::writeFile(reportSource, report));
     qputenv("FAKE_LAUNCHER_REPORT", report.isNull() ? QByteArray() : reportSource.toLocal8Bit());
 
-    RenderTestAccess::placeScene(window, install, unzipDir, "BenchmarkScene");
+    RenderTestAccess::installPath(window.get()) = install;
+    RenderTestAccess::unzipDir(window.get()) = unzipDir;
+    RenderTestAccess::sceneFolder(window.get()) = QStringLiteral("BenchmarkScene");
     const QString workingDir = QDir::currentPath();
     LogCapture log;
     QElapsedTimer clock;
