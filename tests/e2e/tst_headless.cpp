@@ -1,6 +1,7 @@
 // The built program run headless on a sandbox of its own: a renderer installation with the
 // renderer stand-in at its fast setting, a registry folder, an output folder.
 #include "executables.h"
+#include "renderersandbox.h"
 #include "resultrecord.h"
 #include "results/durationtext.h"
 #include "testsupport.h"
@@ -10,7 +11,6 @@
 namespace {
 
 const QString launcherName = platform::executableName(QStringLiteral("vexa_launcher.exe"));
-const QString program = QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark");
 constexpr int runLimitMs = 240000;
 
 // The keys of the headless record written to a file, in the order they are written.
@@ -35,121 +35,27 @@ const QRegularExpression consoleReport(
     "installerVersion: (?<installerVersion>[^\n]*)\n\n"
     "(?<saved>\nThe results above (have been|could not be) saved to (?<path>[^\n]+))?\\z");
 
-struct Run
+// The user's temporary folder, where the run unpacks the scene.
+void setTemporaryFolder(RendererSandbox &sandbox, const QString &folder)
 {
-    bool ended = false;
-    bool crashed = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
+    QDir().mkpath(folder);
+    sandbox.environment.insert(QStringLiteral("TMPDIR"), folder);
+}
 
-    bool succeeded() const { return ended && !crashed && exitCode == 0; }
-    // How it ended, with the last of its log, for a failure message (which the test library
-    // cuts at about a kilobyte).
-    QByteArray story() const
-    {
-        return QByteArray(ended ? (crashed ? "crashed: " : "ended: ") : "still running: ")
-            + QByteArray::number(exitCode) + '\n' + err.right(400);
-    }
-};
-
-// A sandbox made by the sandbox installer, with the variables of its env.sh.
-class Sandbox
+// Every launcher the program could find: in the program folder, the installation and along the
+// search path.
+QStringList launchers(const RendererSandbox &sandbox)
 {
-public:
-    bool make(const QString &dir, QString &error)
-    {
-        root = dir;
-        QProcess maker;
-        maker.setProcessChannelMode(QProcess::MergedChannels);
-        maker.start(QStringLiteral("bash"),
-            { QStringLiteral(VEXA_SOURCE_DIR "/scripts/make-sandbox"), dir,
-                QStringLiteral("--fast"), QStringLiteral("--build"),
-                QFileInfo(QStringLiteral(VEXA_STANDIN_DIR)).absolutePath() });
-        if (!maker.waitForFinished(120000) || maker.exitCode() != 0) {
-            error = "make-sandbox failed: " + QString::fromUtf8(maker.readAll());
-            return false;
-        }
-        // Whatever env.sh sets, read back by the shell itself.
-        QProcess shell;
-        shell.start(QStringLiteral("bash"),
-            { QStringLiteral("-c"), QStringLiteral("set -a; . \"$1\" >/dev/null; env -0"),
-                QStringLiteral("bash"), dir + QStringLiteral("/env.sh") });
-        if (!shell.waitForFinished(10000) || shell.exitCode() != 0) {
-            error = "env.sh could not be read: " + QString::fromUtf8(shell.readAllStandardError());
-            return false;
-        }
-        for (const QByteArray &entry : shell.readAllStandardOutput().split('\0')) {
-            const int equals = entry.indexOf('=');
-            if (equals > 0)
-                environment.insert(QString::fromLocal8Bit(entry.left(equals)),
-                    QString::fromLocal8Bit(entry.mid(equals + 1)));
-        }
-        // The program's own log lines, on its standard error as well.
-        environment.insert(QStringLiteral("GLOG_alsologtostderr"), QStringLiteral("1"));
-        // No screen: a failed run then says why and ends instead of leaving its window open.
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The installation is the folder itself, as the uninstall entry names it.
-        installPath = QFileInfo(dir).canonicalFilePath();
-        // A temporary folder of its own: the scene is unpacked there, and the single-instance
-        // guard is keyed there, so that runs elsewhere on the machine neither meet nor stop it.
-        setTemporaryFolder(dir + QStringLiteral("/tmp"));
-        return true;
+    QStringList found;
+    QStringList folders { sandbox.programDir(), sandbox.installPath() };
+    folders += sandbox.environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'));
+    for (const QString &folder : folders) {
+        const QString path = QStandardPaths::findExecutable(launcherName, { folder });
+        if (!path.isEmpty() && !found.contains(path))
+            found << path;
     }
-
-    void setTemporaryFolder(const QString &folder)
-    {
-        QDir().mkpath(folder);
-        environment.insert(QStringLiteral("TMPDIR"), folder);
-    }
-
-    // Every launcher the program could find: in the installation and along the search path.
-    QStringList launchers() const
-    {
-        QStringList found;
-        QStringList folders { installPath };
-        folders += environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'));
-        for (const QString &folder : folders) {
-            const QString path = QStandardPaths::findExecutable(launcherName, { folder });
-            if (!path.isEmpty() && !found.contains(path))
-                found << path;
-        }
-        return found;
-    }
-
-    Run run(const QStringList &arguments) const
-    {
-        Run result;
-        QProcess benchmark;
-        benchmark.setProcessEnvironment(environment);
-        benchmark.setWorkingDirectory(root);
-        benchmark.start(program, arguments);
-        if (!benchmark.waitForStarted(10000))
-            return result;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < runLimitMs) {
-            if (benchmark.waitForFinished(200)) {
-                result.ended = true;
-                break;
-            }
-            result.err += benchmark.readAllStandardError();
-        }
-        if (!result.ended) {
-            benchmark.kill();
-            benchmark.waitForFinished(10000);
-        }
-        result.exitCode = benchmark.exitCode();
-        result.crashed = benchmark.exitStatus() == QProcess::CrashExit;
-        result.out = benchmark.readAllStandardOutput();
-        result.err += benchmark.readAllStandardError();
-        return result;
-    }
-
-    QString root;
-    QString installPath;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-};
+    return found;
+}
 
 QStringList resultFiles(const QString &folder)
 {
@@ -174,7 +80,8 @@ private slots:
 
 void tst_headless::initTestCase()
 {
-    QVERIFY2(QFileInfo(program).isExecutable(), "the program is not built");
+    QVERIFY2(
+        QFileInfo(VEXA_PROGRAM_DIR "/VexaBenchmark").isExecutable(), "the program is not built");
     // The program folder is searched first: a launcher there would stand in for the sandbox's.
     QVERIFY2(QStandardPaths::findExecutable(launcherName, { VEXA_PROGRAM_DIR }).isEmpty(),
         "a launcher in the program folder");
@@ -201,19 +108,19 @@ void tst_headless::savesAndPrintsTheResults()
     QFETCH(QString, savedIn);
 
     QTemporaryDir temp;
-    Sandbox sandbox;
+    RendererSandbox sandbox;
     QString error;
-    QVERIFY2(sandbox.make(temp.filePath("sandbox"), error), qPrintable(error));
+    QVERIFY2(sandbox.make(temp.filePath("sandbox"), {}, &error), qPrintable(error));
     const QString out = temp.filePath("out");
     QVERIFY(QDir().mkpath(out));
     if (!tempFolder.isEmpty())
-        sandbox.setTemporaryFolder(temp.filePath(tempFolder));
+        setTemporaryFolder(sandbox, temp.filePath(tempFolder));
     QStringList arguments { "--silence" };
     if (!outputPath.isEmpty())
         arguments << "--outputPath=" + QString(outputPath).replace("<out>", out);
 
-    const Run run = sandbox.run(arguments);
-    QVERIFY2(run.succeeded(), run.story().constData());
+    const ProgramRun run = sandbox.run(arguments, runLimitMs);
+    QVERIFY2(run.endedWith(0), run.story().constData());
     const QRegularExpressionMatch report = consoleReport.match(QString::fromUtf8(run.out));
     QVERIFY2(report.hasMatch(), run.out.constData());
 
@@ -224,11 +131,11 @@ void tst_headless::savesAndPrintsTheResults()
         QVERIFY2(scenes.hasNext(), "no scene below the temporary folder");
     }
 
-    const QString folder = savedIn == "<out>" ? out : sandbox.installPath;
+    const QString folder = savedIn == "<out>" ? out : sandbox.installPath();
     if (savedIn.isEmpty()) {
         QVERIFY(report.captured("saved").isEmpty());
         QVERIFY(resultFiles(out).isEmpty());
-        QVERIFY(resultFiles(sandbox.installPath).isEmpty());
+        QVERIFY(resultFiles(sandbox.installPath()).isEmpty());
         return;
     }
     const QStringList files = resultFiles(folder);
@@ -259,7 +166,7 @@ void tst_headless::savesAndPrintsTheResults()
 
     // The times are the renderer's, as the report it left has them.
     const QJsonArray items = QJsonDocument::fromJson(
-        testsupport::readFile(sandbox.installPath + "/render_queue_report.txt"))
+        testsupport::readFile(sandbox.installPath() + "/render_queue_report.txt"))
                                  .object()
                                  .value("items")
                                  .toArray();
@@ -293,9 +200,9 @@ void tst_headless::neverClaimsAnUnsavedFile()
     QFETCH(QString, outputPath);
 
     QTemporaryDir temp;
-    Sandbox sandbox;
+    RendererSandbox sandbox;
     QString error;
-    QVERIFY2(sandbox.make(temp.filePath("sandbox"), error), qPrintable(error));
+    QVERIFY2(sandbox.make(temp.filePath("sandbox"), {}, &error), qPrintable(error));
     QVERIFY(testsupport::writeFile(temp.filePath("a file"), "taken"));
     QString folder = temp.filePath(outputPath);
     if (outputPath == "read-only") {
@@ -306,10 +213,10 @@ void tst_headless::neverClaimsAnUnsavedFile()
             folder = "/proc/self";
     }
 
-    const Run run = sandbox.run({ "--silence", "--outputPath=" + folder });
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + folder }, runLimitMs);
     QFile::setPermissions(
         temp.filePath("read-only"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY2(run.succeeded(), run.story().constData());
+    QVERIFY2(run.endedWith(0), run.story().constData());
     const QRegularExpressionMatch report = consoleReport.match(QString::fromUtf8(run.out));
     QVERIFY2(report.hasMatch(), run.out.constData());
     QVERIFY2(report.captured("saved").startsWith(
@@ -335,17 +242,17 @@ void tst_headless::failedRenderGivesNoResults()
     QFETCH(QString, logLine);
 
     QTemporaryDir temp;
-    Sandbox sandbox;
+    RendererSandbox sandbox;
     QString error;
-    QVERIFY2(sandbox.make(temp.filePath("sandbox"), error), qPrintable(error));
-    const QStringList launchers = sandbox.launchers();
+    QVERIFY2(sandbox.make(temp.filePath("sandbox"), {}, &error), qPrintable(error));
+    const QStringList launchers = ::launchers(sandbox);
     QVERIFY2(!launchers.isEmpty(), "the sandbox has no launcher");
     for (const QString &path : launchers) {
-        QVERIFY2(path.startsWith(sandbox.root + '/'), qPrintable("a launcher outside: " + path));
+        QVERIFY2(path.startsWith(sandbox.root() + '/'), qPrintable("a launcher outside: " + path));
         QVERIFY(QFile::remove(path));
     }
     if (!launcher.isEmpty()) {
-        const QString path = sandbox.installPath + '/' + launcherName;
+        const QString path = sandbox.installPath() + '/' + launcherName;
         QVERIFY(QFile::copy(VEXA_TEST_HELPERS_DIR "/fakelauncher", path));
         QVERIFY(
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -354,9 +261,9 @@ void tst_headless::failedRenderGivesNoResults()
     const QString out = temp.filePath("out");
     QVERIFY(QDir().mkpath(out));
 
-    const Run run = sandbox.run({ "--silence", "--outputPath=" + out });
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
     QVERIFY2(run.err.contains(logLine.toUtf8()), run.story().constData());
-    QVERIFY2(run.ended && !run.crashed && run.exitCode == 1, run.story().constData());
+    QVERIFY2(run.endedWith(1), run.story().constData());
     QVERIFY2(run.err.contains("\nRender Failed: Program error, the current process has been "
                               "interrupted, please try again.\t\xe2\x9a\xa0\n"),
         run.story().constData());
