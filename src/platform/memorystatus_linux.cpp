@@ -1,6 +1,7 @@
 #include "memorystatus.h"
 
 #include "meminfo.h"
+#include "platform/settings.h"
 
 #include <QFile>
 
@@ -8,7 +9,7 @@ namespace platform {
 
 bool memoryStatus(quint64 &totalBytes, quint64 &availableBytes)
 {
-    QFile file(QStringLiteral("/proc/meminfo"));
+    QFile file(settings::meminfoFile());
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // The report is a few kB; anything past this is not part of it.

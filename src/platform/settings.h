@@ -12,6 +12,8 @@ QString registryDir();
 QString nvidiaLibraryPath();
 // Root of the sysfs tree in which AMD devices are looked for.
 QString sysfsRoot();
+// The kernel's memory report, from which total and available memory are read.
+QString meminfoFile();
 
 // Service hosts ("host" or "host:port") for the environment words of the renderer's config.
 QString apiHostTest();

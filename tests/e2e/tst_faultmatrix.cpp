@@ -14,6 +14,7 @@
 //   a second instance                                    tst_entry secondInstance
 //   a start after the first instance was killed          tst_entry startAfterFirstWasKilled
 #include "displayresults.h"
+#include "displayresultsaccess.h"
 #include "logcapture.h"
 #include "renderersandbox.h"
 #include "rendertest.h"
@@ -31,11 +32,6 @@
 
 #include <csignal>
 #include <memory>
-
-struct DisplayResultsAccess
-{
-    static Ui::displayResults *ui(displayResults &window) { return window.ui; }
-};
 
 namespace {
 

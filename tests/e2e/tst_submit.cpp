@@ -1,5 +1,6 @@
 // Posting a result record to the service stand-in over real TLS on loopback.
 #include "displayresults.h"
+#include "displayresultsaccess.h"
 #include "logcapture.h"
 #include "servicestandin.h"
 #include "testca.h"
@@ -10,11 +11,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
-
-struct DisplayResultsAccess
-{
-    static QString env(const displayResults &window) { return window.env; }
-};
 
 namespace {
 

@@ -2,6 +2,7 @@
 // made by make-sandbox, the renderer stand-in at its fast setting, the result record posted to
 // the service stand-in over real TLS, and the results window in its two states.
 #include "displayresults.h"
+#include "displayresultsaccess.h"
 #include "rendertest.h"
 #include "rendertestaccess.h"
 #include "servicestandin.h"
@@ -13,11 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-struct DisplayResultsAccess
-{
-    static Ui::displayResults *ui(displayResults &window) { return window.ui; }
-};
 
 class tst_windowed : public QObject
 {

@@ -1,4 +1,5 @@
 #include "displayresults.h"
+#include "displayresultsaccess.h"
 #include "rendertest.h"
 #include "rendertestaccess.h"
 #include "testsupport.h"
@@ -10,12 +11,6 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
-
-struct DisplayResultsAccess
-{
-    static Ui::displayResults *ui(displayResults &window) { return window.ui; }
-    static void setEnv(displayResults &window, const QString &env) { window.env = env; }
-};
 
 // Receives what the window hands to the desktop's browser.
 class BrowserProbe : public QObject
@@ -59,6 +54,7 @@ private slots:
     void bottomBarStates();
     void viewDetailsOpensTheResultPage_data();
     void viewDetailsOpensTheResultPage();
+    void theRunReachesTheResultsWindow();
     void submitAgainUploadsThroughTheBenchmarkWindow_data();
     void submitAgainUploadsThroughTheBenchmarkWindow();
     void dragsOnlyByTheTitleStrip_data();
@@ -274,13 +270,57 @@ void tst_displayresults::viewDetailsOpensTheResultPage()
     QFETCH(QString, page);
 
     displayResults window;
-    DisplayResultsAccess::setEnv(window, env);
+    DisplayResultsAccess::env(window) = env;
     window.setDisplayWindow(0, 0, 0, 0.0, "", "", "", 0.0f, "", "", "", "", true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(DisplayResultsAccess::ui(window)->viewResultBtn, Qt::LeftButton);
     QCOMPARE(browser.opened, page.isEmpty() ? QList<QUrl>() : QList<QUrl> { QUrl(page) });
     QVERIFY(window.isVisible());
+}
+
+// Every value of the run arrives where it belongs: no two of them may trade places.
+void tst_displayresults::theRunReachesTheResultsWindow()
+{
+    RenderTest benchmark;
+    RenderTestAccess::keepProcesses(&benchmark);
+    RenderTestAccess::totalTime(&benchmark) = 161000;
+    RenderTestAccess::picTime(&benchmark) = 61000;
+    RenderTestAccess::videoTime(&benchmark) = 100000;
+    RenderTestAccess::averageFPS(&benchmark) = 29.5;
+    RenderTestAccess::cid(&benchmark) = QStringLiteral("cid-7");
+    RenderTestAccess::installerVersion(&benchmark) = QStringLiteral("2.9.1.0204");
+    RenderTestAccess::gpuInfo(&benchmark).name = QStringLiteral("Test GPU");
+    RenderTestAccess::gpuInfo(&benchmark).vram = 12;
+    RenderTestAccess::gpuInfo(&benchmark).driverVersion = QStringLiteral("551.23");
+    RenderTestAccess::cpuInfo(&benchmark) = QStringLiteral("Test CPU");
+    RenderTestAccess::totalMemory(&benchmark) = QStringLiteral("32");
+    RenderTestAccess::availableMemory(&benchmark) = QStringLiteral("21");
+    RenderTestAccess::osInfo(&benchmark) = QStringLiteral("Test OS");
+    benchmark.showResults(true);
+
+    displayResults *results = RenderTestAccess::resultsWindow(&benchmark);
+    QVERIFY(results && results->isVisible());
+    const RunResults shown = DisplayResultsAccess::shown(*results);
+    QCOMPARE(shown.totalTime, 161000);
+    QCOMPARE(shown.picTime, 61000);
+    QCOMPARE(shown.videoTime, 100000);
+    QCOMPARE(shown.averageFPS, 29.5);
+    QCOMPARE(shown.cid, QString("cid-7"));
+    QCOMPARE(shown.installerVersion, QString("2.9.1.0204"));
+    QCOMPARE(shown.gpuName, QString("Test GPU"));
+    QCOMPARE(shown.vram, 12.0f);
+    QCOMPARE(shown.driverVersion, QString("551.23"));
+    QCOMPARE(shown.cpu, QString("Test CPU"));
+    QCOMPARE(shown.availableMemory, QString("21"));
+    QCOMPARE(shown.os, QString("Test OS"));
+
+    Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
+    QCOMPARE(ui->totalTime->text(), QString("02:41"));
+    QCOMPARE(ui->picTime->text(), QString("01:01"));
+    QCOMPARE(ui->videoTime->text(), QString("01:40"));
+    QCOMPARE(ui->GPU->text(), QString("Test GPU 12 GB"));
+    QCOMPARE(ui->viewResultBtn->text(), QString("View Details"));
 }
 
 void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow_data()

@@ -92,12 +92,15 @@ void tst_preflightstage::initTestCase()
     qputenv("VEXA_SYSFS_ROOT", sandbox.filePath("sys").toLocal8Bit());
     qputenv("VEXA_NVML_LIBRARY", sandbox.filePath("no-such-library.so").toLocal8Bit());
     qputenv("PATH", sandbox.filePath("bin").toLocal8Bit() + ':' + qgetenv("PATH"));
+    qputenv("VEXA_MEMINFO_FILE", sandbox.filePath("meminfo").toLocal8Bit());
 }
 
 void tst_preflightstage::checkSystemResources_data()
 {
     QTest::addColumn<bool>("rendererRunning");
     QTest::addColumn<QString>("usedMB"); // what the video-memory query prints
+    QTest::addColumn<int>("totalGB"); // the machine's memory
+    QTest::addColumn<int>("availableGB"); // of which this much is available
     QTest::addColumn<bool>("passes");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("content");
@@ -105,30 +108,39 @@ void tst_preflightstage::checkSystemResources_data()
     QTest::addColumn<QStringList>("notLogged");
 
     QTest::newRow("renderer running")
-        << true << "0" << false << "Test failed"
+        << true << "0" << 16 << 12 << false << "Test failed"
         << "Vexa Render is running. Please exit first.\t⚠"
         << QStringList { runningBanner,
                "Vexa Render is Running in your computer, please shut it down and try again" }
         << QStringList { "Vexa Render is not Running", gpuBanner };
     QTest::newRow("8 GB card with 4300 MB in use")
-        << false << "4300" << false << "Test failed"
+        << false << "4300" << 16 << 12 << false << "Test failed"
         << "The remaining video memory is less than4GB. Please close some software first.\t⚠"
         << QStringList { "Vexa Render is not Running", gpuBanner, "total : 8 Available : 3.80078",
                "It is below minimal requirement :4GB" }
         << QStringList { memoryBanner };
     QTest::newRow("8 GB card with 4096 MB in use")
-        << false << "4096" << true << "Hardware Test"
+        << false << "4096" << 16 << 12 << true << "Hardware Test"
         << "RAM Check..."
         << QStringList { "Vexa Render is not Running", gpuBanner, "total : 8 Available : 4",
                memoryBanner, "Total Memory ", "Checking CPU Information...",
                "Checking screen Information...", osBanner }
         << QStringList { "It is below minimal requirement" };
+    // Memory in use by others counts, however much the machine has.
+    QTest::newRow("7 GB of 16 GB available")
+        << false << "0" << 16 << 7 << false << "Test failed"
+        << "The remaining RAM is less than 8GB. Please close some software first.\t⚠"
+        << QStringList { memoryBanner, "Total Memory 16 GB. The available Memory 7 GB",
+               "It is below minimal requirement :8" }
+        << QStringList { "Checking CPU Information..." };
 }
 
 void tst_preflightstage::checkSystemResources()
 {
     QFETCH(bool, rendererRunning);
     QFETCH(QString, usedMB);
+    QFETCH(int, totalGB);
+    QFETCH(int, availableGB);
     QFETCH(bool, passes);
     QFETCH(QString, title);
     QFETCH(QString, content);
@@ -139,6 +151,13 @@ void tst_preflightstage::checkSystemResources()
     QVERIFY(testsupport::writeFile(
         bin + "/powershell.exe", "#!/bin/sh\necho " + usedMB.toUtf8() + "\n"));
     QVERIFY(QFile::setPermissions(bin + "/powershell.exe", QFile::ReadOwner | QFile::ExeOwner));
+
+    const auto kilobytes = [](int gigabytes) { return QByteArray::number(gigabytes * 1048576); };
+    QVERIFY(testsupport::writeFile(sandbox.filePath("meminfo"),
+        "MemTotal:       " + kilobytes(totalGB)
+            + " kB\nMemFree:         1024 kB\n"
+              "MemAvailable:   "
+            + kilobytes(availableGB) + " kB\n"));
 
     QTemporaryDir installDir(sandbox.filePath("install-XXXXXX"));
     const QString installPath = installDir.filePath("Vexa Render");

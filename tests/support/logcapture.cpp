@@ -10,10 +10,11 @@ LogCapture::~LogCapture()
     google::RemoveLogSink(this);
 }
 
-void LogCapture::send(google::LogSeverity, const char *, const char *, int, const struct ::tm *,
-                      const char *message, size_t messageLen)
+void LogCapture::send(google::LogSeverity severity, const char *, const char *, int,
+    const struct ::tm *, const char *message, size_t messageLen)
 {
     captured.append(QString::fromUtf8(message, static_cast<int>(messageLen)));
+    levels.append(severity);
 }
 
 bool LogCapture::contains(const QString &text) const

@@ -15,11 +15,18 @@ public:
               int line, const struct ::tm *tmTime, const char *message, size_t messageLen) override;
 
     QStringList lines() const { return captured; }
+    // The severity of each line, in the order of lines().
+    QList<google::LogSeverity> severities() const { return levels; }
     bool contains(const QString &text) const; // some line holds the text
     // Lines holding each of the texts, one after the other in this order.
     bool containsInOrder(const QStringList &texts) const;
-    void clear() { captured.clear(); }
+    void clear()
+    {
+        captured.clear();
+        levels.clear();
+    }
 
 private:
     QStringList captured;
+    QList<google::LogSeverity> levels;
 };

@@ -33,6 +33,22 @@ bool loggedInOrder(const QStringList &lines, const QStringList &wanted, QString 
     return true;
 }
 
+// The runner's one warning is what the program wrote on its error stream; everything else it
+// logs is information. Empty when so, else the first line logged at the wrong severity.
+QString wrongSeverity(const LogCapture &log)
+{
+    const QStringList lines = log.lines();
+    const QList<google::LogSeverity> severities = log.severities();
+    for (int i = 0; i < lines.size(); ++i) {
+        const google::LogSeverity wanted = lines.at(i).startsWith(QLatin1String("Standard Error "))
+            ? google::GLOG_WARNING
+            : google::GLOG_INFO;
+        if (severities.at(i) != wanted)
+            return lines.at(i);
+    }
+    return QString();
+}
+
 bool writeScript(const QString &path, const QByteArray &body)
 {
     return testsupport::writeFile(path, "#!/bin/sh\n" + body)
@@ -147,6 +163,8 @@ void tst_commandrunner::runs()
     QVERIFY2(loggedInOrder(log->lines(), logged, missing), qPrintable("not logged: " + missing));
     for (const QString &text : notLogged)
         QVERIFY2(!log->contains(text), qPrintable("logged: " + text));
+    const QString misjudged = wrongSeverity(*log);
+    QVERIFY2(misjudged.isEmpty(), qPrintable("at the wrong severity: " + misjudged));
 }
 
 void tst_commandrunner::limitEndsOnlyItsOwnWait()
@@ -179,33 +197,43 @@ void tst_commandrunner::quitLoopEndsTheWait()
 void tst_commandrunner::powerShellIsLookedUp_data()
 {
     QTest::addColumn<QString>("fileOnPath");
+    QTest::addColumn<QByteArray>("script"); // what the file on the search path does
+    QTest::addColumn<int>("timeLimitMs");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<QStringList>("notLogged");
 
+    const QByteArray prints = "printf ran\n";
     QTest::newRow("found on the search path")
-        << "powershell.exe"
-        << "powershell.exe"
+        << "powershell.exe" << prints << 15000 << "powershell.exe"
         << "ran" << QStringList { "Excuting Program: {dir}/powershell.exe" }
         << QStringList { "Not Found Try" };
     QTest::newRow("not on the search path")
-        << ""
-        << "powershell.exe"
+        << "" << prints << 15000 << "powershell.exe"
         << ""
         << QStringList { "Not Found Try: " + fallbackPowerShell,
                "Excuting Program: " + fallbackPowerShell, "Failed to start process. Error: *" }
         << QStringList();
     QTest::newRow("other letter case passed on unchanged")
-        << "PowerShell.exe"
-        << "PowerShell.exe"
+        << "PowerShell.exe" << prints << 15000 << "PowerShell.exe"
         << "ran" << QStringList { "Excuting Program: PowerShell.exe" }
         << QStringList { "Not Found Try" };
+    // The limit's line names the program as the caller wrote it, not where it was found.
+    QTest::newRow("found on the search path, past its limit")
+        << "powershell.exe" << QByteArray("printf ran\nexec /bin/sleep 20\n") << 1000
+        << "powershell.exe"
+        << "ran"
+        << QStringList { "Excuting Program: {dir}/powershell.exe",
+               "powershell.exe exceeded 1s, kill the process" }
+        << QStringList { "{dir}/powershell.exe exceeded" };
 }
 
 void tst_commandrunner::powerShellIsLookedUp()
 {
     QFETCH(QString, fileOnPath);
+    QFETCH(QByteArray, script);
+    QFETCH(int, timeLimitMs);
     QFETCH(QString, program);
     QFETCH(QString, expected);
     QFETCH(QStringList, logged);
@@ -214,12 +242,14 @@ void tst_commandrunner::powerShellIsLookedUp()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     if (!fileOnPath.isEmpty())
-        QVERIFY(writeScript(dir.filePath(fileOnPath), "printf ran\n"));
+        QVERIFY(writeScript(dir.filePath(fileOnPath), script));
     qputenv("PATH", QFile::encodeName(dir.path()));
 
-    QCOMPARE(displaysystemrelatedinfo::instance()->executeProgram({ "-Command" }, program, 15000),
+    QCOMPARE(
+        displaysystemrelatedinfo::instance()->executeProgram({ "-Command" }, program, timeLimitMs),
         expected);
     logged.replaceInStrings(QStringLiteral("{dir}"), dir.path());
+    notLogged.replaceInStrings(QStringLiteral("{dir}"), dir.path());
     QString missing;
     QVERIFY2(loggedInOrder(log->lines(), logged, missing), qPrintable("not logged: " + missing));
     for (const QString &text : notLogged)

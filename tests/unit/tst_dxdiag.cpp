@@ -78,6 +78,14 @@ void tst_dxdiag::displayCards_data()
     QTest::newRow("invalid UTF-8 is read as far as it goes")
         << sectionStart + QByteArray("Card name: Caf\xC3\xA9 \xFF\xFE GPU\n")
         << QStringList { QStringLiteral("Caf\u00E9 \uFFFD\uFFFD GPU |  |  | 0") };
+    // The lines of a mode list begin with a GUID and may repeat one: they are no keys of the
+    // device and never start another.
+    QTest::newRow("repeated lines in braces stay in their device")
+        << sectionStart
+            + "Card name: A\nDXVA2 Modes: {6F3E}  DXVA2_ModeVC1_D2010\n"
+              "  {32FC}  DXVA2_ModeVP9_VLD: profile 2\n  {32FC}  DXVA2_ModeVP9_VLD: profile 2\n"
+              "Driver Version: 31.0\nDedicated Memory: 2048 MB\n"
+        << QStringList { "A |  | 31.0 | 2" };
     QTest::newRow("binary noise") << bytes("\x01\x02-\n\x03:\x04\n\xFF\xFF\xFF\n-\n")
                                   << QStringList();
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "displayresults.h"
+
+// The tests' view of the results window's state, which the window keeps private.
+struct DisplayResultsAccess
+{
+    static Ui::displayResults *ui(displayResults &window) { return window.ui; }
+    static QString &env(displayResults &window) { return window.env; }
+    // What the window was last filled with.
+    static RunResults shown(const displayResults &window) { return window.shown; }
+};
