@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -244,6 +245,12 @@ void tst_submit::recordArrivesByteForByte()
     const QStringList schemes = log.lines().filter("Network Manager support shemes: ");
     QCOMPARE(schemes.size(), 1);
     QVERIFY(schemes.first().split(' ').last().split(',').contains("https"));
+    // The submission tells its steps in the order it takes them.
+    QVERIFY2(log.containsInOrder({ "request content: ", "Network Manager support shemes: ",
+                 QString("url: https://%1%2").arg(service.host(), endpoint),
+                 QSslSocket::sslLibraryBuildVersionString(), "reply error: NoError",
+                 "web response: {\"code\":0}" }),
+        qPrintable(log.lines().join('\n')));
 }
 
 void tst_submit::redirectToAnotherHttpsAddressIsFollowed()

@@ -3,6 +3,8 @@
 // the service stand-in over real TLS, and the results window in its two states.
 #include "displayresults.h"
 #include "displayresultsaccess.h"
+#include "logcapture.h"
+#include "renderersandbox.h"
 #include "rendertest.h"
 #include "rendertestaccess.h"
 #include "servicestandin.h"
@@ -119,9 +121,24 @@ QByteArray tst_windowed::lastRecord() const
 void tst_windowed::acceptedRunShowsTheThanks()
 {
     QVERIFY2(startService(), qPrintable(service.errorText()));
-    QVERIFY(benchmark->renderTestprocedure());
-
     Ui::RenderTest *main = RenderTestAccess::ui(benchmark.get());
+    // The window's state once the launcher runs, taken as soon as it is seen.
+    QStringList whileRendering;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (whileRendering.isEmpty()
+            && !testsupport::processesBelow(temp.path(), QStringLiteral("vexa_launcher")).isEmpty())
+            whileRendering = QStringList { main->Title->text(), main->Content->text(),
+                QString::number(main->startBtn->isVisible()),
+                QString::number(main->progressBar->isVisible()) };
+    });
+    watch.start(20);
+    LogCapture log;
+    QVERIFY(benchmark->renderTestprocedure());
+    watch.stop();
+    QCOMPARE(whileRendering,
+        (QStringList { "Testing...", "Do not interrupt the rendering process", "0", "1" }));
+
     QCOMPARE(main->Title->text(), QString("Render Finished"));
     QCOMPARE(main->Content->text(), QString("Rendering result uploaded successfully"));
     QCOMPARE(main->startBtn->text(), QString("Test Again"));
@@ -138,6 +155,15 @@ void tst_windowed::acceptedRunShowsTheThanks()
     const QByteArray sent = resultFile();
     QVERIFY(sent.startsWith("{\n    \"averageFPS\": "));
     QCOMPARE(lastRecord(), sent);
+    // A successful run tells each step of its end, in order; the record's line is the record
+    // without the line feed that ends every log line.
+    QVERIFY2(log.containsInOrder({ "Render Success, collecting results...",
+                 "Render Results: ", "Generating final results...", "render quality: 256",
+                 "outputFullPath: " + RenderTestAccess::installPath(benchmark.get())
+                     + "/VexaBenchmarkResults.json",
+                 "Overall Results: " + QString::fromUtf8(sent).chopped(1), "Uploading json file...",
+                 "request content: ", "web response: ", "Displaying results..." }),
+        qPrintable(log.lines().join('\n').right(3000)));
     QVERIFY(QTest::qWaitForWindowExposed(results));
     testsupport::screenshot(*results, "windowed-submitted");
 }
