@@ -43,12 +43,13 @@ void tst_animationpace::busyBarMovesAtThePace()
     bar->setStyleSheet(
         "QProgressBar::chunk:horizontal { background-color: #9472f4; width: 30px; }");
     bar->setRange(0, 0);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(500); // the animation starts with the first painting
-
     PaintCounter counter;
     bar->installEventFilter(&counter);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The animation starts with the first painting; the frames are counted from then on.
+    QTRY_VERIFY(counter.count > 0);
+    counter.count = 0;
     const QImage before = bar->grab().toImage();
     QTest::qWait(2000);
     // Ten frames in two seconds, with room for a busy machine; unpaced it would be sixty.
