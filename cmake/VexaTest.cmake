@@ -23,9 +23,9 @@ function(vexa_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABEL}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=;LC_MESSAGES=;QT_SCALE_FACTOR=")
-    # Qt unloads its X11 plugins before the leak check at exit; their allocations can then only
-    # be told apart from ours with full stacks, which are slow to take, so only the tests that
-    # run programs on a desktop take them.
+    # On a desktop, what Qt's D-Bus thread leaves behind is named only deep in its stack (the
+    # libraries on the way keep no frame pointers); full stacks are slow to take, so only the
+    # tests that run programs on a desktop take them.
     if(ARG_DESKTOP AND VEXA_SANITIZE)
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
             "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
