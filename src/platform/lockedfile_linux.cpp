@@ -96,14 +96,20 @@ bool appendLocked(const QString &path, const QByteArray &bytes, QString *error)
         *error = QStringLiteral("the folder %1 could not be made").arg(folder);
         return false;
     }
-    // Not blocking: a pipe in the file's place would otherwise wait for a reader for ever.
-    const Descriptor file(::open(QFile::encodeName(path).constData(),
-        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(encoded.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        *error = notAPlainFile(info);
+        return false;
+    }
+    // Read as well, for the end of the last line. Not blocking: a pipe that took the file's place
+    // meanwhile would otherwise wait for a reader for ever.
+    const Descriptor file(
+        ::open(encoded.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
     if (file.get() < 0) {
         *error = errno == EISDIR ? QStringLiteral("it is a folder") : systemError("open");
         return false;
     }
-    struct stat info = {};
     if (::fstat(file.get(), &info) != 0) {
         *error = systemError("stat");
         return false;

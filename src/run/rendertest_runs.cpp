@@ -34,7 +34,9 @@ void RenderTest::renderEachRun()
     for (int run = 1; run <= series.requested; ++run) {
         if (series.requested > 1) {
             LOG(INFO) << "render " << run << " of " << series.requested;
-            print(tr("Render %1 of %2\n\n").arg(run).arg(series.requested).toUtf8());
+            // The report before ends without a line feed.
+            const QByteArray gap = run > 1 ? "\n\n" : "";
+            print(gap + tr("Render %1 of %2\n\n").arg(run).arg(series.requested).toUtf8());
         }
         const int completedBefore = series.completed();
         renderProject();
