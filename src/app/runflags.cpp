@@ -85,8 +85,9 @@ int printHistory()
     QString error;
     if (!runhistory::load(path, &entries, &error)) {
         print(stderr,
-            QCoreApplication::translate("RunFlags", "The history %1 could not be read: %2\n")
-                .arg(QDir::toNativeSeparators(path), error));
+            QCoreApplication::translate("RunFlags", "The history %1 could not be read: %2")
+                    .arg(QDir::toNativeSeparators(path), error)
+                + QLatin1Char('\n'));
         return 1;
     }
     const QVector<runhistory::Row> rows = runhistory::lastRows(entries, runhistory::shownRuns);
@@ -103,7 +104,8 @@ bool runsAccepted(bool silence)
         return true;
     print(stderr,
         QCoreApplication::translate("RunFlags",
-            "--runs repeats the render of a headless run only: start it with --silence.\n"));
+            "--runs repeats the render of a headless run only: start it with --silence.")
+            + QLatin1Char('\n'));
     return false;
 }
 

@@ -36,7 +36,7 @@ void RenderTest::renderEachRun()
             LOG(INFO) << "render " << run << " of " << series.requested;
             // The report before ends without a line feed.
             const QByteArray gap = run > 1 ? "\n\n" : "";
-            print(gap + tr("Render %1 of %2\n\n").arg(run).arg(series.requested).toUtf8());
+            print(gap + tr("Render %1 of %2").arg(run).arg(series.requested).toUtf8() + "\n\n");
         }
         const int completedBefore = series.completed();
         renderProject();
@@ -100,8 +100,9 @@ void RenderTest::addToHistory(const resultrecord::ResultValues &values)
     LOG(WARNING) << "could not add the run to the history " << path.toStdString() << ": "
                  << error.toStdString();
     if (silence) {
-        const QString text = tr("The run could not be added to the history %1: %2\n")
-                                 .arg(QDir::toNativeSeparators(path), error);
+        const QString text = tr("The run could not be added to the history %1: %2")
+                                 .arg(QDir::toNativeSeparators(path), error)
+            + QLatin1Char('\n');
         std::fputs(text.toLocal8Bit().constData(), stderr);
     }
 }

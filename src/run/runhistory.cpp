@@ -195,8 +195,9 @@ QString tableText(const QVector<Row> &rows, const QString &path)
 {
     if (rows.isEmpty())
         return QCoreApplication::translate(
-            "RunHistory", "The history is empty: no run has been added to %1 yet.\n")
-            .arg(path);
+                   "RunHistory", "The history is empty: no run has been added to %1 yet.")
+                   .arg(path)
+            + QLatin1Char('\n');
 
     QVector<QStringList> lines;
     lines.append({ QCoreApplication::translate("RunHistory", "Date"),
@@ -227,11 +228,13 @@ QString tableText(const QVector<Row> &rows, const QString &path)
         table += shown.trimmed() + QLatin1Char('\n');
     }
     table += QCoreApplication::translate("RunHistory",
-        "Change: the total time against the previous run of the same quality on "
-        "the same machine; below 0 is faster.\n");
+                 "Change: the total time against the previous run of the same quality on "
+                 "the same machine; below 0 is faster.")
+        + QLatin1Char('\n');
     if (anyDisturbed)
         table += QCoreApplication::translate(
-            "RunHistory", "*: something else took the machine's time during the render.\n");
+                     "RunHistory", "*: something else took the machine's time during the render.")
+            + QLatin1Char('\n');
     return table;
 }
 

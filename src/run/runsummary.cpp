@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QStringList>
 
 #include <cmath>
 
@@ -29,7 +30,7 @@ QString percent(double value)
 QString figureLine(const char *name, const runstatistics::Spread &spread, QString (*format)(double))
 {
     return QCoreApplication::translate(
-        "RunSummary", "%1: median %2, lowest %3, highest %4, spread %5\n")
+        "RunSummary", "%1: median %2, lowest %3, highest %4, spread %5")
         .arg(QLatin1String(name), format(spread.median), format(spread.lowest),
             format(spread.highest), percent(spread.relativeDeviation));
 }
@@ -68,35 +69,34 @@ Summary summarise(const Series &series)
 
 QByteArray consoleText(const Summary &summary, const QString &savedTo, bool saved)
 {
-    QString text = QStringLiteral("\n\n");
+    QStringList lines;
     if (summary.completed == summary.requested)
-        text += QCoreApplication::translate("RunSummary", "Summary of %1 renders:\n")
-                    .arg(summary.requested);
+        lines << QCoreApplication::translate("RunSummary", "Summary of %1 renders:")
+                     .arg(summary.requested);
     else
-        text += QCoreApplication::translate(
-            "RunSummary", "Summary of %1 of %2 renders: render %3 did not complete.\n")
-                    .arg(summary.completed)
-                    .arg(summary.requested)
-                    .arg(summary.completed + 1);
-    if (summary.completed > 0) {
-        text += figureLine("averageFPS", summary.averageFPS, frameRate);
-        text += figureLine("picTime", summary.picTime, milliseconds);
-        text += figureLine("videoTime", summary.videoTime, milliseconds);
-        text += figureLine("totalTime", summary.totalTime, milliseconds);
-    }
+        lines << QCoreApplication::translate(
+            "RunSummary", "Summary of %1 of %2 renders: render %3 did not complete.")
+                     .arg(summary.completed)
+                     .arg(summary.requested)
+                     .arg(summary.completed + 1);
+    if (summary.completed > 0)
+        lines << figureLine("averageFPS", summary.averageFPS, frameRate)
+              << figureLine("picTime", summary.picTime, milliseconds)
+              << figureLine("videoTime", summary.videoTime, milliseconds)
+              << figureLine("totalTime", summary.totalTime, milliseconds);
     if (summary.disagree)
-        text += QCoreApplication::translate("RunSummary",
-            "The renders disagree: their averageFPS spreads by %1, more than %2. More "
-            "renders or a quieter machine would help.\n")
-                    .arg(percent(summary.averageFPS.relativeDeviation),
-                        percent(runstatistics::disagreementPercent));
+        lines << QCoreApplication::translate("RunSummary",
+            "The renders disagree: their averageFPS spreads by %1, more than %2. More renders or "
+            "a quieter machine would help.")
+                     .arg(percent(summary.averageFPS.relativeDeviation),
+                         percent(runstatistics::disagreementPercent));
     if (!savedTo.isEmpty())
-        text += (saved
-                ? QCoreApplication::translate("RunSummary", "The summary has been saved to %1\n")
-                : QCoreApplication::translate(
-                    "RunSummary", "The summary could not be saved to %1\n"))
-                    .arg(savedTo);
-    return text.toUtf8();
+        lines << (saved
+                ? QCoreApplication::translate("RunSummary", "The summary has been saved to %1")
+                : QCoreApplication::translate("RunSummary", "The summary could not be saved to %1"))
+                     .arg(savedTo);
+    // The last render's report before it ends without a line feed.
+    return (QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
 QJsonObject summaryJson(const Summary &summary, const Series &series, const QDateTime &utcTime)
