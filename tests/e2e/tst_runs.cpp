@@ -332,7 +332,9 @@ void tst_runs::historyWithoutRuns()
 
     QVERIFY2(run.endedWith(exitCode), run.story().constData());
     QCOMPARE(run.out, QString::fromUtf8(out).arg(path).toUtf8());
-    QVERIFY2(run.err.contains(QString::fromUtf8(err).arg(path).toUtf8()), run.story().constData());
+    if (!err.isEmpty())
+        QVERIFY2(
+            run.err.contains(QString::fromUtf8(err).arg(path).toUtf8()), run.story().constData());
 }
 
 QTEST_GUILESS_MAIN(tst_runs)
