@@ -288,33 +288,33 @@ void tst_runs::refusedCommandLines()
 
 void tst_runs::historyWithoutRuns_data()
 {
-    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("history"); // what lies at the history's place
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
 
-    QTest::newRow("no history yet") << "--history"
-                                    << "" << 0
-                                    << QByteArray("The history is empty: no run has been added to "
-                                                  "%1 yet.\n")
-                                    << QByteArray();
-    QTest::newRow("no history yet, as JSON") << "--history=json"
-                                             << "" << 0 << QByteArray("[\n]\n") << QByteArray();
+    const QByteArray empty = "The history is empty: no run has been added to %1 yet.\n";
+    QTest::newRow("no history yet")
+        << QStringList { "--history" } << "" << 0 << empty << QByteArray();
+    QTest::newRow("no history yet, as JSON")
+        << QStringList { "--history=json" } << "" << 0 << QByteArray("[\n]\n") << QByteArray();
+    QTest::newRow("the form as the next argument")
+        << QStringList { "--history", "json" } << "" << 0 << QByteArray("[\n]\n") << QByteArray();
+    // Bare before another flag: that flag is not taken for the history's form.
+    QTest::newRow("bare before another flag, with one dash")
+        << QStringList { "-history", "--silence" } << "" << 0 << empty << QByteArray();
     QTest::newRow("damaged lines only")
-        << "--history"
-        << "{\"format\":1,\n{\"format\":9}\n"
-        << 0 << QByteArray("The history is empty: no run has been added to %1 yet.\n")
-        << QByteArray();
+        << QStringList { "--history" } << "{\"format\":1,\n{\"format\":9}\n"
+        << 0 << empty << QByteArray();
     QTest::newRow("a folder in the history's place")
-        << "--history"
-        << "folder" << 1 << QByteArray()
+        << QStringList { "--history" } << "folder" << 1 << QByteArray()
         << QByteArray("The history %1 could not be read: it is a folder\n");
 }
 
 void tst_runs::historyWithoutRuns()
 {
-    QFETCH(QString, arguments);
+    QFETCH(QStringList, arguments);
     QFETCH(QString, history);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
@@ -328,13 +328,14 @@ void tst_runs::historyWithoutRuns()
     else if (!history.isEmpty())
         QVERIFY(testsupport::writeFile(path, history.toUtf8()));
 
-    const ProgramRun run = sandbox.run({ arguments }, 30000);
+    const ProgramRun run = sandbox.run(arguments, 30000);
 
     QVERIFY2(run.endedWith(exitCode), run.story().constData());
-    QCOMPARE(run.out, QString::fromUtf8(out).arg(path).toUtf8());
+    QCOMPARE(run.out, out.contains("%1") ? QString::fromUtf8(out).arg(path).toUtf8() : out);
     if (!err.isEmpty())
         QVERIFY2(
             run.err.contains(QString::fromUtf8(err).arg(path).toUtf8()), run.story().constData());
+    QVERIFY(!run.err.contains("Vexa Benchmark running"));
 }
 
 QTEST_GUILESS_MAIN(tst_runs)
