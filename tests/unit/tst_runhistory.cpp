@@ -61,6 +61,40 @@ QVector<double> frameRates(const QVector<Entry> &entries)
     return rates;
 }
 
+// A small file system mounted for one test, taken away with it.
+class SmallVolume
+{
+public:
+    bool mount(const QString &folder, const QString &options)
+    {
+        QDir().mkpath(folder);
+        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", options, "tmpfs", folder }) != 0)
+            return false;
+        point = folder;
+        return true;
+    }
+    // Takes all the room that is left, so that no file can grow any more.
+    bool fill()
+    {
+        QFile filler(point + "/filler");
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) { }
+        const QByteArray byte(1, 'x');
+        while (filler.write(byte) == 1) { }
+        return true;
+    }
+    ~SmallVolume()
+    {
+        if (!point.isEmpty() && QProcess::execute("umount", { point }) != 0)
+            QProcess::execute("umount", { "-l", point });
+    }
+
+private:
+    QString point;
+};
+
 } // namespace
 
 class tst_runhistory : public QObject
@@ -295,6 +329,11 @@ void tst_runhistory::unwritablePlaces_data()
                                                   << "the folder %1 could not be made";
     QTest::newRow("a pipe in the file's place") << "pipe"
                                                 << "it is not a plain file";
+    QTest::newRow("a read-only volume") << "read-only"
+                                        << "open: Read-only file system";
+    // The part of the line that fitted is taken back: the file is as it was.
+    QTest::newRow("a full volume") << "full"
+                                   << "write: No space left on device";
 }
 
 void tst_runhistory::unwritablePlaces()
@@ -311,15 +350,30 @@ void tst_runhistory::unwritablePlaces()
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
+    SmallVolume volume;
+    const QByteArray before = line(60, 1000) + line(61, 1000);
+    if (kind == "read-only" || kind == "full") {
+        if (!volume.mount(folder, kind == "read-only" ? "ro,size=64k" : "size=64k"))
+            QSKIP("a small volume could not be mounted (not root, or no mount namespace)");
+    }
+    if (kind == "full") {
+        QVERIFY(testsupport::writeFile(path, before));
+        QVERIFY(volume.fill());
+    }
+    Entry run = entry(70, 1000);
+    // Longer than one page of the volume, so that a part of it may still fit.
+    run.cpu = QString(10000, QLatin1Char('c'));
 
     QElapsedTimer clock;
     clock.start();
     QString reason;
-    QVERIFY(!append(path, entry(70, 1000), &reason));
+    QVERIFY(!append(path, run, &reason));
     QCOMPARE(reason, error.contains("%1") ? error.arg(folder) : error);
     QVERIFY(clock.elapsed() < 5000);
     if (kind == "file")
         QCOMPARE(testsupport::readFile(folder), QByteArray("a file"));
+    if (kind == "full")
+        QCOMPARE(testsupport::readFile(path), before);
 }
 
 void tst_runhistory::twoWritersAtOnceLoseNothing()
