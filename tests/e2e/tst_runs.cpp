@@ -75,6 +75,7 @@ private slots:
     void threeRendersAndTheirSummary();
     void renderFailingPartWay();
     void historyAfterTwoRuns();
+    void historyThatCannotBeWritten();
     void refusedCommandLines_data();
     void refusedCommandLines();
     void historyWithoutRuns_data();
@@ -250,6 +251,26 @@ void tst_runs::historyAfterTwoRuns()
     QCOMPARE(array.at(1).toObject().value("totalTime").toDouble(), second);
     // Reading never starts a run.
     QCOMPARE(historyLines(sandbox).size(), 2);
+}
+
+// The run itself succeeds; only its place in the history is lost, and the user is told.
+void tst_runs::historyThatCannotBeWritten()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(historyFile(sandbox)));
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QCOMPARE(filesIn(out, "VexaBenchmark_Result_*.txt").size(), 1);
+    QVERIFY2(run.err.contains("The run could not be added to the history "
+                 + historyFile(sandbox).toUtf8() + ": it is a folder\n"),
+        run.story().constData());
+    QVERIFY(run.out.contains("The results above have been saved to "));
+    QVERIFY(QFileInfo(historyFile(sandbox)).isDir());
 }
 
 void tst_runs::refusedCommandLines_data()
