@@ -1,8 +1,7 @@
-#include "submission.h"
+#include "results/submission.h"
 
+#include "platform/settings.h"
 #include "platform/textcut.h"
-
-#include "settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

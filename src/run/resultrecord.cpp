@@ -1,8 +1,8 @@
-#include "resultrecord.h"
+#include "run/resultrecord.h"
 
-#include "inifile.h"
 #include "platform/textcut.h"
 #include "results/durationtext.h"
+#include "run/inifile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 // The built program run headless on a sandbox of its own: a renderer installation with the
 // renderer stand-in at its fast setting, a registry folder, an output folder.
-#include "executables.h"
+#include "platform/executables.h"
 #include "renderersandbox.h"
-#include "resultrecord.h"
 #include "results/durationtext.h"
+#include "run/resultrecord.h"
 #include "testsupport.h"
 
 #include <QtTest>

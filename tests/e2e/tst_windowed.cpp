@@ -1,12 +1,12 @@
 // A windowed run end to end in this process: the benchmark window's run procedure on a sandbox
 // made by make-sandbox, the renderer stand-in at its fast setting, the result record posted to
 // the service stand-in over real TLS, and the results window in its two states.
-#include "displayresults.h"
 #include "displayresultsaccess.h"
 #include "logcapture.h"
 #include "renderersandbox.h"
-#include "rendertest.h"
 #include "rendertestaccess.h"
+#include "results/displayresults.h"
+#include "run/rendertest.h"
 #include "servicestandin.h"
 #include "testca.h"
 #include "testsupport.h"
@@ -31,6 +31,8 @@ private:
     bool startService();
     QByteArray resultFile();
     QByteArray lastRecord() const;
+    // The lines of the history of runs, each an object.
+    QList<QJsonObject> history() const;
 
     QTemporaryDir temp;
     TestCa ca;
@@ -97,6 +99,7 @@ void tst_windowed::initTestCase()
         qunsetenv(proxy);
     qputenv("VEXA_SERVICE_CA_FILE", ca.certificate().toUtf8());
     qputenv("VEXA_SERVICE_TIMEOUT_MS", "5000");
+    qputenv("XDG_DATA_HOME", temp.filePath("data").toUtf8());
 
     testsupport::useProgramFonts();
     benchmark.reset(new RenderTest);
@@ -116,6 +119,18 @@ QByteArray tst_windowed::lastRecord() const
 {
     const QStringList kept = QDir(records).entryList({ "record-*.json" }, QDir::Files, QDir::Name);
     return kept.isEmpty() ? QByteArray() : testsupport::readFile(records + '/' + kept.last());
+}
+
+QList<QJsonObject> tst_windowed::history() const
+{
+    QList<QJsonObject> lines;
+    const QByteArray text
+        = testsupport::readFile(temp.filePath("data/VexaBenchmark/history.jsonl"));
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    }
+    return lines;
 }
 
 void tst_windowed::acceptedRunShowsTheThanks()
@@ -166,6 +181,16 @@ void tst_windowed::acceptedRunShowsTheThanks()
         qPrintable(log.lines().join('\n').right(3000)));
     QVERIFY(QTest::qWaitForWindowExposed(results));
     testsupport::screenshot(*results, "windowed-submitted");
+
+    // The run is in the history with the record's milliseconds.
+    const QJsonObject record = QJsonDocument::fromJson(sent).object();
+    const QList<QJsonObject> lines = history();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().value("mode").toString(), QString("windowed"));
+    QCOMPARE(lines.first().value("picTime").toInt(), record.value("picTime").toString().toInt());
+    QCOMPARE(lines.first().value("totalTime").toInt(),
+        record.value("picTime").toString().toInt() + record.value("videoTime").toString().toInt());
+    QCOMPARE(lines.first().value("averageFPS"), record.value("averageFPS"));
 }
 
 void tst_windowed::serviceDownThenSubmitAgain()
@@ -189,6 +214,8 @@ void tst_windowed::serviceDownThenSubmitAgain()
     QCOMPARE(ui->viewResultBtn->text(), QString("Submit Again"));
     QVERIFY(QTest::qWaitForWindowExposed(results));
     testsupport::screenshot(*results, "windowed-failed");
+    // A render that completed is in the history, whether or not the service took it.
+    QCOMPARE(history().size(), 2);
 
     // The service is back, on a port of its own: the second submission sends the same file.
     QVERIFY2(startService(), qPrintable(service.errorText()));
@@ -198,6 +225,8 @@ void tst_windowed::serviceDownThenSubmitAgain()
     QCOMPARE(ui->viewResultBtn->text(), QString("View Details"));
     QCOMPARE(main->Title->text(), QString("Render Finished"));
     QCOMPARE(lastRecord(), sent);
+    // Sending again renders nothing new.
+    QCOMPARE(history().size(), 2);
 }
 
 QTEST_MAIN(tst_windowed)

@@ -3,8 +3,8 @@
 // must come out as numbers a result may show, and every record must read back as the JSON
 // object it was written as.
 #include "platform/textcut.h"
-#include "resultrecord.h"
 #include "results/durationtext.h"
+#include "run/resultrecord.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // Every place that writes a render time writes the same text: the headless result file, the
 // console report and the results window.
-#include "displayresults.h"
-#include "resultrecord.h"
+#include "results/displayresults.h"
+#include "run/resultrecord.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "displaysystemrelatedinfo.h"
 #include "logcapture.h"
-#include "rendertest.h"
+#include "probe/displaysystemrelatedinfo.h"
 #include "rendertestaccess.h"
+#include "run/rendertest.h"
 #include "testsupport.h"
 
 #include <glog/logging.h>

@@ -1,8 +1,8 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "displayresults.h"
-#include "displaysystemrelatedinfo.h"
+#include "probe/displaysystemrelatedinfo.h"
 #include "rendertestaccess.h"
+#include "results/displayresults.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

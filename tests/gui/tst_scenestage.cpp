@@ -1,7 +1,7 @@
 #include "logcapture.h"
-#include "rendertest.h"
 #include "rendertestaccess.h"
-#include "scenepackage.h"
+#include "run/rendertest.h"
+#include "run/scenepackage.h"
 #include "testsupport.h"
 
 #include <QDir>

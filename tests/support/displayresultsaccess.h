@@ -1,6 +1,6 @@
 #pragma once
 
-#include "displayresults.h"
+#include "results/displayresults.h"
 
 // The tests' view of the results window's state, which the window keeps private.
 struct DisplayResultsAccess

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rendertest.h"
+#include "run/rendertest.h"
 
 #include <QLabel>
 #include <QProgressBar>
