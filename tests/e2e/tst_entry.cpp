@@ -117,8 +117,8 @@ void TestEntry::flagErrors()
     QCOMPARE(program.exitCode(), 1);
     QVERIFY2(program.readAllStandardError().contains(message), message.constData());
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
-    // The log was already open in the program's folder; the terms were never reached.
-    QVERIFY(sandbox.logText().contains("VexaPerfTool beg"));
+    // The flags come first: no log was opened, the terms were never reached.
+    QVERIFY(sandbox.logText().isEmpty());
     QVERIFY(!sandbox.hasUserHive());
     QVERIFY(!sandbox.guardSegmentExists());
 }
@@ -130,7 +130,7 @@ void TestEntry::headlessStart_data()
 
     QTest::newRow("double dash on a desktop") << QStringList { "--silence" } << "desktop";
     QTest::newRow("single dash with value and output path on a desktop")
-        << QStringList { "-silence=true", "--outputPath", "C:\\results" } << "desktop";
+        << QStringList { "-silence=true", "--outputPath", "." } << "desktop";
     QTest::newRow("offscreen") << QStringList { "--silence" } << "offscreen";
     QTest::newRow("no display at all") << QStringList { "--silence" } << "none";
 }
@@ -176,7 +176,9 @@ void TestEntry::headlessStart()
             if (line.startsWith("Test failed"))
                 reason = line;
         }
-        QCOMPARE(reason, QByteArray("Test failed: Vexa Render is not installed yet. Please install it first.\t\xE2\x9A\xA0"));
+        QCOMPARE(reason,
+            QByteArray("Test failed: Vexa Render is not installed yet. Please install it "
+                       "first.\t\xE2\x9A\xA0"));
     }
     QCOMPARE(output, runningLine);
 
@@ -303,7 +305,7 @@ void TestEntry::secondInstance_data()
 
     QTest::newRow("English") << "xcb"
                              << "C.UTF-8"
-                             << "warning" << QByteArray();
+                             << "Warning" << QByteArray();
     QTest::newRow("Chinese") << "xcb"
                              << "zh_CN.UTF-8" << QStringLiteral("提示") << QByteArray();
     // A box that no screen shows could never be closed: the message goes to the error stream.
