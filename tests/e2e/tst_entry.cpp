@@ -21,6 +21,7 @@ private slots:
     void termsOnFirstWindowedStart_data();
     void termsOnFirstWindowedStart();
     void termsAccepted();
+    void windowIdentity();
     void secondInstance_data();
     void secondInstance();
     void startAfterFirstWasKilled_data();
@@ -294,6 +295,35 @@ void TestEntry::termsAccepted()
     QVERIFY(!display.waitForWindow(termsTitle, 0));
     next.kill();
     next.waitForFinished(5000);
+}
+
+// Each window is one a task bar can name and show: a title, the program's icon, and the window
+// class that the desktop entry's StartupWMClass names, however the program was started.
+void TestEntry::windowIdentity()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString command = sandbox.root() + QStringLiteral("/program/vexa-benchmark");
+    QVERIFY(QFile::link(sandbox.program(), command));
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(command, QStringList());
+    const unsigned long terms
+        = display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000);
+    QVERIFY(terms);
+    QCOMPARE(display.windowClass(terms), QStringList({ "vexa-benchmark", "VexaBenchmark" }));
+    const QSize icon = display.windowIconSize(terms);
+    QVERIFY(!icon.isEmpty());
+    QVERIFY(display.pressKey(terms, "Return"));
+
+    const unsigned long window = display.waitForWindow(QStringLiteral("VexaBenchmark"), 20000);
+    QVERIFY(window);
+    QCOMPARE(display.windowClass(window), QStringList({ "vexa-benchmark", "VexaBenchmark" }));
+    QCOMPARE(display.windowIconSize(window), icon);
+    program.kill();
+    program.waitForFinished(5000);
 }
 
 void TestEntry::secondInstance_data()
