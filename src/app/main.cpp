@@ -42,8 +42,8 @@ const char agreementKey[]
 const char agreementValue[] = "BenchmarkAgreeLicense";
 const char logBaseName[] = "Render_Test_";
 
-// The command line, kept whole for Qt's application object, and as the program reads it: without
-// Qt's own options, and in the form the flag library rearranges.
+// The command line, kept whole for Qt's application object, and as the program reads it: its
+// own arguments, without Qt's options, with their bytes as they were given.
 struct Arguments
 {
     Arguments(int argc, char **argv)
@@ -60,7 +60,8 @@ struct Arguments
         QStringList all;
         for (int i = 0; i < count; ++i)
             all.append(QString::fromLocal8Bit(values[i]));
-        own = startup::withoutQtOptions(all);
+        for (const int position : startup::ownArgumentPositions(all))
+            own.push_back(values[position]);
         for (int i = 1; i + 1 < all.size(); ++i) {
             if (all.at(i) == QLatin1String("-platform") || all.at(i) == QLatin1String("--platform"))
                 platformOption = all.at(i + 1);
@@ -72,7 +73,7 @@ struct Arguments
     bool missing = false;
     int count = 0;
     char **values = nullptr;
-    QStringList own;
+    std::vector<QByteArray> own;
     // Qt's platform plugin as the command line chooses it, which wins over the environment's.
     QString platformOption;
     char fallbackName[sizeof(programName)] = "VexaBenchmark";
@@ -124,9 +125,8 @@ QList<startup::FlagHelp> ownFlags()
 // wrong flag or value ends it inside the flag library, with its message and exit code 1.
 std::optional<int> readFlags(Arguments &arguments, Start &start)
 {
-    std::vector<QByteArray> bytes;
-    for (const QString &argument : qAsConst(arguments.own))
-        bytes.push_back(argument.toLocal8Bit());
+    // The flag library rearranges the arguments it reads; the program's own stay as they were.
+    std::vector<QByteArray> bytes = arguments.own;
     std::vector<char *> pointers;
     for (QByteArray &argument : bytes)
         pointers.push_back(argument.data());
@@ -191,8 +191,8 @@ void startLogging(const Arguments &arguments, Start &start)
     if (arguments.missing) {
         LOG(INFO) << "argv null:";
     } else {
-        for (int i = 0; i < arguments.own.size(); ++i)
-            LOG(INFO) << i << " argv: " << arguments.own.at(i).toLocal8Bit().constData();
+        for (size_t i = 0; i < arguments.own.size(); ++i)
+            LOG(INFO) << i << " argv: " << arguments.own.at(i).constData();
     }
     LOG(INFO) << "parse command line:" << start.firstArgument;
     LOG(INFO) << "silence: " << FLAGS_silence;

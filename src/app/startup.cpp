@@ -95,13 +95,13 @@ QString flagForm(const startup::FlagHelp &flag)
 
 namespace startup {
 
-QStringList withoutQtOptions(const QStringList &arguments)
+QList<int> ownArgumentPositions(const QStringList &arguments)
 {
-    QStringList kept;
+    QList<int> kept;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (i == 0 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
-            kept.append(argument);
+            kept.append(i);
             continue;
         }
         const QString option = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
@@ -116,8 +116,16 @@ QStringList withoutQtOptions(const QStringList &arguments)
             ++i;
             continue;
         }
-        kept.append(argument);
+        kept.append(i);
     }
+    return kept;
+}
+
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (const int position : ownArgumentPositions(arguments))
+        kept.append(arguments.at(position));
     return kept;
 }
 

@@ -17,6 +17,8 @@ namespace startup {
 // refuse as unknown. The flags are read before the window system starts, so they cannot wait
 // for the application object to remove its own.
 QStringList withoutQtOptions(const QStringList &arguments);
+// The same, as the positions of the arguments that stay.
+QList<int> ownArgumentPositions(const QStringList &arguments);
 
 // One of the program's own flags, as its help shows it.
 struct FlagHelp
