@@ -1,5 +1,6 @@
 #include "app/animationpace.h"
 #include "app/eula.h"
+#include "app/runflags.h"
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -20,9 +21,11 @@
 #include <QSharedMemory>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The program's own flags; --help lists every flag defined in this folder.
@@ -41,6 +44,9 @@ const char agreementKey[]
     = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render";
 const char agreementValue[] = "BenchmarkAgreeLicense";
 const char logBaseName[] = "Render_Test_";
+// How --help writes the values of the flags whose type alone does not say it.
+const std::pair<const char *, const char *> flagValueForms[]
+    = { { "outputPath", "=FOLDER" }, { "history", "[=json]" } };
 
 // The command line, kept whole for Qt's application object, and as the program reads it: its
 // own arguments, without Qt's options, with their bytes as they were given.
@@ -114,9 +120,16 @@ QList<startup::FlagHelp> ownFlags()
         if (name == QLatin1String("h")
             || QString::fromStdString(flag.filename).section(QLatin1Char('/'), 0, -2) != thisFolder)
             continue;
-        flags.append(
-            { name, QString::fromStdString(flag.type), QString::fromStdString(flag.description) });
+        QString value;
+        for (const auto &form : flagValueForms) {
+            if (name == QLatin1String(form.first))
+                value = QLatin1String(form.second);
+        }
+        flags.append({ name, QString::fromStdString(flag.type),
+            QString::fromStdString(flag.description), value });
     }
+    std::sort(flags.begin(), flags.end(),
+        [](const startup::FlagHelp &a, const startup::FlagHelp &b) { return a.name < b.name; });
     return flags;
 }
 
@@ -334,6 +347,8 @@ std::optional<int> runHeadless(RenderTest &window)
 int main(int argc, char **argv)
 {
     platform::prepareStandardStreams();
+    if (argv)
+        runflags::prepareArguments(argc, argv);
     Arguments arguments(argc, argv);
     Start start;
     if (const std::optional<int> end = readFlags(arguments, start))
@@ -364,6 +379,10 @@ int main(int argc, char **argv)
     QTranslator qtTexts;
     if (!startup::installTranslations(app, translator, qtTexts))
         return 0;
+    if (runflags::historyRequested())
+        return runflags::printHistory();
+    if (!runflags::runsAccepted(FLAGS_silence))
+        return 1;
     if (!settleTerms())
         return 0;
 
@@ -372,6 +391,7 @@ int main(int argc, char **argv)
     if (!holdInstanceGuard(instanceGuard))
         return 0;
     window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
+    window->setRenderRuns(runflags::renderRuns());
     window->show();
 
     if (FLAGS_silence) {

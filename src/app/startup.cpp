@@ -40,11 +40,11 @@ template <size_t n> bool listed(const char *const (&names)[n], const QString &na
 const std::pair<int, const char *> exitCodes[] = {
     { 0,
         "the window was closed, a headless run finished, the terms were declined, another "
-        "instance is running, or --help or --version was asked for" },
+        "instance is running, or --help, --version or --history was asked for" },
     { 1,
-        "a flag or its value is wrong, no display can be reached for the window, the output "
-        "folder cannot take the result file, or a headless run failed where no window can "
-        "show why" },
+        "a flag or its value is wrong, --runs was given without --silence, the history cannot "
+        "be read, no display can be reached for the window, the output folder cannot take the "
+        "result file, or a headless run failed where no window can show why" },
 };
 
 constexpr int helpWidth = 79;
@@ -73,23 +73,24 @@ QString wrapped(const QString &text, int indent, int firstColumn)
     return lines;
 }
 
-QString valueName(const startup::FlagHelp &flag)
+// What follows the flag's name in the help: its value as the flag states it, else a word for
+// its type ("=N", "=TEXT"), nothing for a switch.
+QString valueForm(const startup::FlagHelp &flag)
 {
+    if (!flag.value.isEmpty())
+        return flag.value;
     if (flag.type == QLatin1String("bool"))
         return QString();
     if (flag.type == QLatin1String("string"))
-        return flag.name.endsWith(QLatin1String("Path")) ? QStringLiteral("FOLDER")
-                                                         : QStringLiteral("TEXT");
+        return QStringLiteral("=TEXT");
     if (flag.type == QLatin1String("double"))
-        return QStringLiteral("NUMBER");
-    return QStringLiteral("N");
+        return QStringLiteral("=NUMBER");
+    return QStringLiteral("=N");
 }
 
 QString flagForm(const startup::FlagHelp &flag)
 {
-    const QString value = valueName(flag);
-    return QStringLiteral("--") + flag.name
-        + (value.isEmpty() ? QString() : QLatin1Char('=') + value);
+    return QStringLiteral("--") + flag.name + valueForm(flag);
 }
 
 } // namespace

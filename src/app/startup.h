@@ -27,6 +27,8 @@ struct FlagHelp
     // The flag library's type name: "bool", "string", "int32", ...
     QString type;
     QString description;
+    // How the help writes its value ("=FOLDER", "[=json]"); empty for the type's own word.
+    QString value = QString();
 };
 
 // The text of --help: a usage line, the program's own flags with their meaning, and the exit

@@ -136,20 +136,23 @@ void TestStartup::helpText_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("form");
 
     QTest::newRow("switch") << "bool"
-                            << "silence"
-                            << "--silence";
-    QTest::newRow("folder") << "string"
-                            << "outputPath"
-                            << "--outputPath=FOLDER";
+                            << "silence" << QString() << "--silence";
     QTest::newRow("text") << "string"
-                          << "history"
-                          << "--history=TEXT";
+                          << "label" << QString() << "--label=TEXT";
     QTest::newRow("number") << "int32"
-                            << "runs"
-                            << "--runs=N";
+                            << "runs" << QString() << "--runs=N";
+    QTest::newRow("value the flag names") << "string"
+                                          << "outputPath"
+                                          << "=FOLDER"
+                                          << "--outputPath=FOLDER";
+    QTest::newRow("value that may be left out") << "string"
+                                                << "history"
+                                                << "[=json]"
+                                                << "--history[=json]";
 }
 
 // Every flag of the program is on the usage line and has its line with its whole meaning; no
@@ -158,13 +161,14 @@ void TestStartup::helpText()
 {
     QFETCH(QString, type);
     QFETCH(QString, name);
+    QFETCH(QString, value);
     QFETCH(QString, form);
 
     const QString meaning = QStringLiteral(
         "a meaning long enough to need more than one line of the help, ending in lastword");
     const QString text = startup::helpText(QStringLiteral("VexaBenchmark"),
         { { QStringLiteral("other"), QStringLiteral("bool"), QStringLiteral("other flag") },
-            { name, type, meaning } });
+            { name, type, meaning, value } });
     const QStringList lines = text.split(QLatin1Char('\n'));
     QVERIFY2(lines.first().startsWith(QStringLiteral("Usage: VexaBenchmark ")), qPrintable(text));
     QVERIFY2(text.left(text.indexOf(QLatin1String("\n\n"))).contains(QLatin1Char('[') + form + ']'),
