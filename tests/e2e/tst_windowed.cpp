@@ -199,10 +199,13 @@ void tst_windowed::serviceDownThenSubmitAgain()
     // The last run's results go away when the next run starts, until its own submission.
     displayResults *results = RenderTestAccess::resultsWindow(benchmark.get());
     QVERIFY(results->isVisible());
-    bool shownDuringRun = true;
-    QTimer::singleShot(500, results, [&] { shownDuringRun = results->isVisible(); });
+    // Seen at the run's first pause, in the installation check.
+    QList<bool> shownAtPauses;
+    RenderTestAccess::pause(benchmark.get())
+        = [&](int) { shownAtPauses.append(results->isVisible()); };
     QVERIFY(benchmark->renderTestprocedure());
-    QVERIFY(!shownDuringRun);
+    QVERIFY(!shownAtPauses.isEmpty());
+    QVERIFY(!shownAtPauses.first());
 
     Ui::RenderTest *main = RenderTestAccess::ui(benchmark.get());
     QCOMPARE(main->Title->text(), QString("Submission Failed"));
