@@ -4,6 +4,7 @@
 #include "eula.h"
 #include "instanceguard.h"
 #include "language.h"
+#include "platform/settings.h"
 #include "registry.h"
 #include "rendertest.h"
 #include "startup.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QSharedMemory>
 #include <QTranslator>
 
 #include <cstdio>
@@ -76,6 +76,7 @@ int main(int argc, char **argv)
     animationPace.install();
     platform::installFontSubstitutes();
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
+    RenderTest::endOnTerminationRequests();
 
     if (!QDir(QStringLiteral("./logs")).exists())
         QDir().mkpath(QStringLiteral("./logs"));
@@ -139,9 +140,12 @@ int main(int argc, char **argv)
 
     RenderTest *window = RenderTest::instance();
 
-    QSharedMemory instanceGuard(QStringLiteral("renderTest"));
-    platform::releaseStaleSegment(instanceGuard);
-    if (instanceGuard.attach(QSharedMemory::ReadWrite)) {
+    platform::InstanceGuard instanceGuard;
+    QString guardProblem;
+    const auto guard = instanceGuard.acquire(settings::instanceDir(), &guardProblem);
+    if (guard == platform::InstanceGuard::Outcome::Unavailable)
+        LOG(WARNING) << "no single-instance guard: " << guardProblem.toStdString();
+    if (guard == platform::InstanceGuard::Outcome::HeldElsewhere) {
         const QString running = QObject::tr("VexaBenchmark is already running");
         // Without a screen nobody could close the box, and the start would never end.
         if (startup::platformHasScreen(QGuiApplication::platformName()))
@@ -151,7 +155,6 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", running.toLocal8Bit().constData());
         return 0;
     }
-    instanceGuard.create(1, QSharedMemory::ReadWrite);
 
     window->setRunOptions(FLAGS_silence, QByteArray::fromStdString(FLAGS_outputPath));
     window->show();
@@ -165,7 +168,7 @@ int main(int argc, char **argv)
         platform::reopenStandardOutputOnConsole();
         window->renderTestprocedure();
         if (startup::quitRequested())
-            return 0;
+            return RenderTest::exitCode();
         // A failed run leaves its window open for the user to read and close. Without a screen
         // there is no window to read or close: say why on the error stream and end, so that an
         // unattended run never waits for ever.

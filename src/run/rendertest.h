@@ -3,11 +3,16 @@
 #include "gpuinfo.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 
 class displayResults;
+namespace resultrecord {
+struct RenderReport;
+struct ResultValues;
+} // namespace resultrecord
 
 namespace Ui {
 class RenderTest;
@@ -26,6 +31,15 @@ public:
     ~RenderTest() override;
 
     void setRunOptions(bool silence, const QByteArray &outputPath);
+
+    // The program's exit code as the run left it: 0, unsavedResultsExitCode after a headless run
+    // whose result file could not be written, or 128 + the signal's number after the system
+    // asked the program to end.
+    static int exitCode();
+    static constexpr int unsavedResultsExitCode = 2;
+    // From now on the system's requests to end the program (a user's kill, a closed terminal, a
+    // logout) end it as the close button does, stopping a render under way.
+    static void endOnTerminationRequests();
 
     // Window states through which every stage reports.
     void showStatus(QString title, QString content);
@@ -71,6 +85,16 @@ private:
     QString installationFile(const QString &name) const;
     // The window's state after a render that left no usable results.
     void showRenderFailed();
+    // The pieces of gatherResults: the renderer's report, read and checked (false, with the
+    // window showing why, when it gives no results); the record's values; the record written
+    // where the mode wants it (false when a file was to be written and could not be).
+    bool readRenderReport(resultrecord::RenderReport *report);
+    resultrecord::ResultValues collectResultValues(const resultrecord::RenderReport &report);
+    bool saveResults(const resultrecord::ResultValues &values, QString *outputFullPath);
+    // The end of a headless run: the console report, then the program ends.
+    void endHeadlessRun(
+        const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
+    static void setExitCode(int code);
     // The results window, made on first use and kept for every later run.
     displayResults *results();
 
@@ -101,4 +125,6 @@ private:
     QString outputPath;
     Ui::RenderTest *ui = nullptr;
     QString appDir;
+    // When the launcher was started: a report older than that is not this run's.
+    QDateTime launcherStart;
 };
