@@ -90,9 +90,14 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The installation is the folder itself, as the uninstall entry names it.
         installPath = QFileInfo(dir).canonicalFilePath();
-        // A temporary folder of its own: the scene is unpacked there, and the single-instance
-        // guard is keyed there, so that runs elsewhere on the machine neither meet nor stop it.
+        // A temporary folder of its own, where the scene is unpacked, and a folder of its own
+        // for the single-instance guard, so that runs elsewhere on the machine neither meet nor
+        // stop it.
         setTemporaryFolder(dir + QStringLiteral("/tmp"));
+        const QString guardFolder = dir + QStringLiteral("/runtime");
+        QDir().mkpath(guardFolder);
+        QFile::setPermissions(guardFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), guardFolder);
         return true;
     }
 
@@ -309,7 +314,9 @@ void tst_headless::neverClaimsAnUnsavedFile()
     const Run run = sandbox.run({ "--silence", "--outputPath=" + folder });
     QFile::setPermissions(
         temp.filePath("read-only"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY2(run.succeeded(), run.story().constData());
+    // The results are printed all the same, but a run that was to keep them and could not is
+    // no success.
+    QVERIFY2(run.ended && !run.crashed && run.exitCode == 2, run.story().constData());
     const QRegularExpressionMatch report = consoleReport.match(QString::fromUtf8(run.out));
     QVERIFY2(report.hasMatch(), run.out.constData());
     QVERIFY2(report.captured("saved").startsWith(
