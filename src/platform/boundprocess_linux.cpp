@@ -1,4 +1,4 @@
-#include "boundprocess.h"
+#include "platform/boundprocess.h"
 
 #include <QCoreApplication>
 

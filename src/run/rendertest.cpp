@@ -1,11 +1,11 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "console.h"
-#include "displayresults.h"
-#include "displaysystemrelatedinfo.h"
-#include "executables.h"
+#include "platform/console.h"
+#include "platform/executables.h"
+#include "platform/processes.h"
 #include "platform/termination.h"
-#include "processes.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "results/displayresults.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
@@ -181,8 +181,11 @@ void RenderTest::closeEvent(QCloseEvent *event)
 
 displayResults *RenderTest::results()
 {
-    if (!resultsWindow)
+    if (!resultsWindow) {
         resultsWindow = new displayResults(this);
+        connect(resultsWindow, &displayResults::submitAgainRequested, this,
+            &RenderTest::uploadResults);
+    }
     return resultsWindow;
 }
 

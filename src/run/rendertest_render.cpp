@@ -1,8 +1,8 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "executables.h"
 #include "platform/boundprocess.h"
-#include "renderlaunch.h"
+#include "platform/executables.h"
+#include "run/renderlaunch.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>

@@ -16,11 +16,11 @@
 //   a second start with another temporary folder         tst_entry secondInstance
 //   HTTP error statuses whose answer holds "code" 0      tst_submit errorStatusWithCodeZero
 //   "Test Again" while "Submit Again" is under way       tst_windowed serviceDownThenSubmitAgain
-#include "displayresults.h"
 #include "logcapture.h"
 #include "renderersandbox.h"
-#include "rendertest.h"
-#include "resultrecord.h"
+#include "results/displayresults.h"
+#include "run/rendertest.h"
+#include "run/resultrecord.h"
 #include "servicestandin.h"
 #include "testca.h"
 #include "testsupport.h"
