@@ -1,6 +1,7 @@
 #pragma once
 
 #include "probe/gpuinfo.h"
+#include "run/runsummary.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,6 +14,13 @@ namespace resultrecord {
 struct RenderReport;
 struct ResultValues;
 } // namespace resultrecord
+
+namespace resultrecord {
+struct ResultValues;
+}
+namespace runhistory {
+struct Entry;
+}
 
 namespace Ui {
 class RenderTest;
@@ -31,6 +39,8 @@ public:
     ~RenderTest() override;
 
     void setRunOptions(bool silence, const QByteArray &outputPath);
+    // How often a headless run renders the unpacked scene, 1 to runsummary::maxRuns.
+    void setRenderRuns(int runs);
 
     // The program's exit code as the run left it: 0, unsavedResultsExitCode after a headless run
     // whose result file could not be written, or 128 + the signal's number after the system
@@ -53,6 +63,8 @@ public:
     bool checkRendererVersion();
     bool checkSystemResources();
     void prepareScene();
+    // Renders the unpacked scene as often as the run asks for, then sums the renders up.
+    void renderEachRun();
     bool clearLastFile();
     bool prepareUnzipDir();
     bool validateZipFile();
@@ -91,12 +103,22 @@ private:
     bool readRenderReport(resultrecord::RenderReport *report);
     resultrecord::ResultValues collectResultValues(const resultrecord::RenderReport &report);
     bool saveResults(const resultrecord::ResultValues &values, QString *outputFullPath);
-    // The end of a headless run: the console report, then the program ends.
+    // The end of a headless render: the console report, then, after the last render, the program
+    // ends.
     void endHeadlessRun(
         const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
     static void setExitCode(int code);
     // The results window, made on first use and kept for every later run.
     displayResults *results();
+    // Adds a completed render to the user's history of runs.
+    void addToHistory(const resultrecord::ResultValues &values);
+    // What went on beside the render, for its line in the history: the conditions and whether
+    // they disturbed the render. Nothing is watched yet, so the line gets none.
+    void describeRunConditions(runhistory::Entry *entry) const;
+    // Counts a completed headless render; true when it was the run's last, whose summary has
+    // then been shown.
+    bool renderCompleted(const resultrecord::ResultValues &values, const QString &resultFile);
+    void showSummary();
 
     QString unzipDir;
     QPoint dragLastPos;
@@ -123,6 +145,8 @@ private:
     QString env;
     bool silence = false;
     QString outputPath;
+    int renderRuns = 1;
+    runsummary::Series series;
     Ui::RenderTest *ui = nullptr;
     QString appDir;
     // When the launcher was started: a report older than that is not this run's.

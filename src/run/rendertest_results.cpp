@@ -138,6 +138,7 @@ bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *
             LOG(WARNING) << "could not write " << outputFullPath->toStdString();
     }
     LOG(INFO) << "Overall Results: " << record.toStdString();
+    addToHistory(values);
     return saved;
 }
 
@@ -150,6 +151,8 @@ void RenderTest::endHeadlessRun(
     // Results that were to be kept and could not be are no success, whatever the console shows.
     if (!saved)
         setExitCode(unsavedResultsExitCode);
+    if (!renderCompleted(values, saved ? outputFullPath : QString()))
+        return;
     displaysystemrelatedinfo::instance()->quitLoop();
     close();
     qApp->quit();
