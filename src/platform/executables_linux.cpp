@@ -1,4 +1,4 @@
-#include "executables.h"
+#include "platform/executables.h"
 
 #include <QHash>
 
@@ -13,6 +13,12 @@ QString executableName(const QString &windowsName)
         {QStringLiteral("vexa_immerse.exe"), QStringLiteral("vexa_immerse")},
     };
     return names.value(windowsName, windowsName);
+}
+
+bool windowsProgramAvailable(const QString &windowsName)
+{
+    return windowsName.compare(QLatin1String("powershell.exe"), Qt::CaseInsensitive) != 0
+        && windowsName.compare(QLatin1String("dxdiag.exe"), Qt::CaseInsensitive) != 0;
 }
 
 } // namespace platform
