@@ -83,7 +83,7 @@ void installFontSubstitutes()
 {
     QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"),
         { QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-          QStringLiteral("Droid Sans Fallback") });
+            QStringLiteral("Droid Sans Fallback") });
 }
 
 QList<QSize> screenSizes()

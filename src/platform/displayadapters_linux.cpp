@@ -139,7 +139,8 @@ QString maker(int vendorId, const QString &databaseVendor)
     if (shortName.hasMatch())
         return shortName.captured(1).trimmed();
     QString name = databaseVendor;
-    for (const char *suffix : { ", Inc.", " Inc.", " Corporation", " Corp.", " Co., Ltd.", " Ltd." }) {
+    for (const char *suffix :
+        { ", Inc.", " Inc.", " Corporation", " Corp.", " Co., Ltd.", " Ltd." }) {
         if (name.endsWith(QLatin1String(suffix))) {
             name.chop(int(qstrlen(suffix)));
             break;
@@ -167,7 +168,8 @@ QString makerFirst(const QString &maker, const QString &model)
 
 QString moduleVersion(const QString &root, const QString &driver)
 {
-    return printable(attribute(root + QStringLiteral("/module/") + driver + QStringLiteral("/version")));
+    return printable(
+        attribute(root + QStringLiteral("/module/") + driver + QStringLiteral("/version")));
 }
 
 // Local memory the kernel tells: amdgpu's total, or the sum of xe's tiles.
@@ -229,8 +231,10 @@ QVector<Candidate> candidates(const QString &root)
         Candidate candidate;
         candidate.device = drm.filePath(card) + QStringLiteral("/device");
         DisplayAdapter &adapter = candidate.adapter;
-        const qint64 vendor = hexNumber(attribute(candidate.device + QStringLiteral("/vendor")), 0xFFFF);
-        const qint64 type = hexNumber(attribute(candidate.device + QStringLiteral("/class")), 0xFFFFFF);
+        const qint64 vendor
+            = hexNumber(attribute(candidate.device + QStringLiteral("/vendor")), 0xFFFF);
+        const qint64 type
+            = hexNumber(attribute(candidate.device + QStringLiteral("/class")), 0xFFFFFF);
         // Display controllers only (VGA, XGA, 3D and others of the class).
         if (vendor <= 0 || vendor == 0xFFFF || type < 0 || (type >> 16) != 0x03)
             continue;
@@ -244,11 +248,15 @@ QVector<Candidate> candidates(const QString &root)
         seen.insert(identity);
         adapter.key = keyFor(identity.isEmpty() ? card : identity);
         adapter.vendorId = int(vendor);
-        adapter.deviceId = int(qMax<qint64>(0, hexNumber(attribute(candidate.device + QStringLiteral("/device")), 0xFFFF)));
-        adapter.revisionId = int(qMax<qint64>(0, hexNumber(attribute(candidate.device + QStringLiteral("/revision")), 0xFF)));
-        adapter.primary = attribute(candidate.device + QStringLiteral("/boot_vga")) == QLatin1String("1");
+        adapter.deviceId = int(qMax<qint64>(
+            0, hexNumber(attribute(candidate.device + QStringLiteral("/device")), 0xFFFF)));
+        adapter.revisionId = int(qMax<qint64>(
+            0, hexNumber(attribute(candidate.device + QStringLiteral("/revision")), 0xFF)));
+        adapter.primary
+            = attribute(candidate.device + QStringLiteral("/boot_vga")) == QLatin1String("1");
         adapter.driver = driverOf(candidate.device, uevent);
-        candidate.productName = printable(attribute(candidate.device + QStringLiteral("/product_name")));
+        candidate.productName
+            = printable(attribute(candidate.device + QStringLiteral("/product_name")));
         found.append(candidate);
     }
     return found;

@@ -6,19 +6,25 @@
 #include <QFile>
 #include <QHash>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pci/pci.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform::pciids {
 
 namespace {
 
 // The library is loaded only when a name is asked for, and let go again at once: a run needs it
-// for a moment, and it brings udev and zlib along.
+// for a moment, and it brings udev and zlib along. It is loaded before the child process starts,
+// so that the child only calls it.
 class PciLibrary
 {
 public:
@@ -28,9 +34,9 @@ public:
         if (!handle)
             return;
         alloc = reinterpret_cast<Alloc>(dlsym(handle, "pci_alloc"));
-        cleanup = reinterpret_cast<Cleanup>(dlsym(handle, "pci_cleanup"));
         lookupName = reinterpret_cast<LookupName>(dlsym(handle, "pci_lookup_name"));
-        setNameListPath = reinterpret_cast<SetNameListPath>(dlsym(handle, "pci_set_name_list_path"));
+        setNameListPath
+            = reinterpret_cast<SetNameListPath>(dlsym(handle, "pci_set_name_list_path"));
     }
     PciLibrary(const PciLibrary &) = delete;
     PciLibrary &operator=(const PciLibrary &) = delete;
@@ -40,15 +46,13 @@ public:
             dlclose(handle);
     }
 
-    bool usable() const { return alloc && cleanup && lookupName && setNameListPath; }
+    bool usable() const { return alloc && lookupName && setNameListPath; }
 
     using Alloc = pci_access *(*)();
-    using Cleanup = void (*)(pci_access *);
     using LookupName = char *(*)(pci_access *, char *, int, int, ...);
     using SetNameListPath = void (*)(pci_access *, char *, int);
 
     Alloc alloc = nullptr;
-    Cleanup cleanup = nullptr;
     LookupName lookupName = nullptr;
     SetNameListPath setNameListPath = nullptr;
 
@@ -77,14 +81,31 @@ QString nameText(const char *name)
                 : QString();
 }
 
-bool lookUpUncached(const QByteArray &path, const QVector<Ids> &devices, QVector<Names> &names)
+// Writes the whole buffer; false when the reader went away.
+bool writeAll(int fd, const char *data, size_t size)
 {
-    const PciLibrary library;
-    if (!library.usable())
-        return false;
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// In the child: looks the devices up and writes "1" and each vendor and device name ended by a
+// NUL to the pipe, or "0" when the database cannot be read. Uses nothing of Qt.
+[[noreturn]] void answerInChild(
+    const PciLibrary &library, const QByteArray &path, const QVector<Ids> &devices, int fd)
+{
     pci_access *access = library.alloc();
-    if (!access)
-        return false;
+    if (!access) {
+        writeAll(fd, "0", 1);
+        ::_exit(0);
+    }
     access->error = onError;
     access->warning = onMessage;
     access->debug = onMessage;
@@ -95,25 +116,71 @@ bool lookUpUncached(const QByteArray &path, const QVector<Ids> &devices, QVector
     // Nothing that needs unwinding lives between here and the jump back.
     std::jmp_buf jump;
     unreadableDatabase = &jump;
-    bool read = false;
-    QVector<Names> found(devices.size());
+    std::string answer = "1";
     if (setjmp(jump) == 0) {
-        for (int i = 0; i < devices.size(); ++i) {
+        for (const Ids &ids : devices) {
             char vendor[256] = {};
             char device[256] = {};
-            const int vendorId = devices.at(i).vendor;
-            const int deviceId = devices.at(i).device;
-            found[i].vendor = nameText(library.lookupName(
-                access, vendor, sizeof vendor, PCI_LOOKUP_VENDOR | lookupFlags, vendorId));
-            found[i].device = nameText(library.lookupName(access, device, sizeof device,
-                PCI_LOOKUP_DEVICE | lookupFlags, vendorId, deviceId));
+            const char *vendorName = library.lookupName(
+                access, vendor, sizeof vendor, PCI_LOOKUP_VENDOR | lookupFlags, ids.vendor);
+            const char *deviceName = library.lookupName(access, device, sizeof device,
+                PCI_LOOKUP_DEVICE | lookupFlags, ids.vendor, ids.device);
+            answer.append(vendorName ? vendorName : "").push_back('\0');
+            answer.append(deviceName ? deviceName : "").push_back('\0');
         }
-        read = access->id_load_failed == 0;
+        if (access->id_load_failed != 0)
+            answer = "0";
+    } else {
+        answer = "0";
     }
-    unreadableDatabase = nullptr;
-    library.cleanup(access);
-    names = read ? found : QVector<Names>(devices.size());
-    return read;
+    writeAll(fd, answer.data(), answer.size());
+    ::_exit(0);
+}
+
+// The library reads the whole database into memory, a couple of MB for a moment: it does so in
+// a child process of its own, so that the benchmark's own memory never holds it (and a database
+// that breaks the library cannot break the benchmark).
+bool lookUpUncached(const QByteArray &path, const QVector<Ids> &devices, QVector<Names> &names)
+{
+    names = QVector<Names>(devices.size());
+    const PciLibrary library;
+    if (!library.usable())
+        return false;
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        answerInChild(library, path, devices, pipe[1]);
+    }
+    ::close(pipe[1]);
+    QByteArray answer;
+    if (child > 0) {
+        // Two names of at most 256 bytes per device, and the mark.
+        const int limit = 1 + devices.size() * 2 * 257;
+        char buffer[4096];
+        while (answer.size() <= limit) {
+            const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            answer.append(buffer, int(got));
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    }
+    ::close(pipe[0]);
+
+    const QList<QByteArray> parts = answer.mid(1).split('\0');
+    if (!answer.startsWith('1') || parts.size() != devices.size() * 2 + 1)
+        return false;
+    for (int i = 0; i < devices.size(); ++i) {
+        names[i].vendor = nameText(parts.at(2 * i).constData());
+        names[i].device = nameText(parts.at(2 * i + 1).constData());
+    }
+    return true;
 }
 
 } // namespace

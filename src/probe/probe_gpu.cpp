@@ -240,8 +240,10 @@ void displaysystemrelatedinfo::getGPUInfoFromDxdiag(QList<GPUInfo> &list, QStrin
     LOG(INFO) << "deviceLog path " << text(path);
 
     // Only a plain file is read: anything else at the path could block or never end.
-    if (!QFileInfo(path).isFile() && !platform::windowsProgramAvailable(QStringLiteral("dxdiag.exe"))) {
-        LOG(INFO) << "deviceLog not exist, dxdiag.exe is not available here, skip get gpu from dxdiag";
+    if (!QFileInfo(path).isFile()
+        && !platform::windowsProgramAvailable(QStringLiteral("dxdiag.exe"))) {
+        LOG(INFO)
+            << "deviceLog not exist, dxdiag.exe is not available here, skip get gpu from dxdiag";
         return;
     }
     if (!QFileInfo(path).isFile()) {

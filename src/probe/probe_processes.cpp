@@ -13,9 +13,8 @@ void displaysystemrelatedinfo::getUsedGPUMemory(float &usedMemory, const GPUInfo
     // The host's driver counts the memory in use on the chosen card; nothing counts it when no
     // driver says.
     quint64 bytes = 0;
-    const QString printed = platform::videoMemoryInUse(gpu.name, bytes)
-        ? gpumemory::megabytesText(bytes)
-        : QString();
+    const QString printed
+        = platform::videoMemoryInUse(gpu.name, bytes) ? gpumemory::megabytesText(bytes) : QString();
     LOG(INFO) << "Used GPU Memory " << printed.toStdString();
     usedMemory = static_cast<float>(gpumemory::parseMegabytes(printed));
     LOG(INFO) << "Used GPU Memory " << usedMemory;

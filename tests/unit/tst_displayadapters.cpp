@@ -99,11 +99,11 @@ void tst_displayadapters::describesEachCard_data()
     QTest::addColumn<QStringList>("adapters"); // name | driver | version | memory
 
     const QString intelUhd = "Intel UHD Graphics 630 | i915 | " + kernel + " | 0";
-    const QString rx6800 = "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel
-        + " | 17179869184";
-    QTest::newRow("Intel integrated") << Cards { intel } << QByteArray() << QStringList { intelUhd };
-    QTest::newRow("AMD with 16 GB")
-        << Cards { busyAmd } << QByteArray() << QStringList { rx6800 };
+    const QString rx6800
+        = "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel + " | 17179869184";
+    QTest::newRow("Intel integrated")
+        << Cards { intel } << QByteArray() << QStringList { intelUhd };
+    QTest::newRow("AMD with 16 GB") << Cards { busyAmd } << QByteArray() << QStringList { rx6800 };
     QTest::newRow("Intel and AMD, in card order")
         << Cards { intel, busyAmd } << QByteArray() << QStringList { intelUhd, rx6800 };
     QTest::newRow("NVIDIA on nouveau")
@@ -160,16 +160,17 @@ void tst_displayadapters::describesEachCard_data()
             { { "mem_info_vram_total", "-8589934592" }, { "revision", "-1" } });
         return Cards { noVendor, junkDevice };
     }() << QByteArray() << QStringList { "AMD Unknown GPU | amdgpu | " + kernel + " | 0" };
-    QTest::newRow("memory of 0, and beyond 64 bits") << Cards {
-        card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu", { { "mem_info_vram_total", "0\n" } }),
-        card("0000:04:00.0", "0x1002", "0x744c", "amdgpu",
-            { { "mem_info_vram_total", "18446744073709551616\n" } })
-    } << QByteArray()
-      << QStringList { "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel + " | 0",
-             "AMD Radeon RX 7900 XT/7900 XTX | amdgpu | " + kernel + " | 0" };
-    QTest::newRow("no driver bound") << Cards { card("0000:00:02.0", "0x8086", "0x3e92", "") }
-                                     << QByteArray()
-                                     << QStringList { "Intel UHD Graphics 630 |  |  | 0" };
+    QTest::newRow("memory of 0, and beyond 64 bits")
+        << Cards { card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
+                       { { "mem_info_vram_total", "0\n" } }),
+               card("0000:04:00.0", "0x1002", "0x744c", "amdgpu",
+                   { { "mem_info_vram_total", "18446744073709551616\n" } }) }
+        << QByteArray()
+        << QStringList { "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel + " | 0",
+               "AMD Radeon RX 7900 XT/7900 XTX | amdgpu | " + kernel + " | 0" };
+    QTest::newRow("no driver bound")
+        << Cards { card("0000:00:02.0", "0x8086", "0x3e92", "") } << QByteArray()
+        << QStringList { "Intel UHD Graphics 630 |  |  | 0" };
     QTest::newRow("one device under two card names")
         << Cards { intel, intel } << QByteArray() << QStringList { intelUhd };
 }
@@ -190,7 +191,8 @@ void tst_displayadapters::describesEachCard()
     if (database == "missing") {
         qputenv("VEXA_PCI_IDS", QFile::encodeName(dir->filePath("pci.ids")));
     } else if (database == "junk") {
-        QVERIFY(testsupport::writeFile(dir->filePath("pci.ids"), "8086  Intel\n\t\t\tnot a line\n"));
+        QVERIFY(
+            testsupport::writeFile(dir->filePath("pci.ids"), "8086  Intel\n\t\t\tnot a line\n"));
         qputenv("VEXA_PCI_IDS", QFile::encodeName(dir->filePath("pci.ids")));
     } else if (database.startsWith("<module ")) {
         const QList<QByteArray> words = database.chopped(1).split(' ');
@@ -262,17 +264,17 @@ void tst_displayadapters::memoryInUse_data()
     QTest::addColumn<quint64>("bytes");
 
     const QString rx6800 = "AMD Radeon RX 6800/6800 XT / 6900 XT";
-    QTest::newRow("amdgpu's count") << Cards { intel, busyAmd } << rx6800 << true
-                                    << quint64(13958643712);
+    QTest::newRow("amdgpu's count")
+        << Cards { intel, busyAmd } << rx6800 << true << quint64(13958643712);
     QTest::newRow("amdgpu's count of nothing in use")
         << Cards { card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
                { { "mem_info_vram_total", "17179869184\n" }, { "mem_info_vram_used", "0\n" } }) }
         << rx6800 << true << quint64(0);
     QTest::newRow("NVIDIA's management library")
-        << Cards { card("0000:01:00.0", "0x10de", "0x2684", "nvidia") }
-        << "NVIDIA GeForce RTX 4080" << true << quint64(17171480576 / 4);
-    QTest::newRow("a driver that does not count") << Cards { intel, busyAmd }
-                                                  << "Intel UHD Graphics 630" << false << quint64(0);
+        << Cards { card("0000:01:00.0", "0x10de", "0x2684", "nvidia") } << "NVIDIA GeForce RTX 4080"
+        << true << quint64(17171480576 / 4);
+    QTest::newRow("a driver that does not count")
+        << Cards { intel, busyAmd } << "Intel UHD Graphics 630" << false << quint64(0);
     QTest::newRow("a card the host does not have")
         << Cards { busyAmd } << "NVIDIA GeForce RTX 3080" << false << quint64(0);
     QTest::newRow("no card chosen") << Cards { busyAmd } << QString() << false << quint64(0);
@@ -280,11 +282,10 @@ void tst_displayadapters::memoryInUse_data()
         << Cards { card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
                { { "mem_info_vram_total", "17179869184\n" }, { "mem_info_vram_used", "-5\n" } }) }
         << rx6800 << false << quint64(0);
-    QTest::newRow("a count beyond the card's size")
-        << Cards { card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
-               { { "mem_info_vram_total", "17179869184\n" },
-                   { "mem_info_vram_used", "17179869185\n" } }) }
-        << rx6800 << false << quint64(0);
+    QTest::newRow("a count beyond the card's size") << Cards { card("0000:03:00.0", "0x1002",
+        "0x73bf", "amdgpu",
+        { { "mem_info_vram_total", "17179869184\n" }, { "mem_info_vram_used", "17179869185\n" } }) }
+                                                    << rx6800 << false << quint64(0);
 }
 
 void tst_displayadapters::memoryInUse()

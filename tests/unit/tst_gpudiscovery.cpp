@@ -102,14 +102,17 @@ void tst_gpudiscovery::writeCard(const QString &card, const Attributes &attribut
 {
     Attributes files = attributes;
     SysfsTree::Card made;
-    made.address = QStringLiteral("0000:%1:00.0").arg(card.midRef(4).toInt() + 1, 2, 10, QLatin1Char('0'));
+    made.address
+        = QStringLiteral("0000:%1:00.0").arg(card.midRef(4).toInt() + 1, 2, 10, QLatin1Char('0'));
     made.vendor = files.take(QStringLiteral("vendor"));
     made.device = files.take(QStringLiteral("device"));
     if (files.contains(QStringLiteral("class")))
         made.deviceClass = files.take(QStringLiteral("class"));
-    made.driver = made.vendor.startsWith("0x8086") ? QStringLiteral("i915") : QStringLiteral("amdgpu");
+    made.driver
+        = made.vendor.startsWith("0x8086") ? QStringLiteral("i915") : QStringLiteral("amdgpu");
     made.files = files;
-    QVERIFY(SysfsTree(sandbox->path() + QStringLiteral("/sys")).addCard(card.midRef(4).toInt(), made));
+    QVERIFY(
+        SysfsTree(sandbox->path() + QStringLiteral("/sys")).addCard(card.midRef(4).toInt(), made));
 }
 
 // A "dxdiag.exe" first on the search path that would write the given report (or nothing, for
@@ -149,8 +152,8 @@ void tst_gpudiscovery::cardsFromAllFourSources()
             { "product_name", "AMD Radeon RX 7900 XTX\n" } });
     // A connector and names that only look like cards are no cards.
     for (const char *name : { "card1-DP-1", "card", "card1234567" })
-        QVERIFY(testsupport::writeFile(sandbox->path() + "/sys/class/drm/" + name + "/device/vendor",
-            "0x1002\n"));
+        QVERIFY(testsupport::writeFile(
+            sandbox->path() + "/sys/class/drm/" + name + "/device/vendor", "0x1002\n"));
     writeCard(QStringLiteral("card2"),
         { { "vendor", "0x1002\n" }, { "device", "0x73bf\n" }, { "mem_info_vram_total", "lots\n" },
             { "product_name", "" } });
@@ -173,17 +176,18 @@ void tst_gpudiscovery::cardsFromAllFourSources()
 
     // An adapter instance without a size is a card of 0 GB; one with an empty Video subkey only
     // is none.
-    const QString report = QStringLiteral("Find 9 GPU Cards:\n"
-                                          "GPU 0: Intel(R) UHD Graphics 630 1 GB 31.0.101.2111\n"
-                                          "GPU 1: Microsoft Basic Display Adapter 0 GB 10.0.22621.1\n"
-                                          "GPU 2: Unknown GPU 0 GB \n"
-                                          "GPU 3: Parsec Virtual Display Adapter 0 GB \n"
-                                          "GPU 4: NVIDIA GeForce RTX 4080 16 GB 550.54\n"
-                                          "GPU 5: AMD Radeon RX 7900 XTX 24 GB 3.57.0\n"
-                                          "GPU 6: AMD Radeon RX 6800/6800 XT / 6900 XT 0 GB 3.57.0\n"
-                                          "GPU 7: AMD Radeon RX 7900 XTX 24 GB 31.0.21001.45002\n"
-                                          "GPU 8: Microsoft Basic Render Driver 0 GB 10.0.22621.1\n"
-                                          "\n");
+    const QString report
+        = QStringLiteral("Find 9 GPU Cards:\n"
+                         "GPU 0: Intel(R) UHD Graphics 630 1 GB 31.0.101.2111\n"
+                         "GPU 1: Microsoft Basic Display Adapter 0 GB 10.0.22621.1\n"
+                         "GPU 2: Unknown GPU 0 GB \n"
+                         "GPU 3: Parsec Virtual Display Adapter 0 GB \n"
+                         "GPU 4: NVIDIA GeForce RTX 4080 16 GB 550.54\n"
+                         "GPU 5: AMD Radeon RX 7900 XTX 24 GB 3.57.0\n"
+                         "GPU 6: AMD Radeon RX 6800/6800 XT / 6900 XT 0 GB 3.57.0\n"
+                         "GPU 7: AMD Radeon RX 7900 XTX 24 GB 31.0.21001.45002\n"
+                         "GPU 8: Microsoft Basic Render Driver 0 GB 10.0.22621.1\n"
+                         "\n");
     QCOMPARE(count(report + hyphens), 1);
 
     // Each source says what it found, once per call.
@@ -382,10 +386,9 @@ void tst_gpudiscovery::amdDevices_data()
         { "vendor", "0x1002\n" }, { "device", "0xzzzz" }, { "revision", "-1" },
         { "mem_info_vram_total", "-8589934592" }, { "product_name", "Radeon\tPRO\x01 W7900\n" }
     } << "Device id:   0" << QStringList { "AMD Radeon PRO W7900 | 0 GB | " + kernel };
-    QTest::newRow("AMD device of another class")
-        << Attributes { { "vendor", "0x1002\n" }, { "device", "0xab28\n" },
-               { "class", "0x040300\n" } }
-        << "Failed to initialize AGS Library\n" << QStringList();
+    QTest::newRow("AMD device of another class") << Attributes {
+        { "vendor", "0x1002\n" }, { "device", "0xab28\n" }, { "class", "0x040300\n" }
+    } << "Failed to initialize AGS Library\n" << QStringList();
     QTest::newRow("one byte over 8 GB") << Attributes {
         { "vendor", "0x1002\n" }, { "device", "0x73ff\n" },
         { "mem_info_vram_total", "8589934593\n" }, { "product_name", "AMD Radeon RX 6600\n" }

@@ -62,8 +62,7 @@ void tst_gpumemory::megabytesText_data()
     QTest::newRow("rounded to two decimals") << quint64(1048576 + 5242) << "1";
     QTest::newRow("rounded up") << quint64(1048576 + 10486) << "1.01";
     QTest::newRow("nothing") << quint64(0) << "0";
-    QTest::newRow("the largest count") << std::numeric_limits<quint64>::max()
-                                       << "17592186044416";
+    QTest::newRow("the largest count") << std::numeric_limits<quint64>::max() << "17592186044416";
 }
 
 void tst_gpumemory::megabytesText()
@@ -87,16 +86,20 @@ void tst_gpumemory::asksTheHost_data()
 
     const QString amd = QStringLiteral("AMD Radeon RX 6800/6800 XT / 6900 XT");
     QTest::newRow("13 GB in use") << QByteArray("13958643712\n") << amd << 13312.0f
-                                  << "Used GPU Memory 13312" << "Used GPU Memory 13312";
+                                  << "Used GPU Memory 13312"
+                                  << "Used GPU Memory 13312";
     QTest::newRow("part of a MB") << QByteArray("537657344\n") << amd << 512.75f
-                                  << "Used GPU Memory 512.75" << "Used GPU Memory 512.75";
+                                  << "Used GPU Memory 512.75"
+                                  << "Used GPU Memory 512.75";
     QTest::newRow("nothing in use") << QByteArray("0\n") << amd << 0.0f << "Used GPU Memory 0"
                                     << "Used GPU Memory 0";
     QTest::newRow("a driver that does not count")
-        << QByteArray() << amd << 0.0f << "Used GPU Memory " << "Used GPU Memory 0";
-    QTest::newRow("another card chosen") << QByteArray("13958643712\n")
-                                         << QStringLiteral("NVIDIA GeForce RTX 3080") << 0.0f
-                                         << "Used GPU Memory " << "Used GPU Memory 0";
+        << QByteArray() << amd << 0.0f << "Used GPU Memory "
+        << "Used GPU Memory 0";
+    QTest::newRow("another card chosen")
+        << QByteArray("13958643712\n") << QStringLiteral("NVIDIA GeForce RTX 3080") << 0.0f
+        << "Used GPU Memory "
+        << "Used GPU Memory 0";
 }
 
 void tst_gpumemory::asksTheHost()
