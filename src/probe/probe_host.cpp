@@ -1,9 +1,9 @@
-#include "displaysystemrelatedinfo.h"
+#include "probe/displaysystemrelatedinfo.h"
 
-#include "hostinfo.h"
 #include "platform/display.h"
 #include "platform/memorystatus.h"
 #include "platform/registry.h"
+#include "probe/hostinfo.h"
 
 #include <glog/logging.h>
 

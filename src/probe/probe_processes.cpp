@@ -1,9 +1,9 @@
-#include "displaysystemrelatedinfo.h"
+#include "probe/displaysystemrelatedinfo.h"
 
-#include "gpumemory.h"
 #include "platform/displayadapters.h"
 #include "platform/processes.h"
-#include "rendererprocess.h"
+#include "probe/gpumemory.h"
+#include "probe/rendererprocess.h"
 
 #include <glog/logging.h>
 
