@@ -60,10 +60,11 @@ bool isHostHive(const QString &hive)
 }
 
 // The store's own display adapters, when it has any, describe the machine instead of the host.
+// The key is the Video key or one below it, spelt as the store spells it.
 bool storeHasAdapters(const QSettings &key)
 {
     QSettings store(key.fileName(), key.format());
-    store.beginGroup(videoGroup);
+    store.beginGroup(key.group().left(videoGroup.size()));
     return !store.childGroups().isEmpty();
 }
 
