@@ -53,6 +53,7 @@ private slots:
     void describesEachCard_data();
     void describesEachCard();
     void answersTheRegistrysAdapterKeys();
+    void storeWithAdaptersOfItsOwn_data();
     void storeWithAdaptersOfItsOwn();
     void memoryInUse_data();
     void memoryInUse();
@@ -245,15 +246,30 @@ void tst_displayadapters::answersTheRegistrysAdapterKeys()
 
 // A store that describes a machine's adapters itself (copied from Windows, or a test's) is the
 // machine's description; the host's cards are not mixed into it.
+void tst_displayadapters::storeWithAdaptersOfItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("key"); // the adapter instance's key as the store spells it
+
+    QTest::newRow("spelt as Windows spells it")
+        << QByteArray("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{ABC}\\0000");
+    QTest::newRow("spelt in other letter case")
+        << QByteArray("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\VIDEO\\{ABC}\\0000");
+}
+
 void tst_displayadapters::storeWithAdaptersOfItsOwn()
 {
+    QFETCH(QByteArray, key);
     QVERIFY(build({ intel }));
     QVERIFY(testsupport::writeFile(dir->filePath("registry/HKEY_LOCAL_MACHINE.reg"),
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{ABC}\\0000]\r\n"
-        "\"DriverDesc\"=\"Stored card\"\r\n"));
+        "Windows Registry Editor Version 5.00\r\n\r\n[" + key
+            + "]\r\n\"DriverDesc\"=\"Stored card\"\r\n"));
     const auto video = platform::openRegistryKey(videoKey);
     QCOMPARE(platform::registryChildGroups(*video), QStringList { "{ABC}" });
+    video->beginGroup("{ABC}");
+    QCOMPARE(platform::registryChildGroups(*video), QStringList { "0000" });
+    video->beginGroup("0000");
+    QCOMPARE(platform::registryValue(*video, "DriverDesc").toString(), QString("Stored card"));
+    QVERIFY(!platform::registryContains(*video, "DriverVersion"));
 }
 
 void tst_displayadapters::memoryInUse_data()
