@@ -2,6 +2,7 @@
 #include "console.h"
 #include "display.h"
 #include "eula.h"
+#include "executables.h"
 #include "instanceguard.h"
 #include "language.h"
 #include "registry.h"
@@ -65,7 +66,8 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !platform::displayReachable())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QDir::setCurrent(startup::programFolder(QString::fromLocal8Bit(argv[0])));
+    QDir::setCurrent(
+        startup::programFolder(platform::runningProgramPath(QString::fromLocal8Bit(argv[0]))));
 
     // The windows draw with Qt's raster engine alone. Without this, an X11 desktop loads its
     // OpenGL driver for the first window, which would make the window take twice as long to show.
