@@ -1,13 +1,13 @@
-#include "animationpace.h"
-#include "console.h"
-#include "display.h"
-#include "eula.h"
-#include "executables.h"
-#include "instanceguard.h"
-#include "language.h"
-#include "registry.h"
-#include "rendertest.h"
-#include "startup.h"
+#include "app/animationpace.h"
+#include "app/eula.h"
+#include "app/startup.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/executables.h"
+#include "platform/instanceguard.h"
+#include "platform/language.h"
+#include "platform/registry.h"
+#include "run/rendertest.h"
 
 #include <gflags/gflags.h>
 #include <glog/logging.h>

@@ -1,7 +1,7 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "displaysystemrelatedinfo.h"
-#include "resultrecord.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "run/resultrecord.h"
 
 #include <glog/logging.h>
 

@@ -1,7 +1,7 @@
 // The built program run headless on a sandbox of its own: a renderer installation with the
 // renderer stand-in at its fast setting, a registry folder, an output folder.
-#include "executables.h"
-#include "resultrecord.h"
+#include "platform/executables.h"
+#include "run/resultrecord.h"
 #include "testsupport.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // A windowed run end to end in this process: the benchmark window's run procedure on a sandbox
 // made by make-sandbox, the renderer stand-in at its fast setting, the result record posted to
 // the service stand-in over real TLS, and the results window in its two states.
-#include "displayresults.h"
-#include "rendertest.h"
+#include "results/displayresults.h"
+#include "run/rendertest.h"
 #include "servicestandin.h"
 #include "testca.h"
 #include "testsupport.h"

@@ -1,6 +1,6 @@
 #include "programsandbox.h"
 
-#include "registry.h"
+#include "platform/registry.h"
 
 #include <QDir>
 #include <QFile>
