@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/executables.h"
 #include "platform/instanceguard.h"
 #include "platform/language.h"
 #include "platform/registry.h"
@@ -66,8 +65,7 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !platform::displayReachable())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QDir::setCurrent(
-        startup::programFolder(platform::runningProgramPath(QString::fromLocal8Bit(argv[0]))));
+    QDir::setCurrent(startup::programFolder(QString::fromLocal8Bit(argv[0])));
 
     // The windows draw with Qt's raster engine alone. Without this, an X11 desktop loads its
     // OpenGL driver for the first window, which would make the window take twice as long to show.
