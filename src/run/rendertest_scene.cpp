@@ -149,7 +149,7 @@ void RenderTest::prepareScene()
     }
 
     LOG(INFO) << "unzip done";
-    renderProject();
+    renderEachRun();
 }
 
 bool RenderTest::clearLastFile()
