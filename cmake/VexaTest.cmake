@@ -24,6 +24,10 @@ function(vexa_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABEL}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=;LC_MESSAGES=;QT_SCALE_FACTOR=;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/data")
+    # A program that a test starts without a guard folder of its sandbox's meets only the
+    # instances of the same test, never the user's or those of another build.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+        "VEXA_INSTANCE_DIR=${CMAKE_BINARY_DIR}/tests/instance-${name}")
     # On a desktop, what Qt's D-Bus thread leaves behind is named only deep in its stack (the
     # libraries on the way keep no frame pointers); full stacks are slow to take, so only the
     # tests that run programs on a desktop take them.

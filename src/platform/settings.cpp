@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/instanceguard.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -45,6 +47,11 @@ QString meminfoFile()
     return fromEnvironment("VEXA_MEMINFO_FILE", QStringLiteral("/proc/meminfo"));
 }
 
+QString pciIdsPath()
+{
+    return qEnvironmentVariable("VEXA_PCI_IDS");
+}
+
 // The maker's hosts are not known yet; the defaults are reserved names that never resolve.
 QString apiHostTest() { return fromEnvironment("VEXA_API_HOST_TEST", QStringLiteral("api-test.vexa.example")); }
 QString apiHostPre() { return fromEnvironment("VEXA_API_HOST_PRE", QStringLiteral("api-pre.vexa.example")); }
@@ -64,6 +71,11 @@ int serviceTimeoutMs()
     bool ok = false;
     const int value = qEnvironmentVariableIntValue("VEXA_SERVICE_TIMEOUT_MS", &ok);
     return ok && value > 0 ? value : 30000;
+}
+
+QString instanceDir()
+{
+    return fromEnvironment("VEXA_INSTANCE_DIR", platform::defaultInstanceFolder());
 }
 
 } // namespace settings

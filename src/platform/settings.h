@@ -13,10 +13,12 @@ QString registryDir();
 QString userLogDir();
 // NVIDIA's management library, loaded at run time.
 QString nvidiaLibraryPath();
-// Root of the sysfs tree in which AMD devices are looked for.
+// Root of the sysfs tree in which graphics devices and their drivers are looked for.
 QString sysfsRoot();
 // The kernel's memory report, from which total and available memory are read.
 QString meminfoFile();
+// The PCI ID database that names graphics devices; empty for the PCI library's own.
+QString pciIdsPath();
 
 // Service hosts ("host" or "host:port") for the environment words of the renderer's config.
 QString apiHostTest();
@@ -30,5 +32,7 @@ QString webHostUsa();
 QString serviceCaFile();
 // Time after which a submission that got no reply counts as refused.
 int serviceTimeoutMs();
+// Folder of the single-instance guard: instances that share it never run at the same time.
+QString instanceDir();
 
 } // namespace settings

@@ -1,7 +1,8 @@
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
-#include "rendertestaccess.h"
 #include "run/rendertest.h"
+#include "rendertestaccess.h"
+#include "sysfstree.h"
 #include "testsupport.h"
 
 #include <glog/logging.h>
@@ -16,15 +17,18 @@
 
 namespace {
 
-// One graphics card of 8 GB, as the display adapter keys describe it.
-const char *const registryWithCard
-    = "REGEDIT4\n\n"
-      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{5A1F}\\0000]\n"
-      "\"DriverDesc\"=\"Vexa Test Adapter\"\n"
-      "\"DriverVersion\"=\"31.0.15.3623\"\n"
-      "\"HardwareInformation.qwMemorySize\"=hex(b):00,00,00,00,02,00,00,00\n\n"
-      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{5A1F}\\Video]\n"
-      "\"Service\"=\"vexatest\"\n";
+// One graphics card of 8 GB, as the kernel describes it; its driver counts the memory in use.
+SysfsTree::Card cardWithUse(const QByteArray &usedBytes)
+{
+    SysfsTree::Card card;
+    card.address = "0000:03:00.0";
+    card.vendor = "0x1002";
+    card.device = "0x73ff";
+    card.driver = "amdgpu";
+    card.files
+        = { { "mem_info_vram_total", "8589934592\n" }, { "mem_info_vram_used", usedBytes + '\n' } };
+    return card;
+}
 
 const QString runningBanner = QStringLiteral("Checking if Vexa Render is running...");
 const QString gpuBanner = QStringLiteral("Checking GPU Information...");
@@ -85,20 +89,17 @@ void tst_preflightstage::initTestCase()
     google::SetLogDestination(google::WARNING, (glogDir + "/warning_").toLocal8Bit().constData());
     google::SetLogDestination(google::ERROR, (glogDir + "/error_").toLocal8Bit().constData());
 
-    QVERIFY(testsupport::writeFile(
-        sandbox.filePath("registry/HKEY_LOCAL_MACHINE.reg"), registryWithCard));
-    QVERIFY(QDir().mkpath(sandbox.filePath("sys")));
+    QVERIFY(QDir().mkpath(sandbox.filePath("registry")));
     qputenv("VEXA_REGISTRY_DIR", sandbox.filePath("registry").toLocal8Bit());
     qputenv("VEXA_SYSFS_ROOT", sandbox.filePath("sys").toLocal8Bit());
     qputenv("VEXA_NVML_LIBRARY", sandbox.filePath("no-such-library.so").toLocal8Bit());
-    qputenv("PATH", sandbox.filePath("bin").toLocal8Bit() + ':' + qgetenv("PATH"));
     qputenv("VEXA_MEMINFO_FILE", sandbox.filePath("meminfo").toLocal8Bit());
 }
 
 void tst_preflightstage::checkSystemResources_data()
 {
     QTest::addColumn<bool>("rendererRunning");
-    QTest::addColumn<QString>("usedMB"); // what the video-memory query prints
+    QTest::addColumn<QByteArray>("usedBytes"); // what the card's driver counts
     QTest::addColumn<int>("totalGB"); // the machine's memory
     QTest::addColumn<int>("availableGB"); // of which this much is available
     QTest::addColumn<bool>("passes");
@@ -108,19 +109,19 @@ void tst_preflightstage::checkSystemResources_data()
     QTest::addColumn<QStringList>("notLogged");
 
     QTest::newRow("renderer running")
-        << true << "0" << 16 << 12 << false << "Test failed"
+        << true << QByteArray("0") << 16 << 12 << false << "Test failed"
         << "Vexa Render is running. Please exit first.\t⚠"
         << QStringList { runningBanner,
                "Vexa Render is Running in your computer, please shut it down and try again" }
         << QStringList { "Vexa Render is not Running", gpuBanner };
     QTest::newRow("8 GB card with 4300 MB in use")
-        << false << "4300" << 16 << 12 << false << "Test failed"
+        << false << QByteArray("4508876800") << 16 << 12 << false << "Test failed"
         << "The remaining video memory is less than4GB. Please close some software first.\t⚠"
         << QStringList { "Vexa Render is not Running", gpuBanner, "total : 8 Available : 3.80078",
                "It is below minimal requirement :4GB" }
         << QStringList { memoryBanner };
     QTest::newRow("8 GB card with 4096 MB in use")
-        << false << "4096" << 16 << 12 << true << "Hardware Test"
+        << false << QByteArray("4294967296") << 16 << 12 << true << "Hardware Test"
         << "RAM Check..."
         << QStringList { "Vexa Render is not Running", gpuBanner, "total : 8 Available : 4",
                memoryBanner, "Total Memory ", "Checking CPU Information...",
@@ -128,7 +129,7 @@ void tst_preflightstage::checkSystemResources_data()
         << QStringList { "It is below minimal requirement" };
     // Memory in use by others counts, however much the machine has.
     QTest::newRow("7 GB of 16 GB available")
-        << false << "0" << 16 << 7 << false << "Test failed"
+        << false << QByteArray("0") << 16 << 7 << false << "Test failed"
         << "The remaining RAM is less than 8GB. Please close some software first.\t⚠"
         << QStringList { memoryBanner, "Total Memory 16 GB. The available Memory 7 GB",
                "It is below minimal requirement :8" }
@@ -138,7 +139,7 @@ void tst_preflightstage::checkSystemResources_data()
 void tst_preflightstage::checkSystemResources()
 {
     QFETCH(bool, rendererRunning);
-    QFETCH(QString, usedMB);
+    QFETCH(QByteArray, usedBytes);
     QFETCH(int, totalGB);
     QFETCH(int, availableGB);
     QFETCH(bool, passes);
@@ -147,17 +148,12 @@ void tst_preflightstage::checkSystemResources()
     QFETCH(QStringList, logged);
     QFETCH(QStringList, notLogged);
 
-    const QString bin = sandbox.filePath("bin");
-    QVERIFY(testsupport::writeFile(
-        bin + "/powershell.exe", "#!/bin/sh\necho " + usedMB.toUtf8() + "\n"));
-    QVERIFY(QFile::setPermissions(bin + "/powershell.exe", QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(SysfsTree(sandbox.filePath("sys")).addCard(0, cardWithUse(usedBytes)));
 
     const auto kilobytes = [](int gigabytes) { return QByteArray::number(gigabytes * 1048576); };
     QVERIFY(testsupport::writeFile(sandbox.filePath("meminfo"),
-        "MemTotal:       " + kilobytes(totalGB)
-            + " kB\nMemFree:         1024 kB\n"
-              "MemAvailable:   "
-            + kilobytes(availableGB) + " kB\n"));
+        "MemTotal:       " + kilobytes(totalGB) + " kB\nMemFree:         1024 kB\n"
+        "MemAvailable:   " + kilobytes(availableGB) + " kB\n"));
 
     QTemporaryDir installDir(sandbox.filePath("install-XXXXXX"));
     const QString installPath = installDir.filePath("Vexa Render");
