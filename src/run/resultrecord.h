@@ -24,11 +24,11 @@ struct RenderReport
 // The most of a report file that is read; the renderer's report is a few hundred bytes.
 constexpr qint64 maxReportBytes = 1 << 20;
 
-// Reads the report's text (the file's UTF-8 up to its first NUL byte). Text that is not a JSON object reads as
-// an empty object, which has no "items". Times are whole milliseconds, cut toward zero; a time
-// below zero or not a number counts as 0 and one beyond the 32-bit range as the longest time an int
-// holds, so that a result is never shown faster or with another sign than the renderer measured. A
-// frame rate below zero or not finite counts as 0.
+// Reads the report's text (the file's UTF-8 up to its first NUL byte). Text that is not a JSON
+// object reads as an empty object, which has no "items". Times are whole milliseconds, cut toward
+// zero; a time below zero or not a number counts as 0 and one beyond the 32-bit range as the
+// longest time an int holds, so that a result is never shown faster or with another sign than the
+// renderer measured. A frame rate below zero or not finite counts as 0.
 RenderReport parseReport(const QString &text);
 
 // Render time in milliseconds from a report number.

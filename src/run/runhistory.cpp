@@ -212,9 +212,8 @@ QString tableText(const QVector<Row> &rows, const QString &path)
         anyDisturbed = anyDisturbed || row.entry.disturbed;
         lines.append({ row.entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")),
             cell(row.entry.rendererVersion), cell(row.entry.renderQuality),
-            QString::number(row.entry.averageFPS, 'f', 2),
-            durationText(row.entry.totalTime), changeText(row),
-            row.entry.disturbed ? QStringLiteral("*") : QString() });
+            QString::number(row.entry.averageFPS, 'f', 2), durationText(row.entry.totalTime),
+            changeText(row), row.entry.disturbed ? QStringLiteral("*") : QString() });
     }
     QVector<int> widths(lines.first().size(), 0);
     for (const QStringList &line : lines) {

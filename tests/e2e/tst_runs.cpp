@@ -148,8 +148,7 @@ void tst_runs::threeRendersAndTheirSummary()
     QCOMPARE(fpsSummary.value("highest").toDouble(), *std::max_element(fps.begin(), fps.end()));
     std::sort(totalTexts.begin(), totalTexts.end());
     const QJsonObject totalSummary = summary.value("totalTime").toObject();
-    QCOMPARE(durationText(int(totalSummary.value("median").toDouble())),
-        totalTexts.at(1));
+    QCOMPARE(durationText(int(totalSummary.value("median").toDouble())), totalTexts.at(1));
 
     // The history holds the three renders with their times in milliseconds.
     const QList<QJsonObject> history = historyLines(sandbox);

@@ -1,7 +1,7 @@
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
-#include "run/rendertest.h"
 #include "rendertestaccess.h"
+#include "run/rendertest.h"
 #include "sysfstree.h"
 #include "testsupport.h"
 
@@ -152,8 +152,10 @@ void tst_preflightstage::checkSystemResources()
 
     const auto kilobytes = [](int gigabytes) { return QByteArray::number(gigabytes * 1048576); };
     QVERIFY(testsupport::writeFile(sandbox.filePath("meminfo"),
-        "MemTotal:       " + kilobytes(totalGB) + " kB\nMemFree:         1024 kB\n"
-        "MemAvailable:   " + kilobytes(availableGB) + " kB\n"));
+        "MemTotal:       " + kilobytes(totalGB)
+            + " kB\nMemFree:         1024 kB\n"
+              "MemAvailable:   "
+            + kilobytes(availableGB) + " kB\n"));
 
     QTemporaryDir installDir(sandbox.filePath("install-XXXXXX"));
     const QString installPath = installDir.filePath("Vexa Render");

@@ -431,7 +431,8 @@ void tst_scenestage::secondRunDeletesTheFirstScene()
 
     QVERIFY(!QFileInfo::exists(firstUnzipDir + "BenchmarkScene"));
     QVERIFY(!QFileInfo::exists(firstUnzipDir + "BenchmarkScene_CN"));
-    QVERIFY2(log.containsInOrder({ "absolute .7z Path : ", "the zip has been upzipped before, deleting...",
+    QVERIFY2(log.containsInOrder(
+                 { "absolute .7z Path : ", "the zip has been upzipped before, deleting...",
                      "the zip has been upzipped before, deleting...", "deleted",
                      "7z.exe or 7z.dll does not exist" }),
         qPrintable(log.lines().join('\n')));
