@@ -10,8 +10,11 @@ namespace settings {
 QString registryDir();
 // NVIDIA's management library, loaded at run time.
 QString nvidiaLibraryPath();
-// Root of the sysfs tree in which AMD devices are looked for.
+// Root of the sysfs tree in which AMD devices, processor clocks, throttle counters and power
+// supplies are looked for.
 QString sysfsRoot();
+// Root of the proc tree from which the processor time of the host's processes is read.
+QString procRoot();
 
 // Service hosts ("host" or "host:port") for the environment words of the renderer's config.
 QString apiHostTest();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpuinfo.h"
+#include "run/runconditions.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -8,6 +9,8 @@
 #include <QWidget>
 
 class displayResults;
+class QLabel;
+class RenderWatch;
 
 namespace Ui {
 class RenderTest;
@@ -73,6 +76,11 @@ private:
     void showRenderFailed();
     // The results window, made on first use and kept for every later run.
     displayResults *results();
+    // The render's watch: the time elapsed while it runs, its run conditions when it ends.
+    void showElapsed(qint64 ms);
+    void endRenderWatch(RenderWatch &watch);
+    void showRunConditionsWarning();
+    bool showsElapsedTime() const;
 
     QString unzipDir;
     QPoint dragLastPos;
@@ -101,4 +109,7 @@ private:
     QString outputPath;
     Ui::RenderTest *ui = nullptr;
     QString appDir;
+    RunConditions runConditions;
+    QLabel *elapsedLabel = nullptr;
+    QLabel *conditionsWarning = nullptr;
 };

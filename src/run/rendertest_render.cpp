@@ -2,6 +2,7 @@
 
 #include "executables.h"
 #include "renderlaunch.h"
+#include "run/renderwatch.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
@@ -15,6 +16,8 @@
 void RenderTest::renderProject()
 {
     ui->startBtn->hide();
+    runConditions = RunConditions();
+    showRunConditionsWarning();
 
     // Results left by an earlier run must never be read as this run's.
     const QString reportPath = installationFile(QStringLiteral("render_queue_report.txt"));
@@ -56,12 +59,20 @@ void RenderTest::renderProject()
     });
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
         &QEventLoop::quit);
+    // The render's conditions are complete before the results are gathered and shown.
+    RenderWatch watch;
+    if (showsElapsedTime())
+        connect(&watch, &RenderWatch::elapsed, this, &RenderTest::showElapsed);
+    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+        [this, &watch] { endRenderWatch(watch); });
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         &RenderTest::gatherResults);
     if (started) {
         process.start(launcher, arguments, QIODevice::ReadWrite);
-        if (started)
+        if (started) {
+            watch.start();
             loop.exec();
+        }
     }
 
     if (process.state() != QProcess::NotRunning) {

@@ -101,6 +101,9 @@ void RenderTest::gatherResults()
     }
     const QByteArray console = resultrecord::consoleReport(values, outputFullPath, saved);
     std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
+    const QByteArray conditions
+        = runconditions::consoleLines(runConditions, !console.endsWith('\n'));
+    std::fwrite(conditions.constData(), 1, size_t(conditions.size()), stdout);
     std::fflush(stdout);
     displaysystemrelatedinfo::instance()->quitLoop();
     close();

@@ -35,5 +35,6 @@ void RenderTest::showResults(bool ok)
         installerVersion, gpuInfo.name, float(gpuInfo.vram), gpuInfo.driverVersion, cpuInfo,
         availableMemory, osInfo, ok);
     resultsWindow->show();
+    showRunConditionsWarning();
     qDebug() << "Show results";
 }

@@ -401,7 +401,8 @@ void tst_faultmatrix::completedRun()
     }
     QCOMPARE(files.size(), 1);
     const QString path = out + '/' + files.first();
-    QVERIFY2(run.out.endsWith("\n\nThe results above have been saved to " + path.toUtf8()),
+    QVERIFY2(run.out.contains("\n\nThe results above have been saved to " + path.toUtf8()
+                 + "\n\nRun conditions: "),
         run.out.constData());
     const QByteArray text = testsupport::readFile(path);
     const QJsonObject record = QJsonDocument::fromJson(text).object();

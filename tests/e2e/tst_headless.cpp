@@ -32,7 +32,10 @@ const QRegularExpression consoleReport(
     "osVersion: (?<osVersion>[^\n]*)\n"
     "screen: (?<screen>[^\n]*)\n"
     "installerVersion: (?<installerVersion>[^\n]*)\n\n"
-    "(?<saved>\nThe results above (have been|could not be) saved to (?<path>[^\n]+))?\\z");
+    "(?<saved>\nThe results above (have been|could not be) saved to (?<path>[^\n]+))?"
+    "(?(<saved>)\n\n)"
+    "Run conditions: [^\n]*\n"
+    "(The result may be lower than this machine can reach: [^\n]*\n)?\\z");
 
 struct Run
 {
