@@ -112,4 +112,5 @@ private:
     RunConditions runConditions;
     QLabel *elapsedLabel = nullptr;
     QLabel *conditionsWarning = nullptr;
+    QLabel *resultsConditionsWarning = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "rendertest.h"
 
+#include "displayresults.h"
 #include "platform/console.h"
 #include "run/renderwatch.h"
 #include "ui_rendertest.h"
@@ -38,7 +39,8 @@ void RenderTest::showElapsed(qint64 ms)
         elapsedLabel = new QLabel(ui->Title);
         elapsedLabel->setObjectName(QStringLiteral("elapsedTime"));
         elapsedLabel->setStyleSheet(
-            QStringLiteral("QLabel{color:#a1a2a5;font-size:13px;font-weight:normal;}"));
+            QStringLiteral("QLabel{color:#a1a2a5;font-size:13px;font-weight:normal;"
+                           "background:transparent;}"));
         elapsedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     elapsedLabel->setGeometry(ui->Title->rect());
@@ -68,24 +70,45 @@ void RenderTest::endRenderWatch(RenderWatch &watch)
 void RenderTest::showRunConditionsWarning()
 {
     const QString warning = runconditions::warning(runConditions);
-    if (warning.isEmpty()) {
-        if (conditionsWarning)
-            conditionsWarning->hide();
-        return;
+    // The results window opens over the benchmark window: the warning stands above its heading,
+    // in the title strip's free part, where it is read first; on the benchmark window beside
+    // its "Test Again" button. Neither window's own widgets move.
+    struct Place
+    {
+        QWidget *window;
+        QLabel *&label;
+        QRect geometry;
+        Qt::Alignment alignment;
+    };
+    const Place places[] = {
+        { resultsWindow, resultsConditionsWarning, QRect(80, 8, 531, 38),
+            Qt::AlignLeft | Qt::AlignBottom },
+        { this, conditionsWarning, QRect(196, 362, 425, 56), Qt::AlignLeft | Qt::AlignTop },
+    };
+    for (const Place &place : places) {
+        if (!place.window)
+            continue;
+        if (warning.isEmpty()) {
+            if (place.label)
+                place.label->hide();
+            continue;
+        }
+        if (!place.label) {
+            place.label = new QLabel(place.window);
+            place.label->setObjectName(QStringLiteral("runConditionsWarning"));
+            place.label->setGeometry(place.geometry);
+            // A caution's amber on the windows' dark ground.
+            place.label->setStyleSheet(
+                QStringLiteral("QLabel{color:#e8a33d;font-size:12px;background:transparent;}"));
+            place.label->setAlignment(place.alignment);
+            place.label->setWordWrap(true);
+            // Presses go on to the window, which drags by its title strip.
+            place.label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        place.label->setText(QStringLiteral("⚠ ") + warning);
+        place.label->show();
+        place.label->raise();
     }
-    if (!conditionsWarning) {
-        // Beside the result's status and its "Test Again" button, in the free space to the
-        // button's right, in a colour that reads as a caution on the window's dark ground.
-        conditionsWarning = new QLabel(this);
-        conditionsWarning->setObjectName(QStringLiteral("runConditionsWarning"));
-        conditionsWarning->setGeometry(196, 360, 425, 60);
-        conditionsWarning->setStyleSheet(QStringLiteral("QLabel{color:#e8a33d;font-size:12px;}"));
-        conditionsWarning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        conditionsWarning->setWordWrap(true);
-    }
-    conditionsWarning->setText(QStringLiteral("⚠ ") + warning);
-    conditionsWarning->show();
-    conditionsWarning->raise();
 }
 
 // Whether the watch's second ticks have anywhere to show.
