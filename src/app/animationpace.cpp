@@ -10,7 +10,8 @@ AnimationPace::AnimationPace(int frameIntervalMs, QObject *parent)
 void AnimationPace::start()
 {
     QAnimationDriver::start();
-    frames.start(frameIntervalMs, Qt::CoarseTimer, this);
+    if (frameIntervalMs > 0)
+        frames.start(frameIntervalMs, Qt::CoarseTimer, this);
 }
 
 void AnimationPace::stop()

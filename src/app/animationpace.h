@@ -9,6 +9,7 @@
 class AnimationPace : public QAnimationDriver
 {
 public:
+    // An interval of 0 holds every animation still: for a platform that nobody can see.
     explicit AnimationPace(int frameIntervalMs, QObject *parent = nullptr);
 
 protected:

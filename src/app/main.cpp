@@ -71,8 +71,10 @@ int main(int argc, char **argv)
     // OpenGL driver for the first window, which would make the window take twice as long to show.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
-    // Five frames a second are enough for the busy bar, and leave the processor to the render.
-    AnimationPace animationPace(200);
+    // Five frames a second are enough for the busy bar, and leave the processor to the render;
+    // where nobody can see the window, the bar stands still and nothing is drawn.
+    AnimationPace animationPace(
+        startup::platformHasScreen(QGuiApplication::platformName()) ? 200 : 0);
     animationPace.install();
     platform::installFontSubstitutes();
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
@@ -154,7 +156,10 @@ int main(int argc, char **argv)
     instanceGuard.create(1, QSharedMemory::ReadWrite);
 
     window->setRunOptions(FLAGS_silence, QByteArray::fromStdString(FLAGS_outputPath));
-    window->show();
+    if (startup::platformHasScreen(QGuiApplication::platformName()))
+        window->show();
+    else
+        window->showUnseen();
 
     if (FLAGS_silence) {
         if (!platform::attachParentConsole()) {

@@ -68,7 +68,10 @@ public:
     HostSampler(const HostSampler &) = delete;
     HostSampler &operator=(const HostSampler &) = delete;
 
-    HostSample sample();
+    // A render's first and last samples are complete. The ones between hold what must be read
+    // every second; in a namespace view the machine's whole count is not among them.
+    enum class Extent { Complete, Between };
+    HostSample sample(Extent extent = Extent::Complete);
 
     struct Sources;
 

@@ -3,10 +3,15 @@
 #include <QDir>
 #include <QHash>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include <unordered_map>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,6 +46,75 @@ bool readFile(const std::string &path, std::string &text, size_t limit = 4096)
     return ok;
 }
 
+// Files read at every sample stay open and are read again from their start: the proc and sysfs
+// files then write their text anew, and the cost of finding the file by its path is paid once.
+// A file not read in a sample is closed at its end, so that the processes that ended leave
+// nothing open behind.
+class OpenFiles
+{
+public:
+    ~OpenFiles()
+    {
+        for (const auto &entry : files)
+            ::close(entry.second.fd);
+    }
+
+    bool read(const std::string &path, std::string &text, size_t limit = 4096)
+    {
+        auto it = files.find(path);
+        if (it == files.end()) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            it = files.emplace(path, Entry { fd, 0 }).first;
+        }
+        it->second.sample = sample;
+        // Read through a buffer kept from one sample to the next: making the text as long as
+        // its limit first would clear that many bytes every time.
+        text.clear();
+        while (text.size() < limit) {
+            const size_t want = qMin(scratch.size(), limit - text.size());
+            const ssize_t got = ::pread(it->second.fd, scratch.data(), want, off_t(text.size()));
+            if (got < 0) {
+                // A process that ended: its files answer no more.
+                ::close(it->second.fd);
+                files.erase(it);
+                text.clear();
+                return false;
+            }
+            if (got == 0)
+                break;
+            text.append(scratch.data(), size_t(got));
+            if (size_t(got) < want)
+                break;
+        }
+        return true;
+    }
+
+    void endSample()
+    {
+        for (auto it = files.begin(); it != files.end();) {
+            if (it->second.sample != sample) {
+                ::close(it->second.fd);
+                it = files.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ++sample;
+    }
+
+private:
+    struct Entry
+    {
+        int fd;
+        quint64 sample;
+    };
+    std::unordered_map<std::string, Entry> files;
+    std::vector<char> scratch = std::vector<char>(16384);
+    quint64 sample = 0;
+};
+
 bool parseNumber(const char *&p, const char *end, quint64 &value)
 {
     while (p < end && *p == ' ')
@@ -67,13 +141,20 @@ bool readNumber(const std::string &path, quint64 &value, std::string &buffer)
     return parseNumber(p, p + buffer.size(), value);
 }
 
+bool readNumber(OpenFiles &open, const std::string &path, quint64 &value, std::string &buffer)
+{
+    if (!open.read(path, buffer, 64))
+        return false;
+    const char *p = buffer.data();
+    return parseNumber(p, p + buffer.size(), value);
+}
+
 // A process's line in <pid>/stat: its parent, and its own and its waited-for children's time.
 struct ProcessTimes
 {
     qint64 parent = -1;
     quint64 own = 0;
     quint64 children = 0;
-    QString name;
 };
 
 bool parseProcessStat(const std::string &text, ProcessTimes &times)
@@ -84,7 +165,6 @@ bool parseProcessStat(const std::string &text, ProcessTimes &times)
     const size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open)
         return false;
-    times.name = QString::fromUtf8(text.data() + open + 1, int(close - open - 1));
     const char *p = text.data() + close + 1;
     const char *end = text.data() + text.size();
     // Field 3 is the state letter; 4 the parent; 14 to 17 user, system, children's user and
@@ -168,6 +248,7 @@ struct HostSampler::Sources
     };
     QVector<Supply> supplies;
 
+    OpenFiles open;
     std::string buffer;
     std::string statBuffer;
 
@@ -234,13 +315,13 @@ HostSampler::~HostSampler() = default;
 
 bool HostSampler::Sources::processTimes(qint64 pid, ProcessTimes &times)
 {
-    return readFile(procRoot + '/' + std::to_string(pid) + "/stat", buffer, 2048)
+    return open.read(procRoot + '/' + std::to_string(pid) + "/stat", buffer, 2048)
         && parseProcessStat(buffer, times);
 }
 
 void HostSampler::Sources::readMachine(HostSample &s)
 {
-    if (!readFile(procRoot + "/stat", statBuffer, maxStatBytes))
+    if (!open.read(procRoot + "/stat", statBuffer, maxStatBytes))
         return;
     const char *p = statBuffer.data();
     const char *end = p + statBuffer.size();
@@ -290,7 +371,7 @@ void HostSampler::Sources::readProcesses(HostSample &s)
         QVector<qint64> pending;
         auto addChildren = [&](qint64 pid) {
             const std::string id = std::to_string(pid);
-            if (!readFile(procRoot + '/' + id + "/task/" + id + "/children", buffer, 4096))
+            if (!open.read(procRoot + '/' + id + "/task/" + id + "/children", buffer, 4096))
                 return;
             const char *p = buffer.data();
             const char *end = p + buffer.size();
@@ -314,15 +395,18 @@ void HostSampler::Sources::readProcesses(HostSample &s)
     // A PID namespace shows few processes: all of them are read, and what is not the
     // benchmark's is the other programs'.
     QHash<qint64, ProcessTimes> all;
-    const QString root = QString::fromStdString(procRoot);
-    for (const QString &name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QByteArray id = name.toLatin1();
-        if (!isProcessId(id.constData()))
+    DIR *folder = ::opendir(procRoot.c_str());
+    if (!folder)
+        return;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (!isProcessId(entry->d_name))
             continue;
+        const qint64 pid = std::strtoll(entry->d_name, nullptr, 10);
         ProcessTimes times;
-        if (processTimes(id.toLongLong(), times))
-            all.insert(id.toLongLong(), times);
+        if (processTimes(pid, times))
+            all.insert(pid, times);
     }
+    ::closedir(folder);
     if (all.isEmpty())
         return;
     quint64 others = 0;
@@ -359,7 +443,7 @@ void HostSampler::Sources::readClocks(HostSample &s)
     for (const Clock &clock : clocks) {
         ProcessorClock reading;
         reading.maximumKHz = clock.maximumKHz;
-        if (!readNumber(clock.currentPath, reading.currentKHz, buffer))
+        if (!readNumber(open, clock.currentPath, reading.currentKHz, buffer))
             reading.currentKHz = 0;
         s.clocks.append(reading);
     }
@@ -375,14 +459,14 @@ void HostSampler::Sources::readThrottle(HostSample &s)
     bool any = false;
     for (const std::string &path : coreThrottlePaths) {
         quint64 v = 0;
-        if (readNumber(path, v, buffer)) {
+        if (readNumber(open, path, v, buffer)) {
             core += v;
             any = true;
         }
     }
     for (const std::string &path : packageThrottlePaths) {
         quint64 v = 0;
-        if (readNumber(path, v, buffer)) {
+        if (readNumber(open, path, v, buffer)) {
             package = qMax(package, v);
             any = true;
         }
@@ -397,7 +481,7 @@ void HostSampler::Sources::readPower(HostSample &s)
     bool charged = false;
     for (const Supply &supply : supplies) {
         if (!supply.statusPath.empty()) {
-            if (!readFile(supply.statusPath, buffer, 64))
+            if (!open.read(supply.statusPath, buffer, 64))
                 continue;
             const QByteArray status = QByteArray::fromStdString(buffer).trimmed();
             if (status == "Discharging") {
@@ -408,7 +492,7 @@ void HostSampler::Sources::readPower(HostSample &s)
                 charged = true;
         } else {
             quint64 online = 0;
-            if (readNumber(supply.onlinePath, online, buffer) && online == 1)
+            if (readNumber(open, supply.onlinePath, online, buffer) && online == 1)
                 external = true;
         }
     }
@@ -416,7 +500,7 @@ void HostSampler::Sources::readPower(HostSample &s)
         s.power = PowerSource::Mains;
 }
 
-HostSample HostSampler::sample()
+HostSample HostSampler::sample(Extent extent)
 {
     HostSample s;
     timespec now {};
@@ -424,11 +508,13 @@ HostSample HostSampler::sample()
     s.atMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     s.ticksPerSecond = sources->ticksPerSecond;
     s.wholeMachineView = sources->wholeMachineView;
-    sources->readMachine(s);
+    if (extent == Extent::Complete || sources->wholeMachineView)
+        sources->readMachine(s);
     sources->readProcesses(s);
     sources->readClocks(s);
     sources->readThrottle(s);
     sources->readPower(s);
+    sources->open.endSample();
     return s;
 }
 

@@ -36,6 +36,11 @@ QString procRoot()
     return fromEnvironment("VEXA_PROC_ROOT", QStringLiteral("/proc"));
 }
 
+bool runConditionsWatched()
+{
+    return qEnvironmentVariable("VEXA_RUN_CONDITIONS") != QLatin1String("off");
+}
+
 // The maker's hosts are not known yet; the defaults are reserved names that never resolve.
 QString apiHostTest() { return fromEnvironment("VEXA_API_HOST_TEST", QStringLiteral("api-test.vexa.example")); }
 QString apiHostPre() { return fromEnvironment("VEXA_API_HOST_PRE", QStringLiteral("api-pre.vexa.example")); }

@@ -15,6 +15,9 @@ QString nvidiaLibraryPath();
 QString sysfsRoot();
 // Root of the proc tree from which the processor time of the host's processes is read.
 QString procRoot();
+// Whether the host is sampled during the render for the run conditions ("off" leaves it
+// alone, to measure what the sampling costs).
+bool runConditionsWatched();
 
 // Service hosts ("host" or "host:port") for the environment words of the renderer's config.
 QString apiHostTest();

@@ -35,6 +35,9 @@ public:
     void showContent(QString content);
     void showTestAgain();
     void showRenderFinished();
+    // Shows the window on a platform without a screen, where nobody can see it: it follows the
+    // run without drawing anything.
+    void showUnseen();
     // What the window says now, as "title: content"; for a run nobody can watch.
     QString statusText() const;
 
@@ -80,6 +83,8 @@ private:
     void showElapsed(qint64 ms);
     void endRenderWatch(RenderWatch &watch);
     void showRunConditionsWarning();
+    // On a platform without a screen, the cover picture (2 MB decoded) is never loaded.
+    void leaveCoverUndecodedUnseen();
     bool showsElapsedTime() const;
 
     QString unzipDir;

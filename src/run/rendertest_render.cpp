@@ -61,18 +61,20 @@ void RenderTest::renderProject()
         &QEventLoop::quit);
     // The render's conditions are complete before the results are gathered and shown.
     RenderWatch watch;
-    if (showsElapsedTime())
+    const bool showsSeconds = showsElapsedTime();
+    if (showsSeconds)
         connect(&watch, &RenderWatch::elapsed, this, &RenderTest::showElapsed);
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         [this, &watch] { endRenderWatch(watch); });
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         &RenderTest::gatherResults);
     if (started) {
+        // The watch's first sample comes just before the launcher starts, so that what it costs
+        // to find its sources is not taken from the render.
+        watch.start(showsSeconds);
         process.start(launcher, arguments, QIODevice::ReadWrite);
-        if (started) {
-            watch.start();
+        if (started)
             loop.exec();
-        }
     }
 
     if (process.state() != QProcess::NotRunning) {

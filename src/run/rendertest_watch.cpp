@@ -30,6 +30,20 @@ bool hasScreen()
 
 } // namespace
 
+void RenderTest::showUnseen()
+{
+    show();
+    setUpdatesEnabled(false);
+}
+
+void RenderTest::leaveCoverUndecodedUnseen()
+{
+    // The cover's style sheet decodes the picture as soon as the window's flags are set, and the
+    // picture stays in the pixmap cache: the sheet goes before that.
+    if (!hasScreen())
+        ui->label_2->setStyleSheet(QString());
+}
+
 void RenderTest::showElapsed(qint64 ms)
 {
     const QString time = formatDuration(int(qMin<qint64>(ms, 0x7fffffff)));

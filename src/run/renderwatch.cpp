@@ -6,7 +6,11 @@
 
 namespace {
 
-constexpr int sampleIntervalMs = 1000;
+// Reading a process's counters costs the kernel some microseconds each: the host is sampled
+// every fifth second, which still gives a render of minutes a hundred samples and more; the
+// time elapsed, where it is shown, every second.
+constexpr int secondMs = 1000;
+constexpr int secondsPerSample = 5;
 
 } // namespace
 
@@ -16,23 +20,28 @@ RenderWatch::RenderWatch(QObject *parent)
 
 RenderWatch::~RenderWatch() = default;
 
-void RenderWatch::start()
+void RenderWatch::start(bool showsSeconds)
 {
     meter = RunConditionsMeter();
-    sampler = std::make_unique<platform::HostSampler>(
-        platform::currentProcessId(), settings::procRoot(), settings::sysfsRoot());
-    meter.add(sampler->sample());
+    if (settings::runConditionsWatched()) {
+        sampler = std::make_unique<platform::HostSampler>(
+            platform::currentProcessId(), settings::procRoot(), settings::sysfsRoot());
+        meter.add(sampler->sample());
+    }
     clock.start();
     // A coarse timer may be late by a few percent, which costs nothing here and lets the system
     // wake the benchmark together with other timers.
-    timer.start(sampleIntervalMs, Qt::CoarseTimer, this);
+    ticks = 0;
+    tickSeconds = showsSeconds;
+    if (sampler || showsSeconds)
+        timer.start(showsSeconds ? secondMs : secondMs * secondsPerSample, Qt::CoarseTimer, this);
 }
 
 RunConditions RenderWatch::finish()
 {
+    timer.stop();
     if (!sampler)
         return RunConditions();
-    timer.stop();
     meter.add(sampler->sample());
     sampler.reset();
     return meter.result();
@@ -44,6 +53,9 @@ void RenderWatch::timerEvent(QTimerEvent *event)
         QObject::timerEvent(event);
         return;
     }
-    meter.add(sampler->sample());
-    emit elapsed(clock.elapsed());
+    ++ticks;
+    if (sampler && (!tickSeconds || ticks % secondsPerSample == 0))
+        meter.add(sampler->sample(platform::HostSampler::Extent::Between));
+    if (tickSeconds)
+        emit elapsed(clock.elapsed());
 }

@@ -68,6 +68,10 @@ void RunConditionsMeter::add(const platform::HostSample &sample)
         started = true;
         first = sample;
         previous = sample;
+        if (sample.machineKnown) {
+            machineBefore = sample;
+            machineSeen = true;
+        }
         return;
     }
 
@@ -90,10 +94,19 @@ void RunConditionsMeter::add(const platform::HostSample &sample)
     const auto total = difference(before.machineKnown, before.machineTotalTicks,
         sample.machineKnown, sample.machineTotalTicks);
     const bool machineOk = busy && total;
-    if (machineOk) {
-        machine.ticks += *busy;
-        machine.ms += ms;
-        machine.known = true;
+    if (sample.machineKnown) {
+        // From the last sample that held the machine's count, which need not be the one before.
+        const auto busySince = difference(machineBefore.machineKnown,
+            machineBefore.machineBusyTicks, true, sample.machineBusyTicks);
+        const auto totalSince = difference(machineBefore.machineKnown,
+            machineBefore.machineTotalTicks, true, sample.machineTotalTicks);
+        if (machineSeen && busySince && totalSince && sample.atMs > machineBefore.atMs) {
+            machine.ticks += *busySince;
+            machine.ms += sample.atMs - machineBefore.atMs;
+            machine.known = true;
+        }
+        machineBefore = sample;
+        machineSeen = true;
     }
     const auto ours
         = difference(before.oursKnown, before.oursTicks, sample.oursKnown, sample.oursTicks);

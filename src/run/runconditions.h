@@ -70,6 +70,9 @@ private:
     std::optional<double> othersPeak;
     std::optional<double> othersLongestShort; // the busiest interval when all were short
     Span machine;
+    // The last sample that held the machine's count, which a sample between may not.
+    bool machineSeen = false;
+    platform::HostSample machineBefore;
     Span self;
     int clockSamples = 0;
     int clockLowSamples = 0;

@@ -7,6 +7,7 @@
 // programs the namespace's processes, not the builds of the rest of the machine, so that what
 // it says is the test's doing.
 #include "renderersandbox.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -37,6 +38,7 @@ class tst_disturbedrun : public QObject
 private slots:
     void initTestCase();
     void namesOtherProgramsOnlyWhenTheyRan();
+    void keepsOneLineOnATerminal();
 
 private:
     QTemporaryDir root;
@@ -93,6 +95,41 @@ void tst_disturbedrun::namesOtherProgramsOnlyWhenTheyRan()
     QCOMPARE(quietLines.size(), 1);
     QVERIFY2(quietLines.at(0).startsWith("Run conditions: other programs used 0."),
         quietLines.at(0).constData());
+}
+
+void tst_disturbedrun::keepsOneLineOnATerminal()
+{
+    // The system's script program gives the run a terminal for its output and error streams.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("no script program to give the run a terminal");
+    // A render of some seconds on two processors, so that the line is rewritten at least once.
+    const QString settings = sandbox.installPath() + QStringLiteral("/usr/usr.ini");
+    QByteArray ini = testsupport::readFile(settings);
+    QVERIFY(ini.contains("[Immerse]\n"));
+    ini.replace("[Immerse]\n", "[Immerse]\nThreads=2\n");
+    QVERIFY(testsupport::writeFile(settings, ini));
+
+    auto quoted = [](const QString &text) { return "'" + text + "'"; };
+    QProcess terminal;
+    QProcessEnvironment environment = sandbox.environment;
+    environment.remove(QStringLiteral("GLOG_alsologtostderr"));
+    terminal.setProcessEnvironment(environment);
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    terminal.start(script,
+        { QStringLiteral("-qefc"),
+            "exec " + quoted(sandbox.program()) + " --silence "
+                + quoted("--outputPath=" + sandbox.root() + "/out"),
+            QStringLiteral("/dev/null") });
+    QVERIFY(terminal.waitForStarted());
+    QVERIFY2(terminal.waitForFinished(runLimitMs), "the run did not end");
+    const QByteArray shown = terminal.readAll();
+    QCOMPARE(terminal.exitCode(), 0);
+    QVERIFY2(shown.contains("\rRendering… 00:01"), shown.right(600).constData());
+    // The line is cleared before the results are printed.
+    const int cleared = shown.indexOf("\r\x1b[K");
+    QVERIFY2(cleared > 0 && cleared < shown.indexOf("Vexa Benchmark Test Results:"),
+        shown.right(600).constData());
 }
 
 QTEST_GUILESS_MAIN(tst_disturbedrun)

@@ -147,13 +147,16 @@ RunConditions measure(const QString &root, const Steps &steps)
 {
     RunConditionsMeter meter;
     std::unique_ptr<platform::HostSampler> sampler;
-    for (const Step &step : steps) {
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step &step = steps.at(i);
         if (!writeStep(root, step))
             return RunConditions();
         if (!sampler)
             sampler = std::make_unique<platform::HostSampler>(
                 benchmark, root + QStringLiteral("/proc"), root + QStringLiteral("/sys"));
-        platform::HostSample sample = sampler->sample();
+        const bool end = i == 0 || i == steps.size() - 1;
+        platform::HostSample sample = sampler->sample(
+            end ? platform::HostSampler::Extent::Complete : platform::HostSampler::Extent::Between);
         sample.atMs = step.atMs;
         sample.ticksPerSecond = 100;
         meter.add(sample);
