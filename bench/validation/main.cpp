@@ -4,8 +4,8 @@
 //
 //   vexa_bench_validation REPETITIONS FOLDER...
 // prints, for each folder, "FOLDER: <mean microseconds per validation>".
-#include "rendertest.h"
-#include "scenepackage.h"
+#include "run/rendertest.h"
+#include "run/scenepackage.h"
 
 #include <glog/logging.h>
 

@@ -1,4 +1,4 @@
-#include "animationpace.h"
+#include "app/animationpace.h"
 
 #include <QTimerEvent>
 

@@ -1,6 +1,6 @@
-#include "ags.h"
+#include "platform/ags.h"
 
-#include "settings.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "display.h"
+#include "platform/display.h"
 
-#include "xresources.h"
+#include "platform/xresources.h"
 
 #include <QByteArray>
 #include <QFont>

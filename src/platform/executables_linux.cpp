@@ -1,4 +1,4 @@
-#include "executables.h"
+#include "platform/executables.h"
 
 #include <QHash>
 

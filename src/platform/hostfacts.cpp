@@ -1,4 +1,4 @@
-#include "hostfacts.h"
+#include "platform/hostfacts.h"
 
 #include <QStringList>
 

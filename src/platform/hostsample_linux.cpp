@@ -1,4 +1,4 @@
-#include "hostsample.h"
+#include "platform/hostsample.h"
 
 #include <QDir>
 #include <QHash>

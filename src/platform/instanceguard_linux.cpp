@@ -1,4 +1,4 @@
-#include "instanceguard.h"
+#include "platform/instanceguard.h"
 
 #include <QSharedMemory>
 

@@ -1,6 +1,6 @@
-#include "language.h"
+#include "platform/language.h"
 
-#include "languageid.h"
+#include "platform/languageid.h"
 
 #include <QByteArray>
 

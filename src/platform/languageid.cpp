@@ -1,4 +1,4 @@
-#include "languageid.h"
+#include "platform/languageid.h"
 
 namespace {
 

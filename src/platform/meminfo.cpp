@@ -1,4 +1,4 @@
-#include "meminfo.h"
+#include "platform/meminfo.h"
 
 #include <QList>
 

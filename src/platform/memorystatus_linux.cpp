@@ -1,6 +1,6 @@
-#include "memorystatus.h"
+#include "platform/memorystatus.h"
 
-#include "meminfo.h"
+#include "platform/meminfo.h"
 
 #include <QFile>
 

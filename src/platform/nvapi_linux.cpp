@@ -1,6 +1,6 @@
-#include "nvapi.h"
+#include "platform/nvapi.h"
 
-#include "settings.h"
+#include "platform/settings.h"
 
 #include <QByteArray>
 #include <QFile>

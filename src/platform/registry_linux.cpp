@@ -1,8 +1,8 @@
-#include "registry.h"
+#include "platform/registry.h"
 
-#include "hostfacts.h"
-#include "regfile.h"
-#include "settings.h"
+#include "platform/hostfacts.h"
+#include "platform/regfile.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,4 +11,8 @@ namespace platform {
 // Empty when the folder is missing or neither is safe. The result has no trailing "/".
 QString userOnlyFolder(const QString &folder);
 
+// The user's own data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+// Without a trailing "/".
+QString userDataFolder();
+
 } // namespace platform

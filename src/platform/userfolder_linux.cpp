@@ -1,5 +1,6 @@
-#include "userfolder.h"
+#include "platform/userfolder.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -44,6 +45,17 @@ QString userOnlyFolder(const QString &folder)
         || (mine.st_mode & othersWrite) != 0)
         return QString();
     return own;
+}
+
+QString userDataFolder()
+{
+    // The base folder rules let only an absolute path stand; anything else is ignored.
+    QString folder = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(folder))
+        folder = QDir::homePath() + QStringLiteral("/.local/share");
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "xresources.h"
+#include "platform/xresources.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "commandoutput.h"
+#include "probe/commandoutput.h"
 
 namespace commandoutput {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpuinfo.h"
+#include "probe/gpuinfo.h"
 
 #include <QEventLoop>
 #include <QList>

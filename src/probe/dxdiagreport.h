@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpuinfo.h"
+#include "probe/gpuinfo.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "gpuchoice.h"
+#include "probe/gpuchoice.h"
 
 #include <cmath>
 #include <limits>

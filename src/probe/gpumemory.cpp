@@ -1,4 +1,4 @@
-#include "gpumemory.h"
+#include "probe/gpumemory.h"
 
 #include <QLocale>
 

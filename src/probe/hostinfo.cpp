@@ -1,4 +1,4 @@
-#include "hostinfo.h"
+#include "probe/hostinfo.h"
 
 namespace hostinfo {
 

@@ -1,11 +1,11 @@
-#include "displaysystemrelatedinfo.h"
+#include "probe/displaysystemrelatedinfo.h"
 
-#include "ags.h"
-#include "dxdiagreport.h"
-#include "executables.h"
-#include "gpuchoice.h"
-#include "nvapi.h"
-#include "registry.h"
+#include "platform/ags.h"
+#include "platform/executables.h"
+#include "platform/nvapi.h"
+#include "platform/registry.h"
+#include "probe/dxdiagreport.h"
+#include "probe/gpuchoice.h"
 
 #include <glog/logging.h>
 

@@ -1,8 +1,8 @@
-#include "displaysystemrelatedinfo.h"
+#include "probe/displaysystemrelatedinfo.h"
 
-#include "hostinfo.h"
-#include "memorystatus.h"
-#include "registry.h"
+#include "platform/memorystatus.h"
+#include "platform/registry.h"
+#include "probe/hostinfo.h"
 
 #include <glog/logging.h>
 

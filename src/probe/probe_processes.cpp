@@ -1,8 +1,8 @@
-#include "displaysystemrelatedinfo.h"
+#include "probe/displaysystemrelatedinfo.h"
 
-#include "gpumemory.h"
-#include "processes.h"
-#include "rendererprocess.h"
+#include "platform/processes.h"
+#include "probe/gpumemory.h"
+#include "probe/rendererprocess.h"
 
 #include <glog/logging.h>
 

@@ -1,6 +1,6 @@
-#include "displaysystemrelatedinfo.h"
+#include "probe/displaysystemrelatedinfo.h"
 
-#include "commandoutput.h"
+#include "probe/commandoutput.h"
 
 #include <glog/logging.h>
 

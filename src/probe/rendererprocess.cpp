@@ -1,6 +1,6 @@
-#include "rendererprocess.h"
+#include "probe/rendererprocess.h"
 
-#include "executables.h"
+#include "platform/executables.h"
 
 #include <QStringList>
 

@@ -1,10 +1,9 @@
-#include "displayresults.h"
+#include "results/displayresults.h"
 
-#include "durationtext.h"
-#include "rendertest.h"
-#include "servicetransport.h"
-#include "settings.h"
-#include "submission.h"
+#include "platform/settings.h"
+#include "results/durationtext.h"
+#include "results/servicetransport.h"
+#include "results/submission.h"
 #include "ui_displayresults.h"
 
 #include <glog/logging.h>
@@ -204,11 +203,7 @@ void displayResults::onViewBtnClicked()
     }
     qDebug() << "Hide window";
     hide();
-    // The results window belongs to the one benchmark window, which holds the last run.
-    RenderTest *benchmark = qobject_cast<RenderTest *>(parentWidget());
-    if (!benchmark)
-        benchmark = RenderTest::instance();
-    benchmark->uploadResults();
+    emit submitAgainRequested();
 }
 
 void displayResults::mousePressEvent(QMouseEvent *event)

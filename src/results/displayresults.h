@@ -30,6 +30,10 @@ public slots:
     void onCloseBtnClicked();
     void onViewBtnClicked();
 
+signals:
+    // "Submit Again": the benchmark window, which holds the last run, sends its record again.
+    void submitAgainRequested();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

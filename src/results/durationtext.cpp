@@ -1,4 +1,4 @@
-#include "durationtext.h"
+#include "results/durationtext.h"
 
 #include <QDateTime>
 

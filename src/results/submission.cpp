@@ -1,6 +1,6 @@
-#include "submission.h"
+#include "results/submission.h"
 
-#include "settings.h"
+#include "platform/settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

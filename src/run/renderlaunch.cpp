@@ -1,6 +1,6 @@
-#include "renderlaunch.h"
+#include "run/renderlaunch.h"
 
-#include "executables.h"
+#include "platform/executables.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "console.h"
-#include "displayresults.h"
-#include "displaysystemrelatedinfo.h"
-#include "executables.h"
-#include "processes.h"
+#include "platform/console.h"
+#include "platform/executables.h"
+#include "platform/processes.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "results/displayresults.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
@@ -143,8 +143,11 @@ void RenderTest::closeEvent(QCloseEvent *event)
 
 displayResults *RenderTest::results()
 {
-    if (!resultsWindow)
+    if (!resultsWindow) {
         resultsWindow = new displayResults(this);
+        connect(resultsWindow, &displayResults::submitAgainRequested, this,
+            &RenderTest::uploadResults);
+    }
     return resultsWindow;
 }
 

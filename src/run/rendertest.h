@@ -1,7 +1,8 @@
 #pragma once
 
-#include "gpuinfo.h"
+#include "probe/gpuinfo.h"
 #include "run/runconditions.h"
+#include "run/runsummary.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -11,6 +12,13 @@
 class displayResults;
 class QLabel;
 class RenderWatch;
+
+namespace resultrecord {
+struct ResultValues;
+}
+namespace runhistory {
+struct Entry;
+}
 
 namespace Ui {
 class RenderTest;
@@ -29,6 +37,8 @@ public:
     ~RenderTest() override;
 
     void setRunOptions(bool silence, const QByteArray &outputPath);
+    // How often a headless run renders the unpacked scene, 1 to runsummary::maxRuns.
+    void setRenderRuns(int runs);
 
     // Window states through which every stage reports.
     void showStatus(QString title, QString content);
@@ -45,6 +55,8 @@ public:
     bool checkRendererVersion();
     bool checkSystemResources();
     void prepareScene();
+    // Renders the unpacked scene as often as the run asks for, then sums the renders up.
+    void renderEachRun();
     bool clearLastFile();
     bool prepareUnzipDir();
     bool validateZipFile();
@@ -86,6 +98,15 @@ private:
     // On a platform without a screen, the cover picture (2 MB decoded) is never loaded.
     void leaveCoverUndecodedUnseen();
     bool showsElapsedTime() const;
+    // Adds a completed render to the user's history of runs.
+    void addToHistory(const resultrecord::ResultValues &values);
+    // What went on beside the render, for its line in the history: the conditions and whether
+    // they disturbed the render.
+    void describeRunConditions(runhistory::Entry *entry) const;
+    // Counts a completed headless render; true when it was the run's last, whose summary has
+    // then been shown.
+    bool renderCompleted(const resultrecord::ResultValues &values, const QString &resultFile);
+    void showSummary();
 
     QString unzipDir;
     QPoint dragLastPos;
@@ -112,6 +133,8 @@ private:
     QString env;
     bool silence = false;
     QString outputPath;
+    int renderRuns = 1;
+    runsummary::Series series;
     Ui::RenderTest *ui = nullptr;
     QString appDir;
     RunConditions runConditions;

@@ -1,7 +1,7 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "displaysystemrelatedinfo.h"
-#include "preflight.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "run/preflight.h"
 
 #include <glog/logging.h>
 

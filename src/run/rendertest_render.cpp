@@ -1,7 +1,7 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "executables.h"
-#include "renderlaunch.h"
+#include "platform/executables.h"
+#include "run/renderlaunch.h"
 #include "run/renderwatch.h"
 #include "ui_rendertest.h"
 

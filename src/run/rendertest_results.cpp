@@ -1,7 +1,7 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "displaysystemrelatedinfo.h"
-#include "resultrecord.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "run/resultrecord.h"
 
 #include <glog/logging.h>
 
@@ -94,6 +94,7 @@ void RenderTest::gatherResults()
             LOG(WARNING) << "could not write " << outputFullPath.toStdString();
     }
     LOG(INFO) << "Overall Results: " << record.toStdString();
+    addToHistory(values);
 
     if (!silence) {
         uploadResults();
@@ -105,6 +106,8 @@ void RenderTest::gatherResults()
         = runconditions::consoleLines(runConditions, !console.endsWith('\n'));
     std::fwrite(conditions.constData(), 1, size_t(conditions.size()), stdout);
     std::fflush(stdout);
+    if (!renderCompleted(values, saved ? outputFullPath : QString()))
+        return;
     displaysystemrelatedinfo::instance()->quitLoop();
     close();
     qApp->quit();

@@ -1,9 +1,9 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "displaysystemrelatedinfo.h"
-#include "executables.h"
-#include "scenepackage.h"
-#include "userfolder.h"
+#include "platform/executables.h"
+#include "platform/userfolder.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "run/scenepackage.h"
 
 #include <glog/logging.h>
 
@@ -149,7 +149,7 @@ void RenderTest::prepareScene()
     }
 
     LOG(INFO) << "unzip done";
-    renderProject();
+    renderEachRun();
 }
 
 bool RenderTest::clearLastFile()

@@ -1,8 +1,8 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "inifile.h"
-#include "registry.h"
-#include "versioncheck.h"
+#include "platform/registry.h"
+#include "run/inifile.h"
+#include "run/versioncheck.h"
 
 #include <glog/logging.h>
 

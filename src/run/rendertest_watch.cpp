@@ -1,7 +1,7 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "displayresults.h"
 #include "platform/console.h"
+#include "results/displayresults.h"
 #include "run/renderwatch.h"
 #include "ui_rendertest.h"
 

@@ -1,4 +1,4 @@
-#include "renderwatch.h"
+#include "run/renderwatch.h"
 
 #include "platform/settings.h"
 

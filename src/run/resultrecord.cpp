@@ -1,6 +1,6 @@
-#include "resultrecord.h"
+#include "run/resultrecord.h"
 
-#include "inifile.h"
+#include "run/inifile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

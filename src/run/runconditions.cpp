@@ -1,4 +1,4 @@
-#include "runconditions.h"
+#include "run/runconditions.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -313,11 +313,13 @@ QString warning(const RunConditions &c)
 
 QByteArray consoleLines(const RunConditions &conditions, bool afterOpenLine)
 {
+    // Like the report before them, the lines end without a line feed: whatever follows begins
+    // with its own.
     QByteArray lines = afterOpenLine ? QByteArray("\n\n") : QByteArray();
-    lines += summary(conditions).toUtf8() + '\n';
+    lines += summary(conditions).toUtf8();
     const QString caution = warning(conditions);
     if (!caution.isEmpty())
-        lines += caution.toUtf8() + '\n';
+        lines += '\n' + caution.toUtf8();
     return lines;
 }
 

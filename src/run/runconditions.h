@@ -98,7 +98,8 @@ QString summary(const RunConditions &conditions);
 // "The result may be lower than this machine can reach: …." naming the causes; empty when the
 // run was undisturbed.
 QString warning(const RunConditions &conditions);
-// The lines printed after the headless console report, which may end in an unfinished line.
+// The lines printed after the headless console report, which may end in an unfinished line;
+// they end in one too.
 QByteArray consoleLines(const RunConditions &conditions, bool afterOpenLine);
 // The log section with every figure, in English.
 QString logSection(const RunConditions &conditions);

@@ -1,4 +1,4 @@
-#include "httpstransport.h"
+#include "transport/httpstransport.h"
 
 #include <glog/logging.h>
 

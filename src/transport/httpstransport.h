@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servicetransport.h"
+#include "results/servicetransport.h"
 
 #include <QObject>
 

@@ -13,11 +13,11 @@
 //   service down (nobody on its port)                    tst_windowed serviceDownThenSubmitAgain
 //   a second instance                                    tst_entry secondInstance
 //   a start after the first instance was killed          tst_entry startAfterFirstWasKilled
-#include "displayresults.h"
 #include "logcapture.h"
 #include "renderersandbox.h"
-#include "rendertest.h"
-#include "resultrecord.h"
+#include "results/displayresults.h"
+#include "run/rendertest.h"
+#include "run/resultrecord.h"
 #include "servicestandin.h"
 #include "testca.h"
 #include "testsupport.h"

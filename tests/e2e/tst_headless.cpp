@@ -1,7 +1,7 @@
 // The built program run headless on a sandbox of its own: a renderer installation with the
 // renderer stand-in at its fast setting, a registry folder, an output folder.
-#include "executables.h"
-#include "resultrecord.h"
+#include "platform/executables.h"
+#include "run/resultrecord.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -34,8 +34,8 @@ const QRegularExpression consoleReport(
     "installerVersion: (?<installerVersion>[^\n]*)\n\n"
     "(?<saved>\nThe results above (have been|could not be) saved to (?<path>[^\n]+))?"
     "(?(<saved>)\n\n)"
-    "Run conditions: [^\n]*\n"
-    "(The result may be lower than this machine can reach: [^\n]*\n)?\\z");
+    "Run conditions: [^\n]*"
+    "(\nThe result may be lower than this machine can reach: [^\n]*)?\\z");
 
 struct Run
 {

@@ -1,6 +1,6 @@
 // The benchmark's installation check on renderer installations made by the sandbox installer:
 // the uninstall entry, the path in it and config.ini are read as the installer writes them.
-#include "rendertest.h"
+#include "run/rendertest.h"
 
 #include "testsupport.h"
 

@@ -1,6 +1,6 @@
 // Posting a result record to the service stand-in over real TLS on loopback.
-#include "displayresults.h"
 #include "logcapture.h"
+#include "results/displayresults.h"
 #include "servicestandin.h"
 #include "testca.h"
 #include "testsupport.h"

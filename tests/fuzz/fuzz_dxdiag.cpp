@@ -1,6 +1,6 @@
 // Any bytes as a dxdiag report: the parser must end, believe no more devices than it allows, and
 // only hand on cards that have a name and a size that is not negative.
-#include "dxdiagreport.h"
+#include "probe/dxdiagreport.h"
 
 #include <cstdint>
 #include <cstdlib>

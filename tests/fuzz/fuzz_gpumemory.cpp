@@ -1,7 +1,7 @@
 // Any bytes as what PowerShell printed for the video memory in use, taken as the probe takes
 // it: the reading is a number of MB that a float holds, never below zero.
-#include "commandoutput.h"
-#include "gpumemory.h"
+#include "probe/commandoutput.h"
+#include "probe/gpumemory.h"
 
 #include <cfloat>
 #include <cmath>

@@ -2,11 +2,11 @@
 // the first byte picks which ("m" the kernel's memory report, "o" os-release, "c" the processor
 // list, "x" the X server's resources, "l" a locale name, anything else an outside program's
 // output), the rest is the text.
-#include "commandoutput.h"
-#include "hostfacts.h"
-#include "languageid.h"
-#include "meminfo.h"
-#include "xresources.h"
+#include "platform/hostfacts.h"
+#include "platform/languageid.h"
+#include "platform/meminfo.h"
+#include "platform/xresources.h"
+#include "probe/commandoutput.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // the installation check and the result gathering read them: the installer version and the
 // environment word as texts, the quality setting as a whole number. Where QSettings can read the
 // file safely, every value reads as QSettings' text of it.
-#include "inifile.h"
-#include "resultrecord.h"
-#include "submission.h"
-#include "versioncheck.h"
+#include "results/submission.h"
+#include "run/inifile.h"
+#include "run/resultrecord.h"
+#include "run/versioncheck.h"
 
 #include <QApplication>
 #include <QDateTime>

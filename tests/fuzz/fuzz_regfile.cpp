@@ -1,6 +1,6 @@
 // Any bytes as a registry store file. What reads as a store must be written back and read again
 // to the very same values, or a change the program saves would alter or lose the user's others.
-#include "regfile.h"
+#include "platform/regfile.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Any bytes as the scene's render queue file: the check must end, and a queue only has entries
 // when the file listed them.
-#include "scenepackage.h"
+#include "run/scenepackage.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Two version texts from any bytes, the installed one up to the first NUL and the required one
 // after it, compared as the installation check compares them. A version always passes against
 // itself.
-#include "versioncheck.h"
+#include "run/versioncheck.h"
 
 #include <QtGlobal>
 

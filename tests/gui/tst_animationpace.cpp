@@ -1,5 +1,5 @@
 // The program's animation pace: the busy bar keeps moving, at a few frames a second.
-#include "animationpace.h"
+#include "app/animationpace.h"
 
 #include <QProgressBar>
 #include <QtTest>

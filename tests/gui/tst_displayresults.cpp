@@ -1,5 +1,5 @@
-#include "displayresults.h"
-#include "rendertest.h"
+#include "results/displayresults.h"
+#include "run/rendertest.h"
 #include "testsupport.h"
 #include "ui_displayresults.h"
 #include "ui_rendertest.h"

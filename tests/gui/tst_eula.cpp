@@ -1,4 +1,4 @@
-#include "eula.h"
+#include "app/eula.h"
 
 #include <QtTest>
 

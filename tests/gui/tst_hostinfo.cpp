@@ -1,7 +1,7 @@
-#include "displaysystemrelatedinfo.h"
-#include "hostinfo.h"
 #include "logcapture.h"
-#include "meminfo.h"
+#include "platform/meminfo.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "probe/hostinfo.h"
 #include "testsupport.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
 #include "logcapture.h"
 #include "testsupport.h"

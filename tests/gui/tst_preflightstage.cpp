@@ -1,6 +1,6 @@
-#include "displaysystemrelatedinfo.h"
 #include "logcapture.h"
-#include "rendertest.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "run/rendertest.h"
 #include "testsupport.h"
 
 #include <glog/logging.h>

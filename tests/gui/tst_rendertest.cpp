@@ -1,7 +1,7 @@
-#include "rendertest.h"
+#include "run/rendertest.h"
 
-#include "displayresults.h"
-#include "displaysystemrelatedinfo.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "results/displayresults.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // What the benchmark window shows of a render it watches: the time elapsed beside the status, in
 // both languages, and the run conditions' warning beside the result, in the benchmark window and
 // in the results window, without moving their own widgets.
-#include "displayresults.h"
-#include "rendertest.h"
+#include "results/displayresults.h"
+#include "run/rendertest.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "logcapture.h"
-#include "rendertest.h"
-#include "scenepackage.h"
+#include "run/rendertest.h"
+#include "run/scenepackage.h"
 #include "testsupport.h"
 
 #include <QDir>

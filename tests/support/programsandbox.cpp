@@ -1,6 +1,6 @@
 #include "programsandbox.h"
 
-#include "registry.h"
+#include "platform/registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +66,7 @@ QProcessEnvironment ProgramSandbox::environment() const
     environment.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     return environment;
 }
 

@@ -1,5 +1,5 @@
-#include "displaysystemrelatedinfo.h"
 #include "logcapture.h"
+#include "probe/displaysystemrelatedinfo.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "dxdiagreport.h"
+#include "probe/dxdiagreport.h"
 #include "testsupport.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "displaysystemrelatedinfo.h"
-#include "gpumemory.h"
 #include "logcapture.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "probe/gpumemory.h"
 #include "testsupport.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "inifile.h"
+#include "run/inifile.h"
 
 #include "testsupport.h"
 

@@ -1,5 +1,5 @@
-#include "languageid.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "platform/languageid.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "displaysystemrelatedinfo.h"
-#include "processes.h"
-#include "rendererprocess.h"
+#include "platform/processes.h"
+#include "probe/displaysystemrelatedinfo.h"
+#include "probe/rendererprocess.h"
 
 #include <QCoreApplication>
 #include <QFile>

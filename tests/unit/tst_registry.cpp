@@ -1,5 +1,5 @@
-#include "hostfacts.h"
-#include "registry.h"
+#include "platform/hostfacts.h"
+#include "platform/registry.h"
 #include "testsupport.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "renderlaunch.h"
-#include "rendertest.h"
+#include "run/renderlaunch.h"
+#include "run/rendertest.h"
 
-#include "executables.h"
 #include "logcapture.h"
+#include "platform/executables.h"
 #include "testsupport.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "resultrecord.h"
+#include "run/resultrecord.h"
 
 #include "testsupport.h"
 

@@ -407,7 +407,7 @@ void tst_runconditions::consoleLinesFollowTheReport_data()
     QTest::addColumn<QByteArray>("lines");
 
     QTest::newRow("after a blank line, undisturbed")
-        << false << render(2, 210, 200) << quietSummary.toUtf8() + '\n';
+        << false << render(2, 210, 200) << quietSummary.toUtf8();
     QTest::newRow("after the saved file's line, disturbed")
         << true
         << render(2, 210, 200,
@@ -416,7 +416,7 @@ void tst_runconditions::consoleLinesFollowTheReport_data()
                })
         << "\n\n" + QString(quietSummary).replace("on mains power", "on battery").toUtf8()
             + "\nThe result may be lower than this machine can reach: the machine ran on "
-              "battery.\n";
+              "battery.";
 }
 
 void tst_runconditions::consoleLinesFollowTheReport()

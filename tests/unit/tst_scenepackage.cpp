@@ -1,4 +1,4 @@
-#include "scenepackage.h"
+#include "run/scenepackage.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "startup.h"
-#include "xresources.h"
+#include "app/startup.h"
+#include "platform/xresources.h"
 
 #include <QtTest>
 

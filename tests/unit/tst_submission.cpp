@@ -1,5 +1,5 @@
-#include "durationtext.h"
-#include "submission.h"
+#include "results/durationtext.h"
+#include "results/submission.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "userfolder.h"
+#include "platform/userfolder.h"
 
 #include <QDir>
 #include <QFile>

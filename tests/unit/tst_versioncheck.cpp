@@ -1,4 +1,4 @@
-#include "versioncheck.h"
+#include "run/versioncheck.h"
 
 #include <QtTest>
 
