@@ -14,6 +14,16 @@ void AnimationPace::start()
         frames.start(frameIntervalMs, Qt::CoarseTimer, this);
 }
 
+void AnimationPace::setFrameInterval(int ms)
+{
+    frameIntervalMs = ms;
+    if (!isRunning())
+        return;
+    frames.stop();
+    if (frameIntervalMs > 0)
+        frames.start(frameIntervalMs, Qt::CoarseTimer, this);
+}
+
 void AnimationPace::stop()
 {
     frames.stop();

@@ -165,10 +165,17 @@ int main(int argc, char **argv)
 
     window->setRunOptions(FLAGS_silence, QByteArray::fromStdString(FLAGS_outputPath));
     window->setRenderRuns(runflags::renderRuns());
-    if (startup::platformHasScreen(QGuiApplication::platformName()))
+    if (startup::platformHasScreen(QGuiApplication::platformName())) {
+        // While the render runs, the time elapsed beside the status ticks every second: the bar
+        // steps with it, which keeps a windowed render's drawing to one frame a second.
+        QObject::connect(
+            window, &RenderTest::renderRunning, &animationPace, [&animationPace](bool running) {
+                animationPace.setFrameInterval(running ? 1000 : 200);
+            });
         window->show();
-    else
+    } else {
         window->showUnseen();
+    }
 
     if (FLAGS_silence) {
         if (!platform::attachParentConsole()) {

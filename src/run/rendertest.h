@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class displayResults;
+class ElapsedTime;
 class QLabel;
 class RenderWatch;
 
@@ -65,6 +66,11 @@ public:
 
     static QString formatDuration(int ms);
     QString readRenderQuality();
+
+signals:
+    // While the launcher runs: the busy bar may then move more slowly, as the time elapsed
+    // beside the status shows that the render is alive.
+    void renderRunning(bool running);
 
 public slots:
     bool renderTestprocedure();
@@ -138,7 +144,7 @@ private:
     Ui::RenderTest *ui = nullptr;
     QString appDir;
     RunConditions runConditions;
-    QLabel *elapsedLabel = nullptr;
+    ElapsedTime *elapsedLabel = nullptr;
     QLabel *conditionsWarning = nullptr;
     QLabel *resultsConditionsWarning = nullptr;
 };

@@ -72,6 +72,7 @@ void RenderTest::renderProject()
         // The watch's first sample comes just before the launcher starts, so that what it costs
         // to find its sources is not taken from the render.
         watch.start(showsSeconds);
+        emit renderRunning(true);
         process.start(launcher, arguments, QIODevice::ReadWrite);
         if (started)
             loop.exec();
@@ -85,6 +86,8 @@ void RenderTest::renderProject()
         process.waitForFinished();
     }
 
+    if (started)
+        emit renderRunning(false);
     QDir::setCurrent(previousDir);
     qDebug() << QDir::currentPath();
 

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "results/displayresults.h"
+#include "run/elapsedtime.h"
 #include "run/renderwatch.h"
 #include "ui_rendertest.h"
 
@@ -48,16 +49,14 @@ void RenderTest::showElapsed(qint64 ms)
 {
     const QString time = formatDuration(int(qMin<qint64>(ms, 0x7fffffff)));
     if (!elapsedLabel) {
-        // On the status title's line, at its right end, in the colour of the status text: the
-        // title is short while a render runs, and neither its layout nor its text changes.
-        elapsedLabel = new QLabel(ui->Title);
+        // On the status title's line, at its right end: the title is short while a render runs,
+        // and neither its layout nor its text changes.
+        elapsedLabel = new ElapsedTime(ui->Title);
         elapsedLabel->setObjectName(QStringLiteral("elapsedTime"));
-        elapsedLabel->setStyleSheet(
-            QStringLiteral("QLabel{color:#a1a2a5;font-size:13px;font-weight:normal;"
-                           "background:transparent;}"));
-        elapsedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    elapsedLabel->setGeometry(ui->Title->rect());
+    const QRect title = ui->Title->rect();
+    elapsedLabel->setGeometry(
+        title.right() + 1 - ElapsedTime::width, title.top(), ElapsedTime::width, title.height());
     elapsedLabel->setText(tr("Elapsed %1").arg(time));
     elapsedLabel->show();
 
@@ -70,6 +69,7 @@ void RenderTest::showElapsed(qint64 ms)
 void RenderTest::endRenderWatch(RenderWatch &watch)
 {
     runConditions = watch.finish();
+    emit renderRunning(false);
     LOG(INFO) << runconditions::logSection(runConditions).toStdString();
     LOG(INFO) << "run conditions: "
               << QJsonDocument(runConditions.toJson()).toJson(QJsonDocument::Compact).toStdString();

@@ -2,6 +2,7 @@
 // both languages, and the run conditions' warning beside the result, in the benchmark window and
 // in the results window, without moving their own widgets.
 #include "results/displayresults.h"
+#include "run/elapsedtime.h"
 #include "run/rendertest.h"
 
 #include <QLabel>
@@ -79,18 +80,21 @@ void tst_renderwatch::elapsedTimeBesideTheStatus()
     A::showElapsed(&window, ms);
     QCoreApplication::removeTranslator(&translator);
 
-    QLabel *elapsed = label(&window, "elapsedTime");
+    auto *elapsed = window.findChild<ElapsedTime *>(QStringLiteral("elapsedTime"));
     QVERIFY(elapsed);
     QCOMPARE(elapsed->text(), shown);
     QVERIFY(elapsed->isVisible());
     // On the title's line, at its right end, while the title and its neighbours stay as they were.
     QCOMPARE(elapsed->parentWidget(), title);
-    QVERIFY(elapsed->alignment() & Qt::AlignRight);
+    QCOMPARE(elapsed->geometry().right(), title->rect().right());
+    QCOMPARE(elapsed->height(), title->height());
     QCOMPARE(title->text(), titleText);
     QCOMPARE(content->text(), contentText);
     QCOMPARE(title->geometry(), titleGeometry);
-    // The title still shows through.
-    QVERIFY(elapsed->styleSheet().contains("background:transparent"));
+    // The text fits, and leaves the title's own text free.
+    QVERIFY(elapsed->fontMetrics().horizontalAdvance(shown) < ElapsedTime::width);
+    QVERIFY(
+        title->fontMetrics().horizontalAdvance(titleText) < title->width() - ElapsedTime::width);
 }
 
 void tst_renderwatch::warningBesideTheResult()
