@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -24,5 +25,9 @@ std::unique_ptr<QSettings> openRegistryKey(const QString &windowsPath);
 // from the host.
 QVariant registryValue(const QSettings &key, const QString &name);
 bool registryContains(const QSettings &key, const QString &name);
+// The subkeys of a key. Where the store has no display adapters of its own, the display-adapter
+// keys under HKEY_LOCAL_MACHINE's "SYSTEM\CurrentControlSet\Control\Video" are answered from
+// the host's graphics cards (one adapter key each, with its instance "0000" and its "Video").
+QStringList registryChildGroups(const QSettings &key);
 
 } // namespace platform

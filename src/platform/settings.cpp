@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/instanceguard.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -19,6 +21,15 @@ QString registryDir()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return fromEnvironment("VEXA_REGISTRY_DIR", config + QStringLiteral("/VexaBenchmark/registry"));
+}
+
+QString userLogDir()
+{
+    // Qt 5 knows no state location; the base directory specification gives its default.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/VexaBenchmark/logs");
 }
 
 QString nvidiaLibraryPath()
@@ -41,6 +52,11 @@ bool runConditionsWatched()
     return qEnvironmentVariable("VEXA_RUN_CONDITIONS") != QLatin1String("off");
 }
 
+QString pciIdsPath()
+{
+    return qEnvironmentVariable("VEXA_PCI_IDS");
+}
+
 // The maker's hosts are not known yet; the defaults are reserved names that never resolve.
 QString apiHostTest() { return fromEnvironment("VEXA_API_HOST_TEST", QStringLiteral("api-test.vexa.example")); }
 QString apiHostPre() { return fromEnvironment("VEXA_API_HOST_PRE", QStringLiteral("api-pre.vexa.example")); }
@@ -60,6 +76,11 @@ int serviceTimeoutMs()
     bool ok = false;
     const int value = qEnvironmentVariableIntValue("VEXA_SERVICE_TIMEOUT_MS", &ok);
     return ok && value > 0 ? value : 30000;
+}
+
+QString instanceDir()
+{
+    return fromEnvironment("VEXA_INSTANCE_DIR", platform::defaultInstanceFolder());
 }
 
 } // namespace settings

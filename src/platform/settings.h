@@ -8,11 +8,16 @@ namespace settings {
 
 // Folder of the registry store: one .reg file per hive.
 QString registryDir();
+// Where the logs go when the program's own folder cannot take them: the user's state folder
+// ($XDG_STATE_HOME, else ~/.local/state), below VexaBenchmark/logs.
+QString userLogDir();
 // NVIDIA's management library, loaded at run time.
 QString nvidiaLibraryPath();
-// Root of the sysfs tree in which AMD devices, processor clocks, throttle counters and power
-// supplies are looked for.
+// Root of the sysfs tree in which graphics devices and their drivers, processor clocks,
+// throttle counters and power supplies are looked for.
 QString sysfsRoot();
+// The PCI ID database that names graphics devices; empty for the PCI library's own.
+QString pciIdsPath();
 // Root of the proc tree from which the processor time of the host's processes is read.
 QString procRoot();
 // Whether the host is sampled during the render for the run conditions ("off" leaves it
@@ -31,5 +36,7 @@ QString webHostUsa();
 QString serviceCaFile();
 // Time after which a submission that got no reply counts as refused.
 int serviceTimeoutMs();
+// Folder of the single-instance guard: instances that share it never run at the same time.
+QString instanceDir();
 
 } // namespace settings

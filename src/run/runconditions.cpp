@@ -311,15 +311,14 @@ QString warning(const RunConditions &c)
         .arg(named.join(Texts::tr("; ")));
 }
 
-QByteArray consoleLines(const RunConditions &conditions, bool afterOpenLine)
+QByteArray consoleLines(const RunConditions &conditions, bool afterBlankLine)
 {
-    // Like the report before them, the lines end without a line feed: whatever follows begins
-    // with its own.
-    QByteArray lines = afterOpenLine ? QByteArray("\n\n") : QByteArray();
-    lines += summary(conditions).toUtf8();
+    // A blank line between the report and the conditions, as between the report's own parts.
+    QByteArray lines = afterBlankLine ? QByteArray() : QByteArray("\n");
+    lines += summary(conditions).toUtf8() + '\n';
     const QString caution = warning(conditions);
     if (!caution.isEmpty())
-        lines += '\n' + caution.toUtf8();
+        lines += caution.toUtf8() + '\n';
     return lines;
 }
 

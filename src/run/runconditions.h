@@ -98,9 +98,9 @@ QString summary(const RunConditions &conditions);
 // "The result may be lower than this machine can reach: …." naming the causes; empty when the
 // run was undisturbed.
 QString warning(const RunConditions &conditions);
-// The lines printed after the headless console report, which may end in an unfinished line;
-// they end in one too.
-QByteArray consoleLines(const RunConditions &conditions, bool afterOpenLine);
+// The lines printed after the headless console report, which ends either in a blank line or in
+// the line that names the result file.
+QByteArray consoleLines(const RunConditions &conditions, bool afterBlankLine);
 // The log section with every figure, in English.
 QString logSection(const RunConditions &conditions);
 

@@ -402,31 +402,31 @@ void tst_runconditions::storedFigures()
 
 void tst_runconditions::consoleLinesFollowTheReport_data()
 {
-    QTest::addColumn<bool>("afterOpenLine");
+    QTest::addColumn<bool>("afterBlankLine");
     QTest::addColumn<Steps>("steps");
     QTest::addColumn<QByteArray>("lines");
 
     QTest::newRow("after a blank line, undisturbed")
-        << false << render(2, 210, 200) << quietSummary.toUtf8();
+        << true << render(2, 210, 200) << quietSummary.toUtf8() + '\n';
     QTest::newRow("after the saved file's line, disturbed")
         << true
         << render(2, 210, 200,
                [](int, QMap<QString, QString> &files) {
                    addBattery(files, QStringLiteral("Discharging"));
                })
-        << "\n\n" + QString(quietSummary).replace("on mains power", "on battery").toUtf8()
+        << "\n" + QString(quietSummary).replace("on mains power", "on battery").toUtf8()
             + "\nThe result may be lower than this machine can reach: the machine ran on "
-              "battery.";
+              "battery.\n";
 }
 
 void tst_runconditions::consoleLinesFollowTheReport()
 {
-    QFETCH(bool, afterOpenLine);
+    QFETCH(bool, afterBlankLine);
     QFETCH(Steps, steps);
     QFETCH(QByteArray, lines);
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QCOMPARE(runconditions::consoleLines(measure(root.path(), steps), afterOpenLine), lines);
+    QCOMPARE(runconditions::consoleLines(measure(root.path(), steps), afterBlankLine), lines);
 }
 
 void tst_runconditions::chineseTexts()
