@@ -409,7 +409,7 @@ void tst_runconditions::consoleLinesFollowTheReport_data()
     QTest::newRow("after a blank line, undisturbed")
         << true << render(2, 210, 200) << quietSummary.toUtf8() + '\n';
     QTest::newRow("after the saved file's line, disturbed")
-        << true
+        << false
         << render(2, 210, 200,
                [](int, QMap<QString, QString> &files) {
                    addBattery(files, QStringLiteral("Discharging"));
