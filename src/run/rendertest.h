@@ -73,8 +73,15 @@ private:
     void showRenderFailed();
     // The results window, made on first use and kept for every later run.
     displayResults *results();
+    // The scene stage's three steps: finding the archive, extractor and folder, unpacking and
+    // checking the scene, reading its render queue. Each shows its own failure.
+    bool findSceneFiles();
+    bool unpackScene();
+    bool readSceneQueue();
 
     QString unzipDir;
+    // Whether the last choice of unzipDir found a volume with room, usable or not.
+    bool unzipRoomFound = false;
     QPoint dragLastPos;
     QPoint dragCurrentPos;
     bool dragging = false;
