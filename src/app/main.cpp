@@ -117,11 +117,11 @@ int main(int argc, char **argv)
     const auto agreement = platform::openRegistryKey(QString::fromLatin1(agreementKey));
     const QString accepted = QString::fromLatin1(agreementValue);
     if (FLAGS_silence) {
-        agreement->setValue(accepted, true);
+        platform::setRegistryValue(*agreement, accepted, true);
         agreement->sync();
     } else {
         if (!platform::registryContains(*agreement, accepted)) {
-            agreement->setValue(accepted, false);
+            platform::setRegistryValue(*agreement, accepted, false);
             agreement->sync();
         }
         if (!platform::registryValue(*agreement, accepted).toBool()) {
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
             }
             if (!agreed)
                 return 0;
-            agreement->setValue(accepted, true);
+            platform::setRegistryValue(*agreement, accepted, true);
             agreement->sync();
         }
     }

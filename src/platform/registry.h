@@ -24,5 +24,8 @@ std::unique_ptr<QSettings> openRegistryKey(const QString &windowsPath);
 // from the host.
 QVariant registryValue(const QSettings &key, const QString &name);
 bool registryContains(const QSettings &key, const QString &name);
+// Writes a value under the spelling the store already has, and only when it differs from what
+// the store holds.
+void setRegistryValue(QSettings &key, const QString &name, const QVariant &value);
 
 } // namespace platform
