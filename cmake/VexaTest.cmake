@@ -19,10 +19,11 @@ function(vexa_add_test name)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
     add_test(NAME ${name} COMMAND ${name})
+    # A completed run adds itself to the history in the user's data folder: never the real one.
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABEL}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=;LC_MESSAGES=;QT_SCALE_FACTOR=")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=;LC_MESSAGES=;QT_SCALE_FACTOR=;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/data")
     # Qt unloads its X11 plugins before the leak check at exit; their allocations can then only
     # be told apart from ours with full stacks, which are slow to take, so only the tests that
     # run programs on a desktop take them.

@@ -181,6 +181,91 @@
         <source>Vexa Render is running. Please exit first.&#x9;⚠</source>
         <translation>Vexa渲染器正在运行中，请先关闭。&#x9;⚠</translation>
     </message>
+    <message>
+        <source>Render %1 of %2</source>
+        <translation>第%1次渲染（共%2次）</translation>
+    </message>
+    <message>
+        <source>The run could not be added to the history %1: %2</source>
+        <translation>本次测试未能记入历史记录%1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>RunFlags</name>
+    <message>
+        <source>The history %1 could not be read: %2</source>
+        <translation>无法读取历史记录%1：%2</translation>
+    </message>
+    <message>
+        <source>--runs repeats the render of a headless run only: start it with --silence.</source>
+        <translation>--runs 只能重复无界面测试的渲染，请同时使用 --silence 启动。</translation>
+    </message>
+</context>
+<context>
+    <name>RunHistory</name>
+    <message>
+        <source>The history is empty: no run has been added to %1 yet.</source>
+        <translation>历史记录为空：%1中还没有任何测试记录。</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>Renderer</source>
+        <translation>渲染器</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>质量</translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation>FPS</translation>
+    </message>
+    <message>
+        <source>Total time</source>
+        <translation>总时长</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>变化</translation>
+    </message>
+    <message>
+        <source>Change: the total time against the previous run of the same quality on the same machine; below 0 is faster.</source>
+        <translation>变化：与同一台机器上同一质量的上一次测试相比的总时长变化，小于0表示更快。</translation>
+    </message>
+    <message>
+        <source>*: something else took the machine&apos;s time during the render.</source>
+        <translation>*：渲染期间有其他程序占用了机器的时间。</translation>
+    </message>
+</context>
+<context>
+    <name>RunSummary</name>
+    <message>
+        <source>%1: median %2, lowest %3, highest %4, spread %5</source>
+        <translation>%1：中位数 %2，最低 %3，最高 %4，离散度 %5</translation>
+    </message>
+    <message>
+        <source>Summary of %1 renders:</source>
+        <translation>%1次渲染的汇总：</translation>
+    </message>
+    <message>
+        <source>Summary of %1 of %2 renders: render %3 did not complete.</source>
+        <translation>%2次渲染中%1次的汇总：第%3次渲染未完成。</translation>
+    </message>
+    <message>
+        <source>The renders disagree: their averageFPS spreads by %1, more than %2. More renders or a quieter machine would help.</source>
+        <translation>各次渲染结果不一致：averageFPS 的离散度为%1，超过%2。增加渲染次数或让机器保持空闲会有帮助。</translation>
+    </message>
+    <message>
+        <source>The summary has been saved to %1</source>
+        <translation>汇总已保存到%1</translation>
+    </message>
+    <message>
+        <source>The summary could not be saved to %1</source>
+        <translation>汇总未能保存到%1</translation>
+    </message>
 </context>
 <context>
     <name>displayResults</name>

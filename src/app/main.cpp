@@ -1,5 +1,6 @@
 #include "app/animationpace.h"
 #include "app/eula.h"
+#include "app/runflags.h"
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !platform::displayReachable())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    runflags::prepareArguments(argc, argv);
+
     QDir::setCurrent(startup::programFolder(QString::fromLocal8Bit(argv[0])));
 
     // The windows draw with Qt's raster engine alone. Without this, an X11 desktop loads its
@@ -114,6 +117,11 @@ int main(int argc, char **argv)
         app.installTranslator(&translator);
     }
 
+    if (runflags::historyRequested())
+        return runflags::printHistory();
+    if (!runflags::runsAccepted(FLAGS_silence))
+        return 1;
+
     const auto agreement = platform::openRegistryKey(QString::fromLatin1(agreementKey));
     const QString accepted = QString::fromLatin1(agreementValue);
     if (FLAGS_silence) {
@@ -154,6 +162,7 @@ int main(int argc, char **argv)
     instanceGuard.create(1, QSharedMemory::ReadWrite);
 
     window->setRunOptions(FLAGS_silence, QByteArray::fromStdString(FLAGS_outputPath));
+    window->setRenderRuns(runflags::renderRuns());
     window->show();
 
     if (FLAGS_silence) {

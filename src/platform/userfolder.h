@@ -23,4 +23,8 @@ UserFolder userOnlyFolder(const QString &folder);
 // and kept for the user alone: where the scene goes when the temporary folder cannot take it.
 UserFolder userCacheFolder();
 
+// The user's own data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+// Without a trailing "/".
+QString userDataFolder();
+
 } // namespace platform

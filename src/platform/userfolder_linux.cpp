@@ -110,4 +110,15 @@ UserFolder userCacheFolder()
     return ownFolder(base.path + QStringLiteral("/VexaBenchmark"));
 }
 
+QString userDataFolder()
+{
+    // The base folder rules let only an absolute path stand; anything else is ignored.
+    QString folder = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(folder))
+        folder = QDir::homePath() + QStringLiteral("/.local/share");
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
 } // namespace platform

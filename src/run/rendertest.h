@@ -1,6 +1,7 @@
 #pragma once
 
 #include "probe/gpuinfo.h"
+#include "run/runsummary.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -8,6 +9,13 @@
 #include <QWidget>
 
 class displayResults;
+
+namespace resultrecord {
+struct ResultValues;
+}
+namespace runhistory {
+struct Entry;
+}
 
 namespace Ui {
 class RenderTest;
@@ -26,6 +34,8 @@ public:
     ~RenderTest() override;
 
     void setRunOptions(bool silence, const QByteArray &outputPath);
+    // How often a headless run renders the unpacked scene, 1 to runsummary::maxRuns.
+    void setRenderRuns(int runs);
 
     // Window states through which every stage reports.
     void showStatus(QString title, QString content);
@@ -39,6 +49,8 @@ public:
     bool checkRendererVersion();
     bool checkSystemResources();
     void prepareScene();
+    // Renders the unpacked scene as often as the run asks for, then sums the renders up.
+    void renderEachRun();
     bool clearLastFile();
     bool prepareUnzipDir();
     bool validateZipFile();
@@ -78,6 +90,15 @@ private:
     bool findSceneFiles();
     bool unpackScene();
     bool readSceneQueue();
+    // Adds a completed render to the user's history of runs.
+    void addToHistory(const resultrecord::ResultValues &values);
+    // What went on beside the render, for its line in the history: the conditions and whether
+    // they disturbed the render. Nothing is watched yet, so the line gets none.
+    void describeRunConditions(runhistory::Entry *entry) const;
+    // Counts a completed headless render; true when it was the run's last, whose summary has
+    // then been shown.
+    bool renderCompleted(const resultrecord::ResultValues &values, const QString &resultFile);
+    void showSummary();
 
     QString unzipDir;
     // Whether the last choice of unzipDir found a volume with room, usable or not.
@@ -106,6 +127,8 @@ private:
     QString env;
     bool silence = false;
     QString outputPath;
+    int renderRuns = 1;
+    runsummary::Series series;
     Ui::RenderTest *ui = nullptr;
     QString appDir;
 };

@@ -94,6 +94,7 @@ void RenderTest::gatherResults()
             LOG(WARNING) << "could not write " << outputFullPath.toStdString();
     }
     LOG(INFO) << "Overall Results: " << record.toStdString();
+    addToHistory(values);
 
     if (!silence) {
         uploadResults();
@@ -102,6 +103,8 @@ void RenderTest::gatherResults()
     const QByteArray console = resultrecord::consoleReport(values, outputFullPath, saved);
     std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
     std::fflush(stdout);
+    if (!renderCompleted(values, saved ? outputFullPath : QString()))
+        return;
     displaysystemrelatedinfo::instance()->quitLoop();
     close();
     qApp->quit();

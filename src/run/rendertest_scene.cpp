@@ -121,7 +121,7 @@ void RenderTest::prepareScene()
     }
 
     LOG(INFO) << "unzip done";
-    renderProject();
+    renderEachRun();
 }
 
 bool RenderTest::findSceneFiles()

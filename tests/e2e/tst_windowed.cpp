@@ -41,6 +41,8 @@ private:
     void shoot(QWidget &window, const QString &name);
     QByteArray resultFile();
     QByteArray lastRecord() const;
+    // The lines of the history of runs, each an object.
+    QList<QJsonObject> history() const;
 
     QTemporaryDir temp;
     TestCa ca;
@@ -107,6 +109,7 @@ void tst_windowed::initTestCase()
         qunsetenv(proxy);
     qputenv("VEXA_SERVICE_CA_FILE", ca.certificate().toUtf8());
     qputenv("VEXA_SERVICE_TIMEOUT_MS", "5000");
+    qputenv("XDG_DATA_HOME", temp.filePath("data").toUtf8());
 
     // Never destroyed: the benchmark window's end stops every renderer of the user.
     benchmark = new RenderTest;
@@ -134,6 +137,18 @@ QByteArray tst_windowed::lastRecord() const
     return kept.isEmpty() ? QByteArray() : testsupport::readFile(records + '/' + kept.last());
 }
 
+QList<QJsonObject> tst_windowed::history() const
+{
+    QList<QJsonObject> lines;
+    const QByteArray text
+        = testsupport::readFile(temp.filePath("data/VexaBenchmark/history.jsonl"));
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    }
+    return lines;
+}
+
 void tst_windowed::acceptedRunShowsTheThanks()
 {
     QVERIFY2(startService(), qPrintable(service.errorText()));
@@ -158,6 +173,16 @@ void tst_windowed::acceptedRunShowsTheThanks()
     QCOMPARE(lastRecord(), sent);
     QVERIFY(QTest::qWaitForWindowExposed(results));
     shoot(*results, "windowed-submitted");
+
+    // The run is in the history with the record's milliseconds.
+    const QJsonObject record = QJsonDocument::fromJson(sent).object();
+    const QList<QJsonObject> lines = history();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().value("mode").toString(), QString("windowed"));
+    QCOMPARE(lines.first().value("picTime").toInt(), record.value("picTime").toString().toInt());
+    QCOMPARE(lines.first().value("totalTime").toInt(),
+        record.value("picTime").toString().toInt() + record.value("videoTime").toString().toInt());
+    QCOMPARE(lines.first().value("averageFPS"), record.value("averageFPS"));
 }
 
 void tst_windowed::serviceDownThenSubmitAgain()
@@ -181,6 +206,8 @@ void tst_windowed::serviceDownThenSubmitAgain()
     QCOMPARE(ui->viewResultBtn->text(), QString("Submit Again"));
     QVERIFY(QTest::qWaitForWindowExposed(results));
     shoot(*results, "windowed-failed");
+    // A render that completed is in the history, whether or not the service took it.
+    QCOMPARE(history().size(), 2);
 
     // The service is back, on a port of its own: the second submission sends the same file.
     QVERIFY2(startService(), qPrintable(service.errorText()));
@@ -190,6 +217,8 @@ void tst_windowed::serviceDownThenSubmitAgain()
     QCOMPARE(ui->viewResultBtn->text(), QString("View Details"));
     QCOMPARE(main->Title->text(), QString("Render Finished"));
     QCOMPARE(lastRecord(), sent);
+    // Sending again renders nothing new.
+    QCOMPARE(history().size(), 2);
 }
 
 QTEST_MAIN(tst_windowed)

@@ -1,0 +1,117 @@
+#include "app/runflags.h"
+
+#include "platform/userfolder.h"
+#include "run/runhistory.h"
+#include "run/runsummary.h"
+
+#include <gflags/gflags.h>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char tableForm[] = "table";
+const char jsonForm[] = "json";
+
+bool validRuns(const char *, gflags::int32 value)
+{
+    if (value >= 1 && value <= runsummary::maxRuns)
+        return true;
+    std::fprintf(stderr, "--runs must be a whole number from 1 to %d\n", runsummary::maxRuns);
+    return false;
+}
+
+bool validHistoryForm(const char *, const std::string &value)
+{
+    if (value.empty() || value == tableForm || value == jsonForm)
+        return true;
+    std::fprintf(stderr, "--history takes no value, or json\n");
+    return false;
+}
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+DEFINE_int32(runs, 1,
+    "headless mode: render the scene this many times (1 to 10) after unpacking and checking it "
+    "once, then sum up the renders' spread");
+DEFINE_validator(runs, &validRuns);
+DEFINE_string(history, "",
+    "print the last 20 runs of the local history and end: --history as a table, --history=json "
+    "as a JSON array");
+DEFINE_validator(history, &validHistoryForm);
+
+namespace runflags {
+
+void prepareArguments(int argc, char **argv)
+{
+    static char bareHistory[] = "--history=table";
+    bool history = false;
+    for (int i = 1; i < argc; ++i) {
+        // The flag library stops reading flags at "--".
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strncmp(argv[i], "--history", 9) == 0 || std::strncmp(argv[i], "-history", 8) == 0)
+            history = true;
+        const bool bare
+            = std::strcmp(argv[i], "--history") == 0 || std::strcmp(argv[i], "-history") == 0;
+        // "--history json" keeps its value; before another flag or at the end the form is bare.
+        if (bare && (i + 1 == argc || argv[i + 1][0] == '-'))
+            argv[i] = bareHistory;
+    }
+    if (history && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool historyRequested()
+{
+    return !FLAGS_history.empty();
+}
+
+int printHistory()
+{
+    const QString path = runhistory::historyPath(platform::userDataFolder());
+    QVector<runhistory::Entry> entries;
+    QString error;
+    if (!runhistory::load(path, &entries, &error)) {
+        print(stderr,
+            QCoreApplication::translate("RunFlags", "The history %1 could not be read: %2")
+                    .arg(QDir::toNativeSeparators(path), error)
+                + QLatin1Char('\n'));
+        return 1;
+    }
+    const QVector<runhistory::Row> rows = runhistory::lastRows(entries, runhistory::shownRuns);
+    if (FLAGS_history == jsonForm)
+        print(stdout, QString::fromUtf8(runhistory::jsonText(rows)));
+    else
+        print(stdout, runhistory::tableText(rows, QDir::toNativeSeparators(path)));
+    return 0;
+}
+
+bool runsAccepted(bool silence)
+{
+    if (silence || gflags::GetCommandLineFlagInfoOrDie("runs").is_default)
+        return true;
+    print(stderr,
+        QCoreApplication::translate("RunFlags",
+            "--runs repeats the render of a headless run only: start it with --silence.")
+            + QLatin1Char('\n'));
+    return false;
+}
+
+int renderRuns()
+{
+    return FLAGS_runs;
+}
+
+} // namespace runflags

@@ -1,0 +1,20 @@
+#pragma once
+
+// The flags that repeat a headless render and read the local history of runs.
+namespace runflags {
+
+// Before the flag library reads the command line. The flag library wants a value for --history,
+// so its bare form becomes --history=table. Reading the history shows no window, so Qt's
+// offscreen platform is chosen for it, and it works without a screen.
+void prepareArguments(int argc, char **argv);
+
+// Whether --history asked for the history instead of a run.
+bool historyRequested();
+// Prints the last runs of the history as --history asked, and gives the program's exit code.
+int printHistory();
+
+// False, after saying why on the error stream, when --runs was given for a windowed run.
+bool runsAccepted(bool silence);
+int renderRuns();
+
+} // namespace runflags

@@ -1,0 +1,198 @@
+#include "platform/lockedfile.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A writer holds the lock for one short write; a lock held longer belongs to a program that hangs.
+constexpr int writeLockWaitMs = 10000;
+constexpr int readLockWaitMs = 2000;
+// What one read may hold in memory at most, whatever the caller asks for.
+constexpr qint64 maxTailBytes = 256 << 20;
+
+QString systemError(const char *what)
+{
+    return QString::fromLatin1(what) + QStringLiteral(": ")
+        + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Closes the descriptor, and with it the lock, however the caller leaves.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : fd(fd)
+    { }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+bool lock(int fd, int operation, int waitMs)
+{
+    QDeadlineTimer deadline(waitMs);
+    while (::flock(fd, operation | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+QString notAPlainFile(const struct stat &info)
+{
+    return S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder")
+                                 : QStringLiteral("it is not a plain file");
+}
+
+} // namespace
+
+bool appendLocked(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("the folder %1 could not be made").arg(folder);
+        return false;
+    }
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(encoded.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        *error = notAPlainFile(info);
+        return false;
+    }
+    // Read as well, for the end of the last line. Not blocking: a pipe that took the file's place
+    // meanwhile would otherwise wait for a reader for ever.
+    const Descriptor file(
+        ::open(encoded.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+    if (file.get() < 0) {
+        *error = errno == EISDIR ? QStringLiteral("it is a folder") : systemError("open");
+        return false;
+    }
+    if (::fstat(file.get(), &info) != 0) {
+        *error = systemError("stat");
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = notAPlainFile(info);
+        return false;
+    }
+    if (!lock(file.get(), LOCK_EX, writeLockWaitMs)) {
+        *error = errno == EWOULDBLOCK ? QStringLiteral("another program holds it locked")
+                                      : systemError("lock");
+        return false;
+    }
+    // The size is read again under the lock: another writer may have added to it meanwhile.
+    if (::fstat(file.get(), &info) != 0) {
+        *error = systemError("stat");
+        return false;
+    }
+    const off_t sizeBefore = info.st_size;
+    QByteArray piece;
+    char last = '\n';
+    if (sizeBefore > 0 && ::pread(file.get(), &last, 1, sizeBefore - 1) == 1 && last != '\n')
+        piece += '\n';
+    piece += bytes;
+    if (!writeAll(file.get(), piece) || ::fdatasync(file.get()) != 0) {
+        *error = systemError("write");
+        if (::ftruncate(file.get(), sizeBefore) == 0)
+            ::fdatasync(file.get());
+        return false;
+    }
+    return true;
+}
+
+bool readTailLocked(
+    const QString &path, qint64 maxBytes, QByteArray *bytes, bool *wholeFile, QString *error)
+{
+    bytes->clear();
+    *wholeFile = true;
+    const Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) {
+        if (errno == ENOENT)
+            return true;
+        *error = systemError("open");
+        return false;
+    }
+    struct stat info = {};
+    if (::fstat(file.get(), &info) != 0) {
+        *error = systemError("stat");
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = notAPlainFile(info);
+        return false;
+    }
+    // A writer that keeps the lock too long does not stop the reading: lines are appended whole
+    // or cut back, and a line met half written is skipped like any damaged one.
+    lock(file.get(), LOCK_SH, readLockWaitMs);
+    if (::fstat(file.get(), &info) != 0) {
+        *error = systemError("stat");
+        return false;
+    }
+    const qint64 size = info.st_size;
+    const qint64 start = qMax<qint64>(0, size - qBound<qint64>(0, maxBytes, maxTailBytes));
+    *wholeFile = start == 0;
+    bytes->resize(int(size - start));
+    qint64 done = 0;
+    while (done < bytes->size()) {
+        const ssize_t got
+            = ::pread(file.get(), bytes->data() + done, size_t(bytes->size() - done), start + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = systemError("read");
+            bytes->clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes->resize(int(done));
+    return true;
+}
+
+} // namespace platform

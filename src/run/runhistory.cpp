@@ -1,0 +1,273 @@
+#include "run/runhistory.h"
+
+#include "platform/lockedfile.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <climits>
+#include <cmath>
+
+namespace runhistory {
+
+namespace {
+
+const QString machineName = QStringLiteral("machine");
+const QString conditionsName = QStringLiteral("conditions");
+// The widest a text from the file is shown in the table: the file is the user's, but anything
+// may have written into it.
+constexpr int cellLimit = 24;
+
+bool readTime(const QJsonObject &line, const char *key, int *ms)
+{
+    const QJsonValue value = line.value(QLatin1String(key));
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (!(number >= 0.0 && number <= INT_MAX) || number != std::floor(number))
+        return false;
+    *ms = int(number);
+    return true;
+}
+
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+// One line of the table holds no line breaks, tabs or other control characters, and no text
+// that pushes the columns apart.
+QString cell(const QString &value)
+{
+    QString shown;
+    for (const QChar c : value)
+        shown += c.category() == QChar::Other_Control ? QChar(QLatin1Char('?')) : c;
+    if (shown.size() > cellLimit)
+        shown = shown.left(cellLimit - 1) + QChar(0x2026);
+    return shown;
+}
+
+QString changeText(const Row &row)
+{
+    if (!row.hasChange)
+        return QString();
+    return (row.changePercent > 0 ? QStringLiteral("+") : QString())
+        + QString::number(row.changePercent, 'f', 1) + QStringLiteral(" %");
+}
+
+} // namespace
+
+Entry entryFor(const resultrecord::ResultValues &values, const QDateTime &utcTime, bool silence,
+    const QString &programVersion)
+{
+    Entry entry;
+    entry.time = utcTime.toUTC();
+    entry.mode = silence ? QStringLiteral("headless") : QStringLiteral("windowed");
+    entry.programVersion = programVersion;
+    entry.rendererVersion = values.installerVersion;
+    entry.renderQuality = values.renderQuality;
+    entry.averageFPS = values.averageFPS;
+    entry.picTime = values.picTime;
+    entry.videoTime = values.videoTime;
+    entry.totalTime = values.totalTime;
+    entry.cid = values.cid;
+    entry.cpu = values.cpu;
+    entry.gpu = QStringLiteral("%1 %2 GB").arg(values.gpu.name).arg(values.gpu.vram);
+    entry.gpuDriverBrand = values.gpu.driverBrand;
+    entry.gpuDriverVersion = values.gpu.driverVersion;
+    entry.memory = values.totalMemory + QStringLiteral(" GB");
+    entry.osVersion = values.os;
+    entry.screen = values.screen;
+    return entry;
+}
+
+QJsonObject entryJson(const Entry &entry)
+{
+    QJsonObject json { { QStringLiteral("format"), lineFormat },
+        { QStringLiteral("time"), entry.time.toUTC().toString(Qt::ISODateWithMs) },
+        { QStringLiteral("mode"), entry.mode },
+        { QStringLiteral("programVersion"), entry.programVersion },
+        { QStringLiteral("rendererVersion"), entry.rendererVersion },
+        { QStringLiteral("renderQuality"), entry.renderQuality },
+        { QStringLiteral("averageFPS"), entry.averageFPS },
+        { QStringLiteral("picTime"), entry.picTime },
+        { QStringLiteral("videoTime"), entry.videoTime },
+        { QStringLiteral("totalTime"), entry.totalTime }, { QStringLiteral("cid"), entry.cid },
+        { QStringLiteral("disturbed"), entry.disturbed } };
+    json.insert(machineName,
+        QJsonObject { { QStringLiteral("cpu"), entry.cpu }, { QStringLiteral("gpu"), entry.gpu },
+            { QStringLiteral("gpuDriverBrand"), entry.gpuDriverBrand },
+            { QStringLiteral("gpuDriverVersion"), entry.gpuDriverVersion },
+            { QStringLiteral("memory"), entry.memory },
+            { QStringLiteral("osVersion"), entry.osVersion },
+            { QStringLiteral("screen"), entry.screen } });
+    if (!entry.conditions.isEmpty())
+        json.insert(conditionsName, entry.conditions);
+    return json;
+}
+
+QByteArray lineFor(const Entry &entry)
+{
+    return QJsonDocument(entryJson(entry)).toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool readLine(const QByteArray &line, Entry *entry)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject json = document.object();
+    if (json.value(QStringLiteral("format")).toDouble(-1) != lineFormat)
+        return false;
+
+    Entry read;
+    read.time = QDateTime::fromString(text(json, "time"), Qt::ISODateWithMs).toUTC();
+    const QJsonValue fps = json.value(QStringLiteral("averageFPS"));
+    if (!read.time.isValid() || !fps.isDouble() || !std::isfinite(fps.toDouble())
+        || fps.toDouble() < 0.0 || !readTime(json, "picTime", &read.picTime)
+        || !readTime(json, "videoTime", &read.videoTime)
+        || !readTime(json, "totalTime", &read.totalTime))
+        return false;
+    read.averageFPS = fps.toDouble();
+    read.mode = text(json, "mode");
+    read.programVersion = text(json, "programVersion");
+    read.rendererVersion = text(json, "rendererVersion");
+    read.renderQuality = text(json, "renderQuality");
+    read.cid = text(json, "cid");
+    const QJsonObject machine = json.value(machineName).toObject();
+    read.cpu = text(machine, "cpu");
+    read.gpu = text(machine, "gpu");
+    read.gpuDriverBrand = text(machine, "gpuDriverBrand");
+    read.gpuDriverVersion = text(machine, "gpuDriverVersion");
+    read.memory = text(machine, "memory");
+    read.osVersion = text(machine, "osVersion");
+    read.screen = text(machine, "screen");
+    read.conditions = json.value(conditionsName).toObject();
+    read.disturbed = json.value(QStringLiteral("disturbed")).toBool();
+    *entry = read;
+    return true;
+}
+
+QVector<Entry> readEntries(const QByteArray &text, bool wholeFile)
+{
+    QVector<Entry> entries;
+    const QList<QByteArray> lines = text.split('\n');
+    for (int i = wholeFile ? 0 : 1; i < lines.size(); ++i) {
+        Entry entry;
+        if (!lines.at(i).trimmed().isEmpty() && readLine(lines.at(i), &entry))
+            entries.append(entry);
+    }
+    return entries;
+}
+
+QString machineKey(const Entry &entry)
+{
+    return entry.cpu + QLatin1Char('\n') + entry.gpu + QLatin1Char('\n') + entry.memory;
+}
+
+QVector<Row> lastRows(const QVector<Entry> &entries, int count)
+{
+    QVector<Row> rows;
+    for (int i = qMax(0, entries.size() - count); i < entries.size(); ++i) {
+        Row row;
+        row.entry = entries.at(i);
+        const QString machine = machineKey(row.entry);
+        for (int j = i - 1; j >= 0; --j) {
+            const Entry &earlier = entries.at(j);
+            if (earlier.renderQuality != row.entry.renderQuality || machineKey(earlier) != machine)
+                continue;
+            if (earlier.totalTime > 0) {
+                row.hasChange = true;
+                row.changePercent
+                    = 100.0 * (double(row.entry.totalTime) - earlier.totalTime) / earlier.totalTime;
+            }
+            break;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString tableText(const QVector<Row> &rows, const QString &path)
+{
+    if (rows.isEmpty())
+        return QCoreApplication::translate(
+                   "RunHistory", "The history is empty: no run has been added to %1 yet.")
+                   .arg(path)
+            + QLatin1Char('\n');
+
+    QVector<QStringList> lines;
+    lines.append({ QCoreApplication::translate("RunHistory", "Date"),
+        QCoreApplication::translate("RunHistory", "Renderer"),
+        QCoreApplication::translate("RunHistory", "Quality"),
+        QCoreApplication::translate("RunHistory", "FPS"),
+        QCoreApplication::translate("RunHistory", "Total time"),
+        QCoreApplication::translate("RunHistory", "Change"), QString() });
+    bool anyDisturbed = false;
+    for (const Row &row : rows) {
+        anyDisturbed = anyDisturbed || row.entry.disturbed;
+        lines.append({ row.entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+            cell(row.entry.rendererVersion), cell(row.entry.renderQuality),
+            QString::number(row.entry.averageFPS, 'f', 2),
+            resultrecord::formatDuration(row.entry.totalTime), changeText(row),
+            row.entry.disturbed ? QStringLiteral("*") : QString() });
+    }
+    QVector<int> widths(lines.first().size(), 0);
+    for (const QStringList &line : lines) {
+        for (int column = 0; column < line.size(); ++column)
+            widths[column] = qMax(widths.at(column), line.at(column).size());
+    }
+    QString table;
+    for (const QStringList &line : lines) {
+        QString shown;
+        for (int column = 0; column < line.size(); ++column)
+            shown += line.at(column).leftJustified(widths.at(column) + 2);
+        table += shown.trimmed() + QLatin1Char('\n');
+    }
+    table += QCoreApplication::translate("RunHistory",
+                 "Change: the total time against the previous run of the same quality on "
+                 "the same machine; below 0 is faster.")
+        + QLatin1Char('\n');
+    if (anyDisturbed)
+        table += QCoreApplication::translate(
+                     "RunHistory", "*: something else took the machine's time during the render.")
+            + QLatin1Char('\n');
+    return table;
+}
+
+QByteArray jsonText(const QVector<Row> &rows)
+{
+    QJsonArray array;
+    for (const Row &row : rows) {
+        QJsonObject json = entryJson(row.entry);
+        json.insert(QStringLiteral("changePercent"),
+            row.hasChange ? QJsonValue(row.changePercent) : QJsonValue(QJsonValue::Null));
+        array.append(json);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+QString historyPath(const QString &dataFolder)
+{
+    return dataFolder + QStringLiteral("/VexaBenchmark/history.jsonl");
+}
+
+bool append(const QString &path, const Entry &entry, QString *error)
+{
+    return platform::appendLocked(path, lineFor(entry), error);
+}
+
+bool load(const QString &path, QVector<Entry> *entries, QString *error)
+{
+    QByteArray text;
+    bool wholeFile = true;
+    if (!platform::readTailLocked(path, readLimit, &text, &wholeFile, error))
+        return false;
+    *entries = readEntries(text, wholeFile);
+    return true;
+}
+
+} // namespace runhistory

@@ -1,0 +1,363 @@
+// Repeated renders and the local history, end to end: the built program run headless on a
+// renderer sandbox (the renderer stand-in at its fast setting, real 7-Zip), several renders of
+// one unpacked scene, their summary, and the history that --history reads back.
+#include "renderersandbox.h"
+#include "run/resultrecord.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int runLimitMs = 240000;
+const QString renderer = QStringLiteral("vexa_immerse");
+const QByteArray renderFailed
+    = "Render Failed: Program error, the current process has been interrupted, please try "
+      "again.\t\xe2\x9a\xa0";
+
+QStringList filesIn(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({ pattern }, QDir::Files, QDir::Name);
+}
+
+QJsonObject jsonFile(const QString &path)
+{
+    return QJsonDocument::fromJson(testsupport::readFile(path)).object();
+}
+
+QString historyFile(const RendererSandbox &sandbox)
+{
+    return sandbox.root() + "/data/VexaBenchmark/history.jsonl";
+}
+
+QList<QJsonObject> historyLines(const RendererSandbox &sandbox)
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray &line : testsupport::readFile(historyFile(sandbox)).split('\n')) {
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    }
+    return lines;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The stand-in's renderer behind a door that counts its starts and fails the one given.
+bool failRenderStart(const RendererSandbox &sandbox, int failing)
+{
+    const QString path = sandbox.installPath() + '/' + renderer;
+    return QFile::rename(path, path + ".real")
+        && testsupport::writeFile(path,
+            QStringLiteral("#!/bin/sh\n"
+                           "n=$(($(cat \"$0.starts\" 2>/dev/null || echo 0) + 1))\n"
+                           "echo $n > \"$0.starts\"\n"
+                           "[ $n -eq %1 ] && exit 3\n"
+                           "exec \"$0.real\" \"$@\"\n")
+                .arg(failing)
+                .toUtf8())
+        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+class tst_runs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void threeRendersAndTheirSummary();
+    void renderFailingPartWay();
+    void historyAfterTwoRuns();
+    void historyThatCannotBeWritten();
+    void refusedCommandLines_data();
+    void refusedCommandLines();
+    void historyWithoutRuns_data();
+    void historyWithoutRuns();
+
+private:
+    bool makeSandbox(QTemporaryDir &root, RendererSandbox &sandbox);
+};
+
+void tst_runs::initTestCase()
+{
+    QVERIFY2(
+        QFileInfo(VEXA_PROGRAM_DIR "/VexaBenchmark").isExecutable(), "the program is not built");
+}
+
+bool tst_runs::makeSandbox(QTemporaryDir &root, RendererSandbox &sandbox)
+{
+    QString error;
+    if (!root.isValid() || !sandbox.make(root.path(), RendererSandbox::Options(), &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return QDir().mkpath(sandbox.root() + "/out");
+}
+
+void tst_runs::threeRendersAndTheirSummary()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    const QString out = sandbox.root() + "/out";
+
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--runs=3", "--outputPath=" + out }, runLimitMs);
+
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    // The scene is unpacked and checked once for all three renders.
+    QCOMPARE(run.err.count("unzip done"), 1);
+    QCOMPARE(run.err.count("Vexa Render exited"), 3);
+    QCOMPARE(run.out.count("Vexa Benchmark running..."), 1);
+    QCOMPARE(run.out.count("Vexa Benchmark Test Results:\n"), 3);
+    for (const char *heading :
+        { "Render 1 of 3\n\n", "\n\nRender 2 of 3\n\n", "\n\nRender 3 of 3\n\n" })
+        QVERIFY2(run.out.contains(heading), run.out.constData());
+
+    const QStringList results = filesIn(out, "VexaBenchmark_Result_*.txt");
+    const QStringList summaries = filesIn(out, "VexaBenchmark_Summary_*.json");
+    QCOMPARE(results.size(), 3);
+    QCOMPARE(summaries.size(), 1);
+    const QJsonObject summary = jsonFile(out + '/' + summaries.first());
+    QCOMPARE(summary.value("requestedRenders").toInt(), 3);
+    QCOMPARE(summary.value("completedRenders").toInt(), 3);
+    QCOMPARE(summary.value("resultFiles").toArray(), QJsonArray::fromStringList(results));
+    QVERIFY2(run.out.endsWith("The summary has been saved to "
+                 + (out + '/' + summaries.first()).toUtf8() + '\n'),
+        run.out.constData());
+
+    // Each render's own file holds its frame rate and its times, to the second.
+    QVector<double> fps;
+    QStringList totalTexts;
+    for (const QString &name : results) {
+        const QJsonObject record = jsonFile(out + '/' + name);
+        fps.append(record.value("averageFPS").toDouble());
+        totalTexts.append(record.value("totalTime").toString());
+    }
+    const QJsonObject fpsSummary = summary.value("averageFPS").toObject();
+    QCOMPARE(fpsSummary.value("median").toDouble(), median(fps));
+    QCOMPARE(fpsSummary.value("lowest").toDouble(), *std::min_element(fps.begin(), fps.end()));
+    QCOMPARE(fpsSummary.value("highest").toDouble(), *std::max_element(fps.begin(), fps.end()));
+    std::sort(totalTexts.begin(), totalTexts.end());
+    const QJsonObject totalSummary = summary.value("totalTime").toObject();
+    QCOMPARE(resultrecord::formatDuration(int(totalSummary.value("median").toDouble())),
+        totalTexts.at(1));
+
+    // The history holds the three renders with their times in milliseconds.
+    const QList<QJsonObject> history = historyLines(sandbox);
+    QCOMPARE(history.size(), 3);
+    for (const char *figure : { "picTime", "videoTime", "totalTime" }) {
+        QVector<double> ms;
+        for (const QJsonObject &line : history)
+            ms.append(line.value(figure).toDouble());
+        QCOMPARE(summary.value(figure).toObject().value("median").toDouble(), median(ms));
+        QCOMPARE(summary.value(figure).toObject().value("highest").toDouble(),
+            *std::max_element(ms.begin(), ms.end()));
+    }
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(history.at(i).value("averageFPS").toDouble(), fps.at(i));
+        QCOMPARE(history.at(i).value("mode").toString(), QString("headless"));
+        QCOMPARE(history.at(i).value("renderQuality").toString(), QString("lumen"));
+        QCOMPARE(history.at(i).value("rendererVersion").toString(), QString("2.9.0.0000"));
+    }
+}
+
+void tst_runs::renderFailingPartWay()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(failRenderStart(sandbox, 2));
+
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--runs=3", "--outputPath=" + out }, runLimitMs);
+    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    testsupport::killProcessesBelow(sandbox.root());
+
+    // Without a screen the window's last words go to the error stream, and the run ends with 1.
+    QVERIFY2(run.endedWith(1), run.story().constData());
+    QVERIFY2(run.err.endsWith('\n' + renderFailed + '\n'), run.story().constData());
+    QVERIFY(left.isEmpty());
+    QCOMPARE(run.err.count("Vexa Render exited"), 2);
+    QVERIFY2(!run.out.contains("Render 3 of 3"), run.out.constData());
+
+    // The first render keeps its file; the summary says how far the run came.
+    const QStringList results = filesIn(out, "VexaBenchmark_Result_*.txt");
+    const QStringList summaries = filesIn(out, "VexaBenchmark_Summary_*.json");
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(summaries.size(), 1);
+    QVERIFY2(run.out.contains("\n\nSummary of 1 of 3 renders: render 2 did not complete.\n"),
+        run.out.constData());
+    const QJsonObject summary = jsonFile(out + '/' + summaries.first());
+    QCOMPARE(summary.value("requestedRenders").toInt(), 3);
+    QCOMPARE(summary.value("completedRenders").toInt(), 1);
+    QCOMPARE(summary.value("resultFiles").toArray(), QJsonArray::fromStringList(results));
+    QCOMPARE(summary.value("averageFPS").toObject().value("median").toDouble(),
+        jsonFile(out + '/' + results.first()).value("averageFPS").toDouble());
+    QCOMPARE(historyLines(sandbox).size(), 1);
+}
+
+void tst_runs::historyAfterTwoRuns()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    for (int i = 0; i < 2; ++i) {
+        const ProgramRun run = sandbox.run({ "--silence" }, runLimitMs);
+        QVERIFY2(run.endedWith(0), run.story().constData());
+    }
+    const QList<QJsonObject> lines = historyLines(sandbox);
+    QCOMPARE(lines.size(), 2);
+    const double first = lines.at(0).value("totalTime").toDouble();
+    const double second = lines.at(1).value("totalTime").toDouble();
+    QVERIFY(first > 0);
+    const double change = 100.0 * (second - first) / first;
+
+    // No screen, no run: the history is read and printed.
+    QProcessEnvironment noScreen = sandbox.environment;
+    noScreen.remove("QT_QPA_PLATFORM");
+    noScreen.remove("DISPLAY");
+    noScreen.remove("WAYLAND_DISPLAY");
+    RendererSandbox reader = sandbox;
+    reader.environment = noScreen;
+    const ProgramRun table = reader.run({ "--history" }, 30000);
+    QVERIFY2(table.endedWith(0), table.story().constData());
+    QVERIFY(!table.err.contains("Vexa Benchmark running"));
+    const QList<QByteArray> rows = table.out.split('\n');
+    QVERIFY2(rows.size() >= 4, table.out.constData());
+    QVERIFY2(rows.at(0).startsWith("Date"), table.out.constData());
+    QVERIFY2(rows.at(1).contains("2.9.0.0000  lumen"), table.out.constData());
+    QVERIFY2(!rows.at(1).contains('%'), table.out.constData());
+    const QByteArray changeText
+        = (change > 0 ? "+" : "") + QByteArray::number(change, 'f', 1) + " %";
+    QVERIFY2(rows.at(2).contains("2.9.0.0000  lumen"), table.out.constData());
+    QVERIFY2(rows.at(2).contains(changeText), table.out.constData() + ("\nwanted " + changeText));
+    QVERIFY2(rows.at(3).startsWith("Change: "), table.out.constData());
+
+    const ProgramRun json = reader.run({ "--history=json" }, 30000);
+    QVERIFY2(json.endedWith(0), json.story().constData());
+    const QJsonArray array = QJsonDocument::fromJson(json.out).array();
+    QCOMPARE(array.size(), 2);
+    QVERIFY(array.at(0).toObject().value("changePercent").isNull());
+    QCOMPARE(array.at(1).toObject().value("changePercent").toDouble(), change);
+    QCOMPARE(array.at(1).toObject().value("totalTime").toDouble(), second);
+    // Reading never starts a run.
+    QCOMPARE(historyLines(sandbox).size(), 2);
+}
+
+// The run itself succeeds; only its place in the history is lost, and the user is told.
+void tst_runs::historyThatCannotBeWritten()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(historyFile(sandbox)));
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QCOMPARE(filesIn(out, "VexaBenchmark_Result_*.txt").size(), 1);
+    QVERIFY2(run.err.contains("The run could not be added to the history "
+                 + historyFile(sandbox).toUtf8() + ": it is a folder\n"),
+        run.story().constData());
+    QVERIFY(run.out.contains("The results above have been saved to "));
+    QVERIFY(QFileInfo(historyFile(sandbox)).isDir());
+}
+
+void tst_runs::refusedCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("no renders") << QStringList { "--silence", "--runs=0" }
+                                << QByteArray("--runs must be a whole number from 1 to 10");
+    QTest::newRow("more than ten renders") << QStringList { "--silence",
+        "--runs=11" } << QByteArray("--runs must be a whole number from 1 to 10");
+    QTest::newRow("not a number") << QStringList { "--silence", "--runs=x" }
+                                  << QByteArray("illegal value 'x'");
+    QTest::newRow("a windowed run") << QStringList { "--runs=3" }
+                                    << QByteArray("--runs repeats the render of a headless run "
+                                                  "only: start it with --silence.");
+    QTest::newRow("a history in another form")
+        << QStringList { "--history=xml" } << QByteArray("--history takes no value, or json");
+}
+
+void tst_runs::refusedCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+
+    const ProgramRun run = sandbox.run(arguments, 30000);
+
+    QVERIFY2(run.endedWith(1), run.story().constData());
+    QVERIFY2(run.err.contains(message), run.story().constData());
+    QVERIFY(!run.out.contains("Vexa Benchmark running"));
+    QVERIFY(!QFileInfo::exists(historyFile(sandbox)));
+}
+
+void tst_runs::historyWithoutRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("history"); // what lies at the history's place
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray empty = "The history is empty: no run has been added to %1 yet.\n";
+    QTest::newRow("no history yet")
+        << QStringList { "--history" } << "" << 0 << empty << QByteArray();
+    QTest::newRow("no history yet, as JSON")
+        << QStringList { "--history=json" } << "" << 0 << QByteArray("[\n]\n") << QByteArray();
+    QTest::newRow("the form as the next argument")
+        << QStringList { "--history", "json" } << "" << 0 << QByteArray("[\n]\n") << QByteArray();
+    // Bare before another flag: that flag is not taken for the history's form.
+    QTest::newRow("bare before another flag, with one dash")
+        << QStringList { "-history", "--silence" } << "" << 0 << empty << QByteArray();
+    QTest::newRow("damaged lines only")
+        << QStringList { "--history" } << "{\"format\":1,\n{\"format\":9}\n"
+        << 0 << empty << QByteArray();
+    QTest::newRow("a folder in the history's place")
+        << QStringList { "--history" } << "folder" << 1 << QByteArray()
+        << QByteArray("The history %1 could not be read: it is a folder\n");
+}
+
+void tst_runs::historyWithoutRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, history);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    const QString path = historyFile(sandbox);
+    if (history == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (!history.isEmpty())
+        QVERIFY(testsupport::writeFile(path, history.toUtf8()));
+
+    const ProgramRun run = sandbox.run(arguments, 30000);
+
+    QVERIFY2(run.endedWith(exitCode), run.story().constData());
+    QCOMPARE(run.out, out.contains("%1") ? QString::fromUtf8(out).arg(path).toUtf8() : out);
+    if (!err.isEmpty())
+        QVERIFY2(
+            run.err.contains(QString::fromUtf8(err).arg(path).toUtf8()), run.story().constData());
+    QVERIFY(!run.err.contains("Vexa Benchmark running"));
+}
+
+QTEST_GUILESS_MAIN(tst_runs)
+#include "tst_runs.moc"
