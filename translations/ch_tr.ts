@@ -4,10 +4,6 @@
 <context>
     <name>EULA</name>
     <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
         <source>If you accept the terms of the agreement, click the OK Button bellow. You must accept the agreement to continue.</source>
         <translation>如果你接受协议中的条款，请单击下方OK键。必须接受协议才能使用Vexa Benchmark。</translation>
     </message>
@@ -31,7 +27,7 @@
         <translation>VexaBenchmark正在运行中</translation>
     </message>
     <message>
-        <source>warning</source>
+        <source>Warning</source>
         <translation>提示</translation>
     </message>
 </context>
@@ -48,10 +44,6 @@
     <message>
         <source>Do not interrupt the rendering process</source>
         <translation>请勿随意中断渲染进程</translation>
-    </message>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
     </message>
     <message>
         <source>GB. Please close some software first.&#x9;⚠</source>
@@ -299,8 +291,8 @@ will be used only for statistical purposes</source>
         <translation>FPS</translation>
     </message>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
+        <source>VexaBenchmark Results</source>
+        <translation>VexaBenchmark 测试结果</translation>
     </message>
     <message>
         <source>Graphics Card</source>

@@ -43,8 +43,22 @@ EULA::EULA(QWidget *parent)
         terms.close();
     }
     ui->Tip->setWordWrap(true);
+    fitNameBesideLine();
     // After setText the cursor stands in the first paragraph, the terms' title.
     ui->textBrowser->setAlignment(Qt::AlignCenter);
+}
+
+// The small grey name above the buttons was laid out for one font; it takes the room its text
+// needs in the fonts of this system, and the line beside it starts after it.
+void EULA::fitNameBesideLine()
+{
+    const int gap = ui->line->x() - ui->label->geometry().right() - 1;
+    QRect name = ui->label->geometry();
+    name.setSize(name.size().expandedTo(ui->label->sizeHint()));
+    ui->label->setGeometry(name);
+    QRect line = ui->line->geometry();
+    line.setLeft(name.right() + 1 + gap);
+    ui->line->setGeometry(line);
 }
 
 EULA::~EULA()

@@ -16,5 +16,7 @@ public:
     ~EULA() override;
 
 private:
+    void fitNameBesideLine();
+
     Ui::EULA *ui = nullptr;
 };

@@ -5,8 +5,9 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/instanceguard.h"
-#include "platform/language.h"
+#include "platform/logfiles.h"
 #include "platform/registry.h"
+#include "platform/settings.h"
 #include "run/rendertest.h"
 
 #include <gflags/gflags.h>
@@ -14,30 +15,331 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSharedMemory>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+// The program's own flags; --help lists every flag defined in this folder.
 DEFINE_bool(silence, false,
     "running benchmark and output the results to the console rather than uploading them "
     "online");
 DEFINE_string(outputPath, "", "outputPath of render results");
+DEFINE_bool(h, false, "show this help and exit");
 
 namespace {
 
+const char programName[] = "VexaBenchmark";
+// The name of the desktop entry, whose StartupWMClass is the program name.
+const char desktopEntryName[] = "vexa-benchmark";
 const char agreementKey[]
     = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render";
 const char agreementValue[] = "BenchmarkAgreeLicense";
+const char logBaseName[] = "Render_Test_";
+// How --help writes the values of the flags whose type alone does not say it.
+const std::pair<const char *, const char *> flagValueForms[]
+    = { { "outputPath", "=FOLDER" }, { "history", "[=json]" } };
 
-QStringList argumentList(int argc, char **argv)
+// The command line, kept whole for Qt's application object, and as the program reads it: its
+// own arguments, without Qt's options, with their bytes as they were given.
+struct Arguments
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
+    Arguments(int argc, char **argv)
+    {
+        // Without a first argument the program still needs a name for its log and its flags.
+        missing = argc < 1 || !argv || !argv[0];
+        if (missing) {
+            count = 1;
+            values = fallback;
+        } else {
+            count = argc;
+            values = argv;
+        }
+        QStringList all;
+        for (int i = 0; i < count; ++i)
+            all.append(QString::fromLocal8Bit(values[i]));
+        for (const int position : startup::ownArgumentPositions(all))
+            own.push_back(values[position]);
+        for (int i = 1; i + 1 < all.size(); ++i) {
+            if (all.at(i) == QLatin1String("-platform") || all.at(i) == QLatin1String("--platform"))
+                platformOption = all.at(i + 1);
+        }
+    }
+
+    QString program() const { return QString::fromLocal8Bit(values[0]); }
+
+    bool missing = false;
+    int count = 0;
+    char **values = nullptr;
+    std::vector<QByteArray> own;
+    // Qt's platform plugin as the command line chooses it, which wins over the environment's.
+    QString platformOption;
+    char fallbackName[sizeof(programName)] = "VexaBenchmark";
+    char *fallback[2] = { fallbackName, nullptr };
+};
+
+// What the program knows of its start, handed from one step to the next.
+struct Start
+{
+    int firstArgument = 0;
+    QString outputPath;
+    QString logFolder;
+    bool logFolderMoved = false;
+};
+
+void printLine(FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+bool flagSet(const char *name)
+{
+    std::string value;
+    return gflags::GetCommandLineOption(name, &value) && value == "true";
+}
+
+// The flags defined in the program's own folder, for --help; the logging library registers
+// its own flags with the same library.
+QList<startup::FlagHelp> ownFlags()
+{
+    std::vector<gflags::CommandLineFlagInfo> all;
+    gflags::GetAllFlags(&all);
+    QList<startup::FlagHelp> flags;
+    const QString thisFolder = QString::fromLatin1(__FILE__).section(QLatin1Char('/'), 0, -2);
+    for (const gflags::CommandLineFlagInfo &flag : all) {
+        const QString name = QString::fromStdString(flag.name);
+        if (name == QLatin1String("h")
+            || QString::fromStdString(flag.filename).section(QLatin1Char('/'), 0, -2) != thisFolder)
+            continue;
+        QString value;
+        for (const auto &form : flagValueForms) {
+            if (name == QLatin1String(form.first))
+                value = QLatin1String(form.second);
+        }
+        flags.append({ name, QString::fromStdString(flag.type),
+            QString::fromStdString(flag.description), value });
+    }
+    std::sort(flags.begin(), flags.end(),
+        [](const startup::FlagHelp &a, const startup::FlagHelp &b) { return a.name < b.name; });
+    return flags;
+}
+
+// Reads the flags before anything else starts, so that a wrong flag, --help and --version
+// behave alike with and without a display. Returns the exit code when the start ends here; a
+// wrong flag or value ends it inside the flag library, with its message and exit code 1.
+std::optional<int> readFlags(Arguments &arguments, Start &start)
+{
+    // The flag library rearranges the arguments it reads; the program's own stay as they were.
+    std::vector<QByteArray> bytes = arguments.own;
+    std::vector<char *> pointers;
+    for (QByteArray &argument : bytes)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    int count = int(bytes.size());
+    char **values = pointers.data();
+    start.firstArgument = gflags::ParseCommandLineNonHelpFlags(&count, &values, false);
+
+    if (FLAGS_h || flagSet("help")) {
+        std::fputs(startup::helpText(QString::fromLatin1(programName), ownFlags())
+                       .toLocal8Bit()
+                       .constData(),
+            stdout);
+        return 0;
+    }
+    if (flagSet("version")) {
+        printLine(stdout, startup::versionText());
+        return 0;
+    }
+    // The flag library's other help flags (--helpfull and its kind) list every flag it knows.
+    gflags::HandleCommandLineHelpFlags();
+    return std::nullopt;
+}
+
+void enterProgramFolder(const Arguments &arguments, Start &start)
+{
+    // A relative output folder means the folder the user started the program in.
+    start.outputPath = startup::outputPathFrom(
+        QString::fromLocal8Bit(FLAGS_outputPath.c_str()), QDir::currentPath());
+    QDir::setCurrent(startup::programFolder(arguments.program()));
+}
+
+// The log goes into the program's folder, or, where that cannot be written (an installed copy),
+// into the user's state folder. Only the newest logs of each kind are kept.
+void startLogging(const Arguments &arguments, Start &start)
+{
+    start.logFolder = QStringLiteral("./logs");
+    if (!logfiles::folderTakesFiles(start.logFolder)) {
+        const QString userFolder = settings::userLogDir();
+        if (logfiles::folderTakesFiles(userFolder)) {
+            start.logFolder = userFolder;
+            start.logFolderMoved = true;
+        }
+    }
+    logfiles::removeOldLogs(
+        start.logFolder, QString::fromLatin1(logBaseName), logfiles::keptPerKind - 1);
+
+    google::InitGoogleLogging(arguments.values[0]);
+    google::SetLogDestination(google::GLOG_INFO,
+        QFile::encodeName(start.logFolder + QLatin1Char('/') + QLatin1String(logBaseName))
+            .constData());
+    // Every line of every severity is in the INFO file already; no second file per start.
+    google::SetLogDestination(google::GLOG_WARNING, "");
+    google::SetLogDestination(google::GLOG_ERROR, "");
+    google::SetLogDestination(google::GLOG_FATAL, "");
+    FLAGS_logbufsecs = 0;
+    FLAGS_max_log_size = 10;
+    FLAGS_stop_logging_if_full_disk = true;
+    FLAGS_minloglevel = 0;
+
+    LOG(WARNING) << "VexaPerfTool beg";
+    if (arguments.missing) {
+        LOG(INFO) << "argv null:";
+    } else {
+        for (size_t i = 0; i < arguments.own.size(); ++i)
+            LOG(INFO) << i << " argv: " << arguments.own.at(i).constData();
+    }
+    LOG(INFO) << "parse command line:" << start.firstArgument;
+    LOG(INFO) << "silence: " << FLAGS_silence;
+    LOG(INFO) << "outputPath: " << FLAGS_outputPath;
+
+    if (start.logFolderMoved)
+        printLine(stderr,
+            QStringLiteral("VexaBenchmark: the program folder cannot be written; the log is in ")
+                + QDir::toNativeSeparators(start.logFolder));
+}
+
+// A headless run would end after a render of many minutes without its file: say it now.
+std::optional<int> checkOutputFolder(const Start &start)
+{
+    if (!FLAGS_silence || start.outputPath.isEmpty() || start.outputPath == QLatin1String("."))
+        return std::nullopt;
+    const QString problem = startup::outputFolderProblem(start.outputPath);
+    if (problem.isEmpty())
+        return std::nullopt;
+    const QString text = QStringLiteral("VexaBenchmark: the output folder ")
+        + QDir::toNativeSeparators(start.outputPath) + QLatin1Char(' ') + problem;
+    LOG(INFO) << text.toStdString();
+    printLine(stderr, text);
+    return 1;
+}
+
+// A headless run also works on a machine without any screen; the window cannot.
+std::optional<int> chooseWindowSystem(const Arguments &arguments)
+{
+    const QByteArray platformName = arguments.platformOption.isEmpty()
+        ? qgetenv("QT_QPA_PLATFORM")
+        : arguments.platformOption.toLocal8Bit();
+    if (!platformName.isEmpty() && !platformName.startsWith("xcb")
+        && !platformName.startsWith("wayland"))
+        return std::nullopt;
+    if (platform::displayReachable())
+        return std::nullopt;
+    if (FLAGS_silence) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::nullopt;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString text = QStringLiteral("VexaBenchmark: no display can be reached")
+        + (display.isEmpty() ? QStringLiteral(" (DISPLAY is not set)")
+                             : QStringLiteral(" at DISPLAY=") + display)
+        + QStringLiteral("; the benchmark window needs one. --silence runs without it.");
+    LOG(INFO) << text.toStdString();
+    printLine(stderr, text);
+    return 1;
+}
+
+// Names the program as desktops show it: the task bar's icon and the window class that the
+// desktop entry's StartupWMClass names.
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(programName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopEntryName));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/VexaBenchmark.png")));
+}
+
+void quietQt()
+{
+    QLoggingCategory *qtMessages = QLoggingCategory::defaultCategory();
+    qtMessages->setEnabled(QtDebugMsg, false);
+    qtMessages->setEnabled(QtWarningMsg, false);
+    qtMessages->setEnabled(QtCriticalMsg, false);
+}
+
+// False when the user declined the terms.
+bool settleTerms()
+{
+    const auto agreement = platform::openRegistryKey(QString::fromLatin1(agreementKey));
+    const QString accepted = QString::fromLatin1(agreementValue);
+    if (FLAGS_silence) {
+        platform::setRegistryValue(*agreement, accepted, true);
+        agreement->sync();
+        return true;
+    }
+    if (!platform::registryContains(*agreement, accepted)) {
+        platform::setRegistryValue(*agreement, accepted, false);
+        agreement->sync();
+    }
+    if (platform::registryValue(*agreement, accepted).toBool())
+        return true;
+    bool agreed = false;
+    {
+        EULA terms;
+        agreed = terms.exec() == QDialog::Accepted;
+    }
+    if (!agreed)
+        return false;
+    platform::setRegistryValue(*agreement, accepted, true);
+    agreement->sync();
+    return true;
+}
+
+// False when another instance holds the guard; the user has been told.
+bool holdInstanceGuard(QSharedMemory &instanceGuard)
+{
+    platform::releaseStaleSegment(instanceGuard);
+    if (instanceGuard.attach(QSharedMemory::ReadWrite)) {
+        const QString running = QObject::tr("VexaBenchmark is already running");
+        // Without a screen nobody could close the box, and the start would never end.
+        if (startup::platformHasScreen(QGuiApplication::platformName()))
+            QMessageBox::information(
+                nullptr, QObject::tr("Warning"), running, QMessageBox::Ok, QMessageBox::NoButton);
+        else
+            printLine(stderr, running);
+        return false;
+    }
+    instanceGuard.create(1, QSharedMemory::ReadWrite);
+    return true;
+}
+
+// The headless run, started at once with its console; returns the exit code, or nothing when
+// the failed run's window stays open for the user to read and close.
+std::optional<int> runHeadless(RenderTest &window)
+{
+    if (!platform::attachParentConsole()) {
+        LOG(INFO) << "AttachConsole failed, create its own console, error: "
+                  << platform::lastConsoleError();
+        platform::allocConsole(QStringLiteral("VexaBenchmarkConsole"));
+    }
+    platform::reopenStandardOutputOnConsole();
+    window.renderTestprocedure();
+    if (startup::quitRequested())
+        return 0;
+    // Without a screen there is no window to read or close: say why on the error stream and
+    // end, so that an unattended run never waits for ever.
+    if (!startup::platformHasScreen(QGuiApplication::platformName())) {
+        printLine(stderr, window.statusText());
+        return 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -45,143 +347,56 @@ QStringList argumentList(int argc, char **argv)
 int main(int argc, char **argv)
 {
     platform::prepareStandardStreams();
-
-    // Without a first argument the program still needs a name for its log and its flags.
-    char fallbackName[] = "VexaBenchmark";
-    char *fallbackArgv[] = { fallbackName, nullptr };
-    const bool argvMissing = argc < 1 || !argv || !argv[0];
-    if (argvMissing) {
-        argc = 1;
-        argv = fallbackArgv;
-    }
-
-    platform::setProcessDpiAware();
-    int horizontalDpi = 0;
-    int verticalDpi = 0;
-    platform::logicalDpi(horizontalDpi, verticalDpi);
-    qputenv("QT_SCALE_FACTOR", startup::scaleFactorText(horizontalDpi, verticalDpi).toLatin1());
-
-    // A headless run must also work on a machine without any screen.
-    if (startup::silenceRequested(argumentList(argc, argv))
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !platform::displayReachable())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    runflags::prepareArguments(argc, argv);
-
-    QDir::setCurrent(startup::programFolder(QString::fromLocal8Bit(argv[0])));
+    if (argv)
+        runflags::prepareArguments(argc, argv);
+    Arguments arguments(argc, argv);
+    Start start;
+    if (const std::optional<int> end = readFlags(arguments, start))
+        return *end;
+    startup::setInterfaceScale();
+    enterProgramFolder(arguments, start);
+    startLogging(arguments, start);
+    if (const std::optional<int> end = checkOutputFolder(start))
+        return *end;
+    if (const std::optional<int> end = chooseWindowSystem(arguments))
+        return *end;
+    // Before the application object exists, so that the window system's own notes stay out of
+    // the console as well.
+    quietQt();
 
     // The windows draw with Qt's raster engine alone. Without this, an X11 desktop loads its
     // OpenGL driver for the first window, which would make the window take twice as long to show.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    QApplication app(argc, argv);
+    QApplication app(arguments.count, arguments.values);
+    nameTheProgram();
     // Five frames a second are enough for the busy bar, and leave the processor to the render.
     AnimationPace animationPace(200);
     animationPace.install();
     platform::installFontSubstitutes();
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
 
-    if (!QDir(QStringLiteral("./logs")).exists())
-        QDir().mkpath(QStringLiteral("./logs"));
-
-    google::InitGoogleLogging(argv[0]);
-    google::SetLogDestination(google::GLOG_INFO, "./logs/Render_Test_");
-    FLAGS_logbufsecs = 0;
-    FLAGS_max_log_size = 10;
-    FLAGS_stop_logging_if_full_disk = true;
-    FLAGS_minloglevel = 0;
-
-    LOG(WARNING) << "VexaPerfTool beg";
-    if (argvMissing) {
-        LOG(INFO) << "argv null:";
-    } else {
-        for (int i = 0; i < argc; ++i)
-            LOG(INFO) << i << " argv: " << argv[i];
-    }
-
-    const int firstArgument = gflags::ParseCommandLineFlags(&argc, &argv, false);
-    LOG(INFO) << "parse command line:" << firstArgument;
-    LOG(INFO) << "silence: " << FLAGS_silence;
-    LOG(INFO) << "outputPath: " << FLAGS_outputPath;
-
-    QLoggingCategory *qtMessages = QLoggingCategory::defaultCategory();
-    qtMessages->setEnabled(QtDebugMsg, false);
-    qtMessages->setEnabled(QtWarningMsg, false);
-    qtMessages->setEnabled(QtCriticalMsg, false);
-
     QTranslator translator;
-    if (startup::usesChineseTranslation(platform::userDefaultLanguageId())) {
-        if (!translator.load(QStringLiteral(":/ch_tr.qm"))) {
-            LOG(INFO) << "Missing translation file ch_tr.qm";
-            return 0;
-        }
-        app.installTranslator(&translator);
-    }
-
+    QTranslator qtTexts;
+    if (!startup::installTranslations(app, translator, qtTexts))
+        return 0;
     if (runflags::historyRequested())
         return runflags::printHistory();
     if (!runflags::runsAccepted(FLAGS_silence))
         return 1;
-
-    const auto agreement = platform::openRegistryKey(QString::fromLatin1(agreementKey));
-    const QString accepted = QString::fromLatin1(agreementValue);
-    if (FLAGS_silence) {
-        platform::setRegistryValue(*agreement, accepted, true);
-        agreement->sync();
-    } else {
-        if (!platform::registryContains(*agreement, accepted)) {
-            platform::setRegistryValue(*agreement, accepted, false);
-            agreement->sync();
-        }
-        if (!platform::registryValue(*agreement, accepted).toBool()) {
-            bool agreed = false;
-            {
-                EULA terms;
-                agreed = terms.exec() == QDialog::Accepted;
-            }
-            if (!agreed)
-                return 0;
-            platform::setRegistryValue(*agreement, accepted, true);
-            agreement->sync();
-        }
-    }
+    if (!settleTerms())
+        return 0;
 
     RenderTest *window = RenderTest::instance();
-
     QSharedMemory instanceGuard(QStringLiteral("renderTest"));
-    platform::releaseStaleSegment(instanceGuard);
-    if (instanceGuard.attach(QSharedMemory::ReadWrite)) {
-        const QString running = QObject::tr("VexaBenchmark is already running");
-        // Without a screen nobody could close the box, and the start would never end.
-        if (startup::platformHasScreen(QGuiApplication::platformName()))
-            QMessageBox::information(
-                nullptr, QObject::tr("warning"), running, QMessageBox::Ok, QMessageBox::NoButton);
-        else
-            std::fprintf(stderr, "%s\n", running.toLocal8Bit().constData());
+    if (!holdInstanceGuard(instanceGuard))
         return 0;
-    }
-    instanceGuard.create(1, QSharedMemory::ReadWrite);
-
-    window->setRunOptions(FLAGS_silence, QByteArray::fromStdString(FLAGS_outputPath));
+    window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
     window->setRenderRuns(runflags::renderRuns());
     window->show();
 
     if (FLAGS_silence) {
-        if (!platform::attachParentConsole()) {
-            LOG(INFO) << "AttachConsole failed, create its own console, error: "
-                      << platform::lastConsoleError();
-            platform::allocConsole(QStringLiteral("VexaBenchmarkConsole"));
-        }
-        platform::reopenStandardOutputOnConsole();
-        window->renderTestprocedure();
-        if (startup::quitRequested())
-            return 0;
-        // A failed run leaves its window open for the user to read and close. Without a screen
-        // there is no window to read or close: say why on the error stream and end, so that an
-        // unattended run never waits for ever.
-        if (!startup::platformHasScreen(QGuiApplication::platformName())) {
-            std::fprintf(stderr, "%s\n", window->statusText().toLocal8Bit().constData());
-            return 1;
-        }
+        if (const std::optional<int> end = runHeadless(*window))
+            return *end;
     }
     return app.exec();
 }

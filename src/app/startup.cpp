@@ -1,9 +1,187 @@
 #include "app/startup.h"
 
+#include "platform/display.h"
+#include "platform/language.h"
+
+#include <glog/logging.h>
+
+#include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <QTranslator>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Qt's options that take the next argument as their value, and those that stand alone: the
+// application object's own, the GUI's, and the X11 plugin's. Qt reads each with one dash or two.
+const char *const qtOptionsWithValue[] = { "platform", "platformpluginpath", "platformtheme",
+    "plugin", "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon", "icon",
+    "session", "style", "stylesheet", "display", "name", "visual", "qmljsdebugger" };
+const char *const qtOptionsAlone[]
+    = { "reverse", "testability", "widgetcount", "nograb", "dograb", "sync" };
+// Of those with a value, the ones that also take it after an equals sign.
+const char *const qtOptionsWithEquals[] = { "style", "stylesheet", "qmljsdebugger" };
+
+template <size_t n> bool listed(const char *const (&names)[n], const QString &name)
+{
+    return std::any_of(std::begin(names), std::end(names),
+        [&name](const char *listedName) { return name == QLatin1String(listedName); });
+}
+
+// Every exit code the program can end with, in the order --help lists them; the README's table
+// of exit codes says the same.
+const std::pair<int, const char *> exitCodes[] = {
+    { 0,
+        "the window was closed, a headless run finished, the terms were declined, another "
+        "instance is running, or --help, --version or --history was asked for" },
+    { 1,
+        "a flag or its value is wrong, --runs was given without --silence, the history cannot "
+        "be read, no display can be reached for the window, the output folder cannot take the "
+        "result file, or a headless run failed where no window can show why" },
+};
+
+constexpr int helpWidth = 79;
+
+// Words of the text after the indent, wrapped at the help's width; the first line follows
+// whatever stands before it on the line.
+QString wrapped(const QString &text, int indent, int firstColumn)
+{
+    QString lines;
+    int column = firstColumn;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        if (column > indent && column + 1 + word.size() > helpWidth) {
+            lines += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+            column = indent;
+        } else if (column > indent) {
+            lines += QLatin1Char(' ');
+            ++column;
+        } else {
+            lines += QString(indent - column, QLatin1Char(' '));
+            column = indent;
+        }
+        lines += word;
+        column += word.size();
+    }
+    return lines;
+}
+
+// What follows the flag's name in the help: its value as the flag states it, else a word for
+// its type ("=N", "=TEXT"), nothing for a switch.
+QString valueForm(const startup::FlagHelp &flag)
+{
+    if (!flag.value.isEmpty())
+        return flag.value;
+    if (flag.type == QLatin1String("bool"))
+        return QString();
+    if (flag.type == QLatin1String("string"))
+        return QStringLiteral("=TEXT");
+    if (flag.type == QLatin1String("double"))
+        return QStringLiteral("=NUMBER");
+    return QStringLiteral("=N");
+}
+
+QString flagForm(const startup::FlagHelp &flag)
+{
+    return QStringLiteral("--") + flag.name + valueForm(flag);
+}
+
+} // namespace
 
 namespace startup {
+
+QList<int> ownArgumentPositions(const QStringList &arguments)
+{
+    QList<int> kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i == 0 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            kept.append(i);
+            continue;
+        }
+        const QString option = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const int equals = option.indexOf(QLatin1Char('='));
+        if (equals > 0 && listed(qtOptionsWithEquals, option.left(equals)))
+            continue;
+        if (listed(qtOptionsAlone, option))
+            continue;
+        // Qt leaves an option without its value where it is, and so the flag library sees it.
+        if (listed(qtOptionsWithValue, option) && option != QLatin1String("qmljsdebugger")
+            && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        kept.append(i);
+    }
+    return kept;
+}
+
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (const int position : ownArgumentPositions(arguments))
+        kept.append(arguments.at(position));
+    return kept;
+}
+
+QString helpText(const QString &programName, const QList<FlagHelp> &flags)
+{
+    QString usage = QStringLiteral("Usage: ") + programName;
+    for (const FlagHelp &flag : flags)
+        usage += QStringLiteral(" [") + flagForm(flag) + QLatin1Char(']');
+
+    const QString usageStart = QStringLiteral("Usage: ");
+    QString text = usageStart
+        + wrapped(usage.mid(usageStart.size()), usageStart.size(), usageStart.size())
+        + QLatin1String("\n\n");
+    text += wrapped(QStringLiteral(
+                        "Measures how fast this machine renders a preset scene with Vexa Render. "
+                        "Without flags it opens the benchmark window. With --silence it runs at "
+                        "once, prints the results and, with --outputPath, writes them to a file in "
+                        "that folder: a relative folder is taken from where the program was "
+                        "started, \".\" means the renderer's folder."),
+                0, 0)
+        + QLatin1String("\n\nFlags:\n");
+
+    QList<std::pair<QString, QString>> rows;
+    for (const FlagHelp &flag : flags)
+        rows.append({ flagForm(flag), flag.description });
+    rows.append({ QStringLiteral("-h, --help"), QStringLiteral("show this help and exit") });
+    rows.append({ QStringLiteral("--version"), QStringLiteral("show the version and exit") });
+    int formWidth = 0;
+    for (const auto &row : rows)
+        formWidth = std::max(formWidth, int(row.first.size()));
+    const int indent = std::min(2 + formWidth + 2, 30);
+    for (const auto &row : rows) {
+        const int column = 2 + int(row.first.size());
+        text += QStringLiteral("  ") + row.first
+            + (column + 2 > indent ? QLatin1Char('\n') + QString(indent, QLatin1Char(' '))
+                        + wrapped(row.second, indent, indent).mid(indent)
+                                   : wrapped(row.second, indent, column))
+            + QLatin1Char('\n');
+    }
+
+    text += QLatin1String("\nExit status:\n");
+    for (const auto &code : exitCodes) {
+        const QString number = QString::number(code.first);
+        text += QStringLiteral("  ") + number
+            + wrapped(QString::fromLatin1(code.second), 5, 2 + int(number.size()))
+            + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString versionText()
+{
+    return QStringLiteral("VexaBenchmark " VEXA_VERSION_TEXT);
+}
 
 QString scaleFactorText(int horizontalDpi, int verticalDpi)
 {
@@ -12,12 +190,47 @@ QString scaleFactorText(int horizontalDpi, int verticalDpi)
     return QString::number(dpi / 96.0, 'g', 6);
 }
 
+void setInterfaceScale()
+{
+    platform::setProcessDpiAware();
+    int horizontalDpi = 0;
+    int verticalDpi = 0;
+    platform::logicalDpi(horizontalDpi, verticalDpi);
+    qputenv("QT_SCALE_FACTOR", scaleFactorText(horizontalDpi, verticalDpi).toLatin1());
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
+}
+
 QString programFolder(const QString &argv0)
 {
     QString path = argv0;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? path : path.left(slash);
+}
+
+QString outputPathFrom(const QString &outputPath, const QString &startFolder)
+{
+    QString path = outputPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty() || path == QLatin1String(".") || !QDir::isRelativePath(path))
+        return path;
+    return QDir(startFolder).filePath(path);
+}
+
+QString outputFolderProblem(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("does not exist");
+    if (!info.isDir())
+        return QStringLiteral("is not a folder");
+    // Only trying tells: permissions, a file system mounted read-only and the folders of the
+    // process table each refuse in their own way, and the superuser passes some of them.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".VexaBenchmark-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("cannot be written");
+    return QString();
 }
 
 bool usesChineseTranslation(unsigned short languageId)
@@ -34,35 +247,19 @@ bool usesChineseTranslation(unsigned short languageId)
     }
 }
 
-bool silenceRequested(const QStringList &arguments)
+bool installTranslations(QApplication &app, QTranslator &translator, QTranslator &qtTexts)
 {
-    bool silence = false;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("--"))
-            break;
-        if (!argument.startsWith(QLatin1Char('-')))
-            continue;
-        QString flag = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
-        const int equals = flag.indexOf(QLatin1Char('='));
-        const QString name = equals < 0 ? flag : flag.left(equals);
-        if (name == QLatin1String("silence")) {
-            if (equals < 0) {
-                silence = true;
-                continue;
-            }
-            const QString value = flag.mid(equals + 1).toLower();
-            if (QStringList { "true", "t", "yes", "y", "1" }.contains(value))
-                silence = true;
-            else if (QStringList { "false", "f", "no", "n", "0" }.contains(value))
-                silence = false;
-        } else if (name == QLatin1String("nosilence") && equals < 0) {
-            silence = false;
-        } else if (name == QLatin1String("outputPath") && equals < 0) {
-            ++i; // the next argument is the path, whatever it looks like
-        }
+    if (!usesChineseTranslation(platform::userDefaultLanguageId()))
+        return true;
+    if (!translator.load(QStringLiteral(":/ch_tr.qm"))) {
+        LOG(INFO) << "Missing translation file ch_tr.qm";
+        return false;
     }
-    return silence;
+    app.installTranslator(&translator);
+    if (qtTexts.load(
+            QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
+    return true;
 }
 
 bool platformHasScreen(const QString &platformName)

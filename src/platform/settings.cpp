@@ -21,6 +21,15 @@ QString registryDir()
     return fromEnvironment("VEXA_REGISTRY_DIR", config + QStringLiteral("/VexaBenchmark/registry"));
 }
 
+QString userLogDir()
+{
+    // Qt 5 knows no state location; the base directory specification gives its default.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/VexaBenchmark/logs");
+}
+
 QString nvidiaLibraryPath()
 {
     return fromEnvironment("VEXA_NVML_LIBRARY", QStringLiteral("libnvidia-ml.so.1"));

@@ -8,6 +8,9 @@ namespace settings {
 
 // Folder of the registry store: one .reg file per hive.
 QString registryDir();
+// Where the logs go when the program's own folder cannot take them: the user's state folder
+// ($XDG_STATE_HOME, else ~/.local/state), below VexaBenchmark/logs.
+QString userLogDir();
 // NVIDIA's management library, loaded at run time.
 QString nvidiaLibraryPath();
 // Root of the sysfs tree in which AMD devices are looked for.

@@ -1,19 +1,24 @@
 #include "run/rendertest.h"
 
+#include "platform/logfiles.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/preflight.h"
 
 #include <glog/logging.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 bool RenderTest::checkSystemResources()
 {
     // From here on the benchmark's log lives beside the renderer's own logs.
     const QString logDir = preflight::logFolder(installPath, QDir::separator());
-    QDir().mkpath(logDir);
-    google::SetLogDestination(google::INFO,
-        preflight::logBaseName(installPath, QDir::separator()).toLocal8Bit().constData());
+    // An installation that the user cannot write into keeps the log where it is.
+    if (logfiles::folderTakesFiles(logDir)) {
+        const QString baseName = preflight::logBaseName(installPath, QDir::separator());
+        logfiles::removeOldLogs(logDir, QFileInfo(baseName).fileName(), logfiles::keptPerKind - 1);
+        google::SetLogDestination(google::INFO, QFile::encodeName(baseName).constData());
+    }
     LOG(INFO) << "注意:检查Vexa版本以及安装路径的logs在用户的临时文件下，Benchmark关闭后会自动删除";
     LOG(INFO) << VEXA_VERSION_TEXT;
 

@@ -216,7 +216,7 @@ QByteArray consoleReport(const ResultValues &values, const QString &savedTo, boo
         // A file that could not be written is never announced as saved.
         text += saved ? "\nThe results above have been saved to "
                       : "\nThe results above could not be saved to ";
-        text += printfText(savedTo);
+        text += printfText(savedTo) + '\n';
     }
     return text;
 }

@@ -21,6 +21,7 @@ private slots:
     void termsOnFirstWindowedStart_data();
     void termsOnFirstWindowedStart();
     void termsAccepted();
+    void windowIdentity();
     void secondInstance_data();
     void secondInstance();
     void startAfterFirstWasKilled_data();
@@ -117,8 +118,8 @@ void TestEntry::flagErrors()
     QCOMPARE(program.exitCode(), 1);
     QVERIFY2(program.readAllStandardError().contains(message), message.constData());
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
-    // The log was already open in the program's folder; the terms were never reached.
-    QVERIFY(sandbox.logText().contains("VexaPerfTool beg"));
+    // The flags come first: no log was opened, the terms were never reached.
+    QVERIFY(sandbox.logText().isEmpty());
     QVERIFY(!sandbox.hasUserHive());
     QVERIFY(!sandbox.guardSegmentExists());
 }
@@ -130,7 +131,7 @@ void TestEntry::headlessStart_data()
 
     QTest::newRow("double dash on a desktop") << QStringList { "--silence" } << "desktop";
     QTest::newRow("single dash with value and output path on a desktop")
-        << QStringList { "-silence=true", "--outputPath", "C:\\results" } << "desktop";
+        << QStringList { "-silence=true", "--outputPath", "." } << "desktop";
     QTest::newRow("offscreen") << QStringList { "--silence" } << "offscreen";
     QTest::newRow("no display at all") << QStringList { "--silence" } << "none";
 }
@@ -176,7 +177,9 @@ void TestEntry::headlessStart()
             if (line.startsWith("Test failed"))
                 reason = line;
         }
-        QCOMPARE(reason, QByteArray("Test failed: Vexa Render is not installed yet. Please install it first.\t\xE2\x9A\xA0"));
+        QCOMPARE(reason,
+            QByteArray("Test failed: Vexa Render is not installed yet. Please install it "
+                       "first.\t\xE2\x9A\xA0"));
     }
     QCOMPARE(output, runningLine);
 
@@ -294,6 +297,35 @@ void TestEntry::termsAccepted()
     next.waitForFinished(5000);
 }
 
+// Each window is one a task bar can name and show: a title, the program's icon, and the window
+// class that the desktop entry's StartupWMClass names, however the program was started.
+void TestEntry::windowIdentity()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString command = sandbox.root() + QStringLiteral("/program/vexa-benchmark");
+    QVERIFY(QFile::link(sandbox.program(), command));
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(command, QStringList());
+    const unsigned long terms
+        = display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000);
+    QVERIFY(terms);
+    QCOMPARE(display.windowClass(terms), QStringList({ "vexa-benchmark", "VexaBenchmark" }));
+    const QSize icon = display.windowIconSize(terms);
+    QVERIFY(!icon.isEmpty());
+    QVERIFY(display.pressKey(terms, "Return"));
+
+    const unsigned long window = display.waitForWindow(QStringLiteral("VexaBenchmark"), 20000);
+    QVERIFY(window);
+    QCOMPARE(display.windowClass(window), QStringList({ "vexa-benchmark", "VexaBenchmark" }));
+    QCOMPARE(display.windowIconSize(window), icon);
+    program.kill();
+    program.waitForFinished(5000);
+}
+
 void TestEntry::secondInstance_data()
 {
     QTest::addColumn<QString>("platform");
@@ -303,7 +335,7 @@ void TestEntry::secondInstance_data()
 
     QTest::newRow("English") << "xcb"
                              << "C.UTF-8"
-                             << "warning" << QByteArray();
+                             << "Warning" << QByteArray();
     QTest::newRow("Chinese") << "xcb"
                              << "zh_CN.UTF-8" << QStringLiteral("提示") << QByteArray();
     // A box that no screen shows could never be closed: the message goes to the error stream.

@@ -8,7 +8,7 @@
 //
 // Faults that other tests already meet exactly as a row here would:
 //   launcher missing; launcher crashing at its start     tst_headless failedRenderGivesNoResults
-//   output folder missing, a file, or read-only          tst_headless neverClaimsAnUnsavedFile
+//   output folder missing, a file, or read-only          tst_commandline firstLine (refused at the start)
 //   scene unpacked below blanks, quotes, other letters   tst_headless savesAndPrintsTheResults
 //   service down (nobody on its port)                    tst_windowed serviceDownThenSubmitAgain
 //   a second instance                                    tst_entry secondInstance
@@ -424,7 +424,7 @@ void tst_faultmatrix::completedRun()
     }
     QCOMPARE(files.size(), 1);
     const QString path = out + '/' + files.first();
-    QVERIFY2(run.out.endsWith("\n\nThe results above have been saved to " + path.toUtf8()),
+    QVERIFY2(run.out.endsWith("\n\nThe results above have been saved to " + path.toUtf8() + '\n'),
         run.out.constData());
     const QByteArray text = testsupport::readFile(path);
     const QJsonObject record = QJsonDocument::fromJson(text).object();

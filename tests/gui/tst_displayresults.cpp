@@ -129,7 +129,7 @@ void tst_displayresults::cardsTakeOverTheirLayouts()
     displayResults window;
     Ui::displayResults *ui = DisplayResultsAccess::ui(window);
     QCOMPARE(window.objectName(), QString("displayResults"));
-    QCOMPARE(window.windowTitle(), QString("Form"));
+    QCOMPARE(window.windowTitle(), QString("VexaBenchmark Results"));
     QCOMPARE(window.size(), QSize(700, 465));
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
 

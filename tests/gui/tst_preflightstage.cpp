@@ -170,6 +170,12 @@ void tst_preflightstage::checkSystemResources()
         QSKIP("a renderer of another test is running");
     }
 
+    // Logs of earlier runs: the oldest give way, so that 20 stay with the new one.
+    const QString logDir = installPath + "/logs/Benchmark";
+    for (int i = 0; i < 25; ++i)
+        QVERIFY(testsupport::writeFile(
+            logDir + QString("/Benchmark_20200101-0000%1.1").arg(i, 2, 10, QChar('0')), "old\n"));
+
     RenderTest *window = new RenderTest; // never deleted: its end kills every renderer
     RenderTestAccess::setInstallPath(window, installPath);
     LogCapture log;
@@ -187,10 +193,10 @@ void tst_preflightstage::checkSystemResources()
         QVERIFY2(!log.contains(text), qPrintable(text));
 
     // The log now lives beside the renderer's own, and starts with the note and the version.
-    const QString logDir = installPath + "/logs/Benchmark";
-    const QStringList files = QDir(logDir).entryList({ "Benchmark_*" }, QDir::Files);
-    QCOMPARE(files.size(), 1);
-    const QStringList messages = logMessages(logDir + "/" + files.first());
+    const QStringList files = QDir(logDir).entryList({ "Benchmark_*" }, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 20);
+    QCOMPARE(files.first(), QString("Benchmark_20200101-000006.1"));
+    const QStringList messages = logMessages(logDir + "/" + files.last());
     QVERIFY(messages.size() >= 2);
     QCOMPARE(messages.at(0),
         QString(

@@ -362,7 +362,6 @@ void tst_rendertest::chineseTexts_data()
         { "RenderTest", "Vexa Render is running. Please exit first.\t⚠",
             "Vexa渲染器正在运行中，请先关闭。\t⚠" },
         { "RenderTest", "Do not interrupt the rendering process", "请勿随意中断渲染进程" },
-        { "RenderTest", "Form", "Form" },
         { "RenderTest", "GB. Please close some software first.\t⚠", "GB，请先关闭部分软件。\t⚠" },
         { "RenderTest", "GPU Check...", "GPU检测..." },
         { "RenderTest", "Hardware Test", "硬件测试" },
@@ -403,7 +402,7 @@ void tst_rendertest::chineseTexts_data()
         { "RenderTest", "Unzip Failed", "解压失败" },
         { "RenderTest", "Unzipping...", "解压中..." },
         { "RenderTest", "Upgrade Vexa Render to version ", "升级Vexa渲染器至" },
-        { "QObject", "warning", "提示" },
+        { "QObject", "Warning", "提示" },
         { "QObject", "VexaBenchmark is already running", "VexaBenchmark正在运行中" },
     };
     for (const auto &row : table) {

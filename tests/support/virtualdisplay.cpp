@@ -152,6 +152,42 @@ QSize VirtualDisplay::windowSize(unsigned long window)
     return QSize(attributes.width, attributes.height);
 }
 
+QStringList VirtualDisplay::windowClass(unsigned long window)
+{
+    XClassHint hint {};
+    if (!connection || !XGetClassHint(asDisplay(connection), window, &hint))
+        return QStringList();
+    const QStringList names { QString::fromLatin1(hint.res_name),
+        QString::fromLatin1(hint.res_class) };
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return names;
+}
+
+QSize VirtualDisplay::windowIconSize(unsigned long window)
+{
+    Display *display = asDisplay(connection);
+    if (!display)
+        return QSize();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    QSize size;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 2,
+            False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32 && count == 2) {
+        // Format 32 comes as longs, whatever their size.
+        const auto *values = reinterpret_cast<const long *>(data);
+        size = QSize(int(values[0]), int(values[1]));
+    }
+    if (data)
+        XFree(data);
+    return size;
+}
+
 bool VirtualDisplay::closeWindow(unsigned long window)
 {
     Display *display = asDisplay(connection);

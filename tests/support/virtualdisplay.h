@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // An X server of the test's own (Xvfb on the first free display number), for the few checks
 // that need a program's windows as a desktop sees them: their titles and sizes, and closing
@@ -30,6 +31,10 @@ public:
     // when none appeared.
     unsigned long waitForWindow(const QString &title, int timeoutMs);
     QSize windowSize(unsigned long window);
+    // The window's class as a task bar matches it with a desktop entry: instance and class name.
+    QStringList windowClass(unsigned long window);
+    // The size of the first icon the window carries for the task bar; empty when it has none.
+    QSize windowIconSize(unsigned long window);
     // Asks the window to close, as the title bar's close button of a desktop does.
     bool closeWindow(unsigned long window);
     // Presses and releases a key (an X key name such as "Return") in the window.

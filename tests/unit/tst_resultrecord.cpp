@@ -293,12 +293,12 @@ void tst_resultrecord::printsTheConsoleReport_data()
     QTest::newRow("saved") << path << true
                            << QByteArray("installerVersion: 2.9.1.0204\n\n"
                                          "\nThe results above have been saved to /out/"
-                                         "VexaBenchmark_Result_20240131-235959-123.txt");
+                                         "VexaBenchmark_Result_20240131-235959-123.txt\n");
     QTest::newRow("could not be saved")
         << path << false
         << QByteArray("installerVersion: 2.9.1.0204\n\n"
                       "\nThe results above could not be saved to /out/"
-                      "VexaBenchmark_Result_20240131-235959-123.txt");
+                      "VexaBenchmark_Result_20240131-235959-123.txt\n");
     QTest::newRow("no file") << QString() << false
                              << QByteArray("installerVersion: 2.9.1.0204\n\n");
 }

@@ -10,6 +10,8 @@ private slots:
     void overridesComeFromTheEnvironment_data();
     void overridesComeFromTheEnvironment();
     void timeoutFallsBackOnJunk();
+    void userLogDir_data();
+    void userLogDir();
 };
 
 void tst_settings::overridesComeFromTheEnvironment_data()
@@ -40,6 +42,32 @@ void tst_settings::timeoutFallsBackOnJunk()
     qputenv("VEXA_SERVICE_TIMEOUT_MS", "1500");
     QCOMPARE(settings::serviceTimeoutMs(), 1500);
     qunsetenv("VEXA_SERVICE_TIMEOUT_MS");
+}
+
+void tst_settings::userLogDir_data()
+{
+    QTest::addColumn<QByteArray>("stateHome");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("state folder") << QByteArray("/srv/state") << "/srv/state/VexaBenchmark/logs";
+    QTest::newRow("unset") << QByteArray() << "/home/user/.local/state/VexaBenchmark/logs";
+    // A relative folder is no base folder at all and counts as unset.
+    QTest::newRow("relative") << QByteArray("state") << "/home/user/.local/state/VexaBenchmark/logs";
+}
+
+void tst_settings::userLogDir()
+{
+    QFETCH(QByteArray, stateHome);
+    QFETCH(QString, expected);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", "/home/user");
+    if (stateHome.isEmpty())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", stateHome);
+    const QString actual = settings::userLogDir();
+    qputenv("HOME", home);
+    qunsetenv("XDG_STATE_HOME");
+    QCOMPARE(actual, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_settings)

@@ -3,8 +3,8 @@
 
 #include <QtTest>
 
-// The start's rules that need no window: interface scale, program folder, the headless mode
-// before the flag library runs, and a quit asked for before the main loop.
+// The start's rules that need no window: the arguments the flag library reads, the help, the
+// interface scale, the program and output folders, and a quit asked for before the main loop.
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -16,8 +16,12 @@ private slots:
     void xftDpi();
     void programFolder_data();
     void programFolder();
-    void silenceRequested_data();
-    void silenceRequested();
+    void withoutQtOptions_data();
+    void withoutQtOptions();
+    void helpText_data();
+    void helpText();
+    void outputPathFrom_data();
+    void outputPathFrom();
     // Last: a quit request stays with the application and would end later tests' waits.
     void quitRequested();
 };
@@ -96,33 +100,116 @@ void TestStartup::programFolder()
     QCOMPARE(startup::programFolder(argv0), folder);
 }
 
-void TestStartup::silenceRequested_data()
+void TestStartup::withoutQtOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("silence");
+    QTest::addColumn<QStringList>("kept");
 
-    QTest::newRow("no flags") << QStringList { "prog" } << false;
-    QTest::newRow("double dash") << QStringList { "prog", "--silence" } << true;
-    QTest::newRow("single dash") << QStringList { "prog", "-silence" } << true;
-    QTest::newRow("explicit true") << QStringList { "prog", "--silence=true" } << true;
-    QTest::newRow("explicit yes") << QStringList { "prog", "--silence=Yes" } << true;
-    QTest::newRow("explicit false") << QStringList { "prog", "--silence=0" } << false;
-    QTest::newRow("negated") << QStringList { "prog", "--nosilence" } << false;
-    QTest::newRow("last one wins") << QStringList { "prog", "--silence", "--nosilence" } << false;
-    QTest::newRow("after other flags")
-        << QStringList { "prog", "--outputPath=/x", "--silence" } << true;
-    QTest::newRow("as the output path's value")
-        << QStringList { "prog", "--outputPath", "--silence" } << false;
-    QTest::newRow("after the end of flags") << QStringList { "prog", "--", "--silence" } << false;
-    QTest::newRow("program name itself") << QStringList { "--silence" } << false;
-    QTest::newRow("longer name") << QStringList { "prog", "--silencer" } << false;
+    QTest::newRow("only the program's flags") << QStringList { "prog", "--silence", "--outputPath",
+        "/out" } << QStringList { "prog", "--silence", "--outputPath", "/out" };
+    QTest::newRow("platform with its value, one dash or two") << QStringList { "prog", "-platform",
+        "offscreen", "--silence", "--platform", "xcb" } << QStringList { "prog", "--silence" };
+    QTest::newRow("style after an equals sign and alone") << QStringList { "prog", "-style=fusion",
+        "--stylesheet", "a.qss", "-reverse" } << QStringList { "prog" };
+    QTest::newRow("X11 display and name") << QStringList { "prog", "-display", ":3", "-name",
+        "bench", "-sync", "--silence" } << QStringList { "prog", "--silence" };
+    QTest::newRow("Qt's option without its value stays for the flag library")
+        << QStringList { "prog", "--silence", "-platform" }
+        << QStringList { "prog", "--silence", "-platform" };
+    QTest::newRow("a value that looks like Qt's option")
+        << QStringList { "prog", "--outputPath=-platform", "xcb" }
+        << QStringList { "prog", "--outputPath=-platform", "xcb" };
+    QTest::newRow("an equals sign where Qt takes none")
+        << QStringList { "prog", "-platform=xcb" } << QStringList { "prog", "-platform=xcb" };
+    QTest::newRow("program named like an option")
+        << QStringList { "-reverse", "--silence" } << QStringList { "-reverse", "--silence" };
 }
 
-void TestStartup::silenceRequested()
+void TestStartup::withoutQtOptions()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, silence);
-    QCOMPARE(startup::silenceRequested(arguments), silence);
+    QFETCH(QStringList, kept);
+    QCOMPARE(startup::withoutQtOptions(arguments), kept);
+}
+
+void TestStartup::helpText_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("form");
+
+    QTest::newRow("switch") << "bool"
+                            << "silence" << QString() << "--silence";
+    QTest::newRow("text") << "string"
+                          << "label" << QString() << "--label=TEXT";
+    QTest::newRow("number") << "int32"
+                            << "runs" << QString() << "--runs=N";
+    QTest::newRow("value the flag names") << "string"
+                                          << "outputPath"
+                                          << "=FOLDER"
+                                          << "--outputPath=FOLDER";
+    QTest::newRow("value that may be left out") << "string"
+                                                << "history"
+                                                << "[=json]"
+                                                << "--history[=json]";
+}
+
+// Every flag of the program is on the usage line and has its line with its whole meaning; no
+// line is wider than a terminal.
+void TestStartup::helpText()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, form);
+
+    const QString meaning = QStringLiteral(
+        "a meaning long enough to need more than one line of the help, ending in lastword");
+    const QString text = startup::helpText(QStringLiteral("VexaBenchmark"),
+        { { QStringLiteral("other"), QStringLiteral("bool"), QStringLiteral("other flag") },
+            { name, type, meaning, value } });
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QVERIFY2(lines.first().startsWith(QStringLiteral("Usage: VexaBenchmark ")), qPrintable(text));
+    QVERIFY2(text.left(text.indexOf(QLatin1String("\n\n"))).contains(QLatin1Char('[') + form + ']'),
+        qPrintable(text));
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 79, qPrintable(line));
+    const QString joined = text.simplified();
+    QVERIFY2(joined.contains(form + QLatin1Char(' ') + meaning), qPrintable(text));
+    QVERIFY(joined.contains(QLatin1String("-h, --help show this help and exit")));
+    QVERIFY(joined.contains(QLatin1String("--version show the version and exit")));
+    QVERIFY(text.contains(QLatin1String("\nExit status:\n  0  ")));
+}
+
+void TestStartup::outputPathFrom_data()
+{
+    QTest::addColumn<QString>("outputPath");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("the renderer's folder") << "."
+                                           << ".";
+    QTest::newRow("absolute") << "/srv/out"
+                              << "/srv/out";
+    QTest::newRow("relative") << "out/run 1"
+                              << "/home/user/start/out/run 1";
+    QTest::newRow("relative with dots") << "./out"
+                                        << "/home/user/start/./out";
+    QTest::newRow("parent") << "../out"
+                            << "/home/user/start/../out";
+    QTest::newRow("backslashes") << "out\\run"
+                                 << "/home/user/start/out/run";
+    QTest::newRow("other letters")
+        << QStringLiteral("结果") << QStringLiteral("/home/user/start/结果");
+}
+
+void TestStartup::outputPathFrom()
+{
+    QFETCH(QString, outputPath);
+    QFETCH(QString, path);
+    QCOMPARE(startup::outputPathFrom(outputPath, QStringLiteral("/home/user/start")), path);
 }
 
 void TestStartup::quitRequested()

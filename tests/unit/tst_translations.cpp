@@ -56,7 +56,8 @@ void tst_translations::chineseTexts_data()
     QTest::newRow("total time") << results << "Total Time" << QStringLiteral("共耗时");
     QTest::newRow("view details") << results << "View Details" << QStringLiteral("查看详情");
     QTest::newRow("FPS stays") << results << "FPS" << "FPS";
-    QTest::newRow("results form title stays") << results << "Form" << "Form";
+    QTest::newRow("results window title") << results << "VexaBenchmark Results"
+                                          << QStringLiteral("VexaBenchmark 测试结果");
 
     const QString terms = QStringLiteral("EULA");
     QTest::newRow("license") << terms << "License Agreement" << QStringLiteral("许可协议");
@@ -66,9 +67,6 @@ void tst_translations::chineseTexts_data()
         << "If you accept the terms of the agreement, click the OK Button bellow. You must accept the agreement to continue."
         << QStringLiteral("如果你接受协议中的条款，请单击下方OK键。必须接受协议才能使用Vexa Benchmark。");
     QTest::newRow("renderer name stays") << terms << "Vexa Render" << "Vexa Render";
-    QTest::newRow("dialog title stays") << terms << "Dialog" << "Dialog";
-
-    QTest::newRow("window form title stays") << QStringLiteral("RenderTest") << "Form" << "Form";
 }
 
 void tst_translations::chineseTexts()

@@ -1,0 +1,281 @@
+#include "programsandbox.h"
+#include "testsupport.h"
+#include "virtualdisplay.h"
+
+#include <QtTest>
+
+#include <unistd.h>
+
+// The built program's command line as a user meets it: help, version, wrong flags, the output
+// folder and the display, with and without a display; and where its logs go when its own folder
+// cannot be written.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstLine_data();
+    void firstLine();
+    void logsOfAReadOnlyProgramFolder_data();
+    void logsOfAReadOnlyProgramFolder();
+
+private:
+    VirtualDisplay display;
+};
+
+namespace {
+
+const char usageStart[] = "Usage: VexaBenchmark [";
+const char runningLine[] = "Vexa Benchmark running...";
+// A display that no server serves.
+const char nowhere[] = ":9876";
+constexpr uid_t nobody = 65534;
+
+QString firstLineOf(const QByteArray &text)
+{
+    return QString::fromUtf8(text.left(text.indexOf('\n')));
+}
+
+} // namespace
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
+    if (!display.start())
+        qWarning("%s: the rows on a desktop are skipped", qPrintable(display.errorText()));
+}
+
+void TestCommandLine::firstLine_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // <start>: the folder the program is started in
+    QTest::addColumn<QString>("screen"); // "none", "desktop" or "nowhere" (DISPLAY names no server)
+    QTest::addColumn<QString>("language"); // LANG; empty for the test's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stream"); // where the first line is printed: "out" or "err"
+    QTest::addColumn<QString>("line"); // the start of that first line
+
+    const QString version = QStringLiteral("VexaBenchmark " VEXA_VERSION_TEXT);
+    for (const QString screen : { "none", "desktop" }) {
+        const auto row = [&screen](const char *name) -> QTestData & {
+            return QTest::addRow(
+                "%s, %s", name, screen == QLatin1String("none") ? "no display" : "on a desktop");
+        };
+        row("help") << QStringList { "--help" } << screen << QString() << 0 << "out" << usageStart;
+        row("short help") << QStringList { "-h" } << screen << QString() << 0 << "out"
+                          << usageStart;
+        row("version") << QStringList { "--version" } << screen << QString() << 0 << "out"
+                       << version;
+        row("unknown flag") << QStringList { "--nosuchflag" } << screen << QString() << 1 << "err"
+                            << "ERROR: unknown command line flag 'nosuchflag'";
+        row("wrong value") << QStringList { "--silence=maybe" } << screen << QString() << 1 << "err"
+                           << "ERROR: illegal value 'maybe' specified for bool flag 'silence'";
+        row("value missing") << QStringList { "--outputPath" } << screen << QString() << 1 << "err"
+                             << "ERROR: flag '--outputPath' is missing its argument";
+        row("help among other flags")
+            << QStringList { "--silence", "--outputPath=<start>/missing", "--help" } << screen
+            << QString() << 0 << "out" << usageStart;
+        row("help with a wrong flag")
+            << QStringList { "--help", "--nosuchflag" } << screen << QString() << 1 << "err"
+            << "ERROR: unknown command line flag 'nosuchflag'";
+        row("Qt's own options beside the flags")
+            << QStringList { "-platform", "offscreen", "-reverse", "--version" } << screen
+            << QString() << 0 << "out" << version;
+    }
+
+    // Without a renderer installed, a headless run that starts fails at its first stage and,
+    // with no screen, ends with 1 after "running"; one refused at the start prints nothing.
+    const auto headless = [](const char *name, const QString &outputPath, int exitCode,
+                              const char *stream, const QString &line) {
+        QTest::newRow(name) << QStringList { "--silence", "--outputPath=" + outputPath } << "none"
+                            << QString() << exitCode << stream << line;
+    };
+    headless("output folder empty", QString(), 1, "out", runningLine);
+    headless("output folder a file", "a file", 1, "err",
+        "VexaBenchmark: the output folder <start>/a file is not a folder");
+    headless("output folder missing", "<start>/missing/deeper", 1, "err",
+        "VexaBenchmark: the output folder <start>/missing/deeper does not exist");
+    headless("output folder unwritable", "<read-only>", 1, "err",
+        "VexaBenchmark: the output folder <read-only> cannot be written");
+    headless("relative output folder", "out", 1, "out", runningLine);
+    headless("relative output folder is not the program's", "beside the program", 1, "err",
+        "VexaBenchmark: the output folder <start>/beside the program does not exist");
+    headless("output folder of other letters", QStringLiteral("结果"), 1, "out", runningLine);
+    headless("missing output folder of other letters", QStringLiteral("结果 二"), 1, "err",
+        QStringLiteral("VexaBenchmark: the output folder <start>/结果 二 does not exist"));
+    QTest::newRow("output folder in two words")
+        << QStringList { "--silence", "--outputPath", "out" } << "none" << QString() << 1 << "out"
+        << runningLine;
+
+    QTest::newRow("garbage LANG, version") << QStringList { "--version" } << "none"
+                                           << "xx_YY.garbage@@" << 0 << "out" << version;
+    QTest::newRow("garbage LANG, headless") << QStringList { "--silence" } << "none"
+                                            << "xx_YY.garbage@@" << 1 << "out" << runningLine;
+
+    QTest::newRow("window without a display")
+        << QStringList() << "none" << QString() << 1 << "err"
+        << "VexaBenchmark: no display can be reached (DISPLAY is not set)";
+    QTest::newRow("window with DISPLAY pointing nowhere")
+        << QStringList() << "nowhere" << QString() << 1 << "err"
+        << QStringLiteral("VexaBenchmark: no display can be reached at DISPLAY=") + nowhere;
+    QTest::newRow("headless with DISPLAY pointing nowhere")
+        << QStringList { "--silence" } << "nowhere" << QString() << 1 << "out" << runningLine;
+    QTest::newRow("help with DISPLAY pointing nowhere")
+        << QStringList { "--help" } << "nowhere" << QString() << 0 << "out" << usageStart;
+}
+
+// Exit code and first line of each; a start that ends before its run prints nothing on the
+// other stream.
+void TestCommandLine::firstLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, screen);
+    QFETCH(QString, language);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stream);
+    QFETCH(QString, line);
+    if (screen == QLatin1String("desktop") && display.name().isEmpty())
+        QSKIP("no virtual desktop");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QDir root(sandbox.root());
+    const QString start = root.filePath(QStringLiteral("start"));
+    QVERIFY(root.mkpath(QStringLiteral("start/out")));
+    QVERIFY(root.mkpath(QStringLiteral("start/结果")));
+    QVERIFY(root.mkpath(QStringLiteral("program/beside the program")));
+    QVERIFY(testsupport::writeFile(start + QStringLiteral("/a file"), "taken"));
+    QString readOnly = root.filePath(QStringLiteral("start/read-only"));
+    QVERIFY(root.mkpath(readOnly));
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    // Permissions do not stop the superuser; the process table's folders stop everyone.
+    if (geteuid() == 0)
+        readOnly = QStringLiteral("/proc/self");
+    const auto filled = [&](QString text) {
+        return text.replace(QLatin1String("<start>"), start)
+            .replace(QLatin1String("<read-only>"), readOnly);
+    };
+    for (QString &argument : arguments)
+        argument = filled(argument);
+
+    QProcessEnvironment environment = sandbox.environment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QLatin1String(name));
+    if (screen == QLatin1String("desktop"))
+        environment.insert(QStringLiteral("DISPLAY"), display.name());
+    else if (screen == QLatin1String("nowhere"))
+        environment.insert(QStringLiteral("DISPLAY"), QLatin1String(nowhere));
+    if (!language.isEmpty())
+        environment.insert(QStringLiteral("LANG"), language);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(start);
+    program.start(sandbox.program(), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QFile::setPermissions(root.filePath(QStringLiteral("start/read-only")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray out = program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    const QByteArray story = "standard output:\n" + out + "\nstandard error:\n" + err;
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == exitCode, story.constData());
+    const QString first = firstLineOf(stream == QLatin1String("out") ? out : err);
+    QVERIFY2(first.startsWith(filled(line)), story.constData());
+    if (line != QLatin1String(runningLine))
+        QVERIFY2((stream == QLatin1String("out") ? err : out).isEmpty(), story.constData());
+    // Nothing was unpacked or written into the output folders.
+    QCOMPARE(
+        QDir(start + QStringLiteral("/out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
+{
+    QTest::addColumn<bool>("stateHomeSet");
+
+    QTest::newRow("XDG_STATE_HOME") << true;
+    QTest::newRow("the state folder below HOME") << false;
+}
+
+// An installed copy: the program's folder takes no files, so the log goes into the user's state
+// folder, the program says once where, and the oldest logs there give way to the new one.
+void TestCommandLine::logsOfAReadOnlyProgramFolder()
+{
+    QFETCH(bool, stateHomeSet);
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QDir root(sandbox.root());
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString logs = stateHomeSet ? root.filePath(QStringLiteral("state/VexaBenchmark/logs"))
+                                      : home + QStringLiteral("/.local/state/VexaBenchmark/logs");
+    QVERIFY(QDir().mkpath(logs));
+    QStringList old;
+    for (int i = 0; i < 25; ++i) {
+        old << QStringLiteral("Render_Test_20240101-0000%1.%2")
+                   .arg(i, 2, 10, QLatin1Char('0'))
+                   .arg(1000 + i);
+        QVERIFY(testsupport::writeFile(logs + QLatin1Char('/') + old.last(), "old\n"));
+    }
+    QVERIFY(testsupport::writeFile(logs + QStringLiteral("/notes.txt"), "mine\n"));
+
+    QProcessEnvironment environment = sandbox.environment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_STATE_HOME" })
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("HOME"), home);
+    if (stateHomeSet)
+        environment.insert(
+            QStringLiteral("XDG_STATE_HOME"), root.filePath(QStringLiteral("state")));
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    if (geteuid() == 0) {
+        // The superuser writes everywhere: the program runs as an ordinary user, who owns the
+        // sandbox but not the program's folder.
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root without setpriv: no ordinary user to run the program as");
+        QVERIFY(QProcess::execute(QStringLiteral("chown"),
+                    { QStringLiteral("-R"), QStringLiteral("%1:%1").arg(nobody), sandbox.root() })
+            == 0);
+        QVERIFY(QProcess::execute(QStringLiteral("chown"),
+                    { QStringLiteral("-h"), QStringLiteral("root:root"),
+                        root.filePath(QStringLiteral("program")), sandbox.program() })
+            == 0);
+        QVERIFY(QFile::setPermissions(sandbox.root(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                | QFile::ExeOther));
+        program.start(setpriv,
+            QStringList { QStringLiteral("--reuid=%1").arg(nobody),
+                QStringLiteral("--regid=%1").arg(nobody), QStringLiteral("--clear-groups"),
+                sandbox.program(), QStringLiteral("--silence") });
+    } else {
+        QVERIFY(QFile::setPermissions(
+            root.filePath(QStringLiteral("program")), QFile::ReadOwner | QFile::ExeOwner));
+        program.start(sandbox.program(), { QStringLiteral("--silence") });
+    }
+    QVERIFY(program.waitForFinished(30000));
+    QFile::setPermissions(root.filePath(QStringLiteral("program")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(program.exitCode() == 1, err.constData());
+    QVERIFY2(err.contains("Test failed"), err.constData()); // it ran, to the first stage
+
+    const QByteArray said = "VexaBenchmark: the program folder cannot be written; the log is in "
+        + QFile::encodeName(logs) + '\n';
+    QVERIFY2(err.startsWith(said), err.constData());
+    QCOMPARE(err.count(said), 1);
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("program/logs"))));
+
+    QStringList kept = QDir(logs).entryList({ QStringLiteral("Render_Test_*") }, QDir::Files);
+    QCOMPARE(kept.size(), 20);
+    const QString current = kept.takeLast();
+    QVERIFY(!old.contains(current));
+    QVERIFY(testsupport::readFile(logs + QLatin1Char('/') + current).contains("VexaPerfTool beg"));
+    QCOMPARE(kept, old.mid(6));
+    QVERIFY(QFile::exists(logs + QStringLiteral("/notes.txt")));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
