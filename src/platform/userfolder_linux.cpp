@@ -97,8 +97,11 @@ UserFolder userOnlyFolder(const QString &folder)
 
 UserFolder userCacheFolder()
 {
-    const QString cache
-        = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    // As for the data folder, only an absolute path stands.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    cache = QDir::cleanPath(cache);
     // Without a home folder the cache would be made at the root of the system's volume.
     if (!cache.startsWith(QLatin1Char('/')) || cache.lastIndexOf(QLatin1Char('/')) == 0)
         return refused(cache, QStringLiteral("the user has no cache folder of their own"));

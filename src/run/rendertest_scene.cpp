@@ -52,17 +52,6 @@ QList<scenepackage::Volume> mountedVolumes()
     return volumes;
 }
 
-// The nearest folder on the way to path that exists, so that the volume of a folder still to be
-// made can be told.
-QString existingPart(QString path)
-{
-    while (!path.isEmpty() && !QFileInfo::exists(path)) {
-        const int slash = path.lastIndexOf(QLatin1Char('/'));
-        path = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    }
-    return path;
-}
-
 void logRefusal(const QString &refusal)
 {
     LOG(INFO) << "Unzip folder refused: " << refusal.toStdString();
@@ -294,11 +283,12 @@ bool RenderTest::prepareUnzipDir()
     if (!unzipRoomFound)
         return false;
 
-    const QString cache = QDir::fromNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
-    if (!choice.roots.contains(QStorageInfo(existingPart(cache)).rootPath()))
-        logNoRoom(cache);
-    else if (take(platform::userCacheFolder()))
+    const platform::UserFolder cache = platform::userCacheFolder();
+    if (cache.path.isEmpty())
+        logRefusal(cache.refusal);
+    else if (!choice.roots.contains(QStorageInfo(cache.path).rootPath()))
+        logNoRoom(cache.path);
+    else if (take(cache))
         return true;
 
     // A folder is never made at the root of the system's own volume.

@@ -137,7 +137,9 @@ void tst_userfolder::choosesAFolderNoOneElseCanChange()
 
 void tst_userfolder::cacheFolder_data()
 {
-    QTest::addColumn<QString>("cacheHome"); // below the sandbox; "none": neither it nor a home
+    // below the sandbox; "none": neither it nor a home; "relative": a relative setting, and the
+    // sandbox as the home folder
+    QTest::addColumn<QString>("cacheHome");
     QTest::addColumn<QString>("planted"); // what lies at "VexaBenchmark" already
     QTest::addColumn<QString>("refusal"); // "" when the folder is made or taken
 
@@ -150,6 +152,9 @@ void tst_userfolder::cacheFolder_data()
     QTest::newRow("a link planted in its place") << "cache"
                                                  << "link"
                                                  << "it is not a folder but a file or a link";
+    QTest::newRow("a relative setting stands for nothing") << "relative"
+                                                           << ""
+                                                           << "";
     QTest::newRow("no home folder") << "none"
                                     << ""
                                     << "/.cache: the user has no cache folder of their own";
@@ -165,11 +170,15 @@ void tst_userfolder::cacheFolder()
     QVERIFY(sandbox.isValid());
     const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
     const QByteArray savedHome = qgetenv("HOME");
-    const QString cache = sandbox.filePath(cacheHome);
+    const bool relative = cacheHome == QLatin1String("relative");
+    const QString cache = sandbox.filePath(relative ? QStringLiteral(".cache") : cacheHome);
     const QString own = cache + QStringLiteral("/VexaBenchmark");
     if (cacheHome == QLatin1String("none")) {
         qunsetenv("XDG_CACHE_HOME");
         qunsetenv("HOME");
+    } else if (relative) {
+        qputenv("XDG_CACHE_HOME", "cache");
+        qputenv("HOME", QFile::encodeName(sandbox.path()));
     } else {
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     }
