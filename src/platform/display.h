@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QSize>
+
 // The screen's logical resolution, asked before the application object exists.
 namespace platform {
 
@@ -11,5 +14,8 @@ bool displayReachable();
 // The windows' style sheets name Windows' own interface font; point it at the closest font this
 // system has, so that the texts keep their width and fit their fixed layouts.
 void installFontSubstitutes();
+// The logical size of each screen the program can show a window on, the primary one first;
+// none on Qt's offscreen platform, whose one screen stands in for a display that is not there.
+QList<QSize> screenSizes();
 
 } // namespace platform

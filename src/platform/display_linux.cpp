@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <memory>
@@ -81,7 +83,17 @@ void installFontSubstitutes()
 {
     QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"),
         { QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-          QStringLiteral("Droid Sans Fallback") });
+            QStringLiteral("Droid Sans Fallback") });
+}
+
+QList<QSize> screenSizes()
+{
+    QList<QSize> sizes;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return sizes;
+    for (const QScreen *screen : QGuiApplication::screens())
+        sizes.append(screen->geometry().size());
+    return sizes;
 }
 
 } // namespace platform

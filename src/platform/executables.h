@@ -9,4 +9,8 @@ namespace platform {
 // unchanged ("powershell.exe" and "dxdiag.exe" keep theirs).
 QString executableName(const QString &windowsName);
 
+// False for the Windows tools whose questions the platform layer answers from the host itself
+// ("powershell.exe", "dxdiag.exe"): the program never starts them here.
+bool windowsProgramAvailable(const QString &windowsName);
+
 } // namespace platform

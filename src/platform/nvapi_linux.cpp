@@ -1,5 +1,6 @@
 #include "platform/nvapi.h"
 
+#include "platform/nvml.h"
 #include "platform/settings.h"
 
 #include <QByteArray>
@@ -66,6 +67,7 @@ public:
     using DeviceGetMemoryInfo = NvmlReturn (*)(NvmlDevice, NvmlMemory *);
     using SystemGetDriverVersion = NvmlReturn (*)(char *, unsigned int);
     using ErrorString = const char *(*)(NvmlReturn);
+    using DeviceGetHandleByPciBusId = NvmlReturn (*)(const char *, NvmlDevice *);
 
     enum class Outcome { loaded, absent, incomplete, failed };
 
@@ -121,6 +123,8 @@ public:
     DeviceGetMemoryInfo deviceGetMemoryInfo = nullptr;
     SystemGetDriverVersion systemGetDriverVersion = nullptr;
     ErrorString errorString = nullptr;
+    // Not needed for the driver interface's calls, so a library without it still serves them.
+    DeviceGetHandleByPciBusId deviceGetHandleByPciBusId = nullptr;
 
     // The devices handed out by the last enumeration; other handles are refused.
     QVector<NvmlDevice> devices;
@@ -155,6 +159,7 @@ private:
             return "nvmlSystemGetDriverVersion";
         if (!bind(errorString, "nvmlErrorString"))
             return "nvmlErrorString";
+        bind(deviceGetHandleByPciBusId, "nvmlDeviceGetHandleByPciBusId_v2");
         return nullptr;
     }
 
@@ -375,3 +380,34 @@ Status getErrorMessage(Status status, ShortString &text)
 }
 
 } // namespace platform::nvapi
+
+namespace platform::nvml {
+
+bool device(const QString &pciAddress, Device &device)
+{
+    using platform::nvapi::ManagementLibrary;
+    device = Device();
+    ManagementLibrary::Outcome outcome;
+    QString reason;
+    const auto library = ManagementLibrary::open(settings::nvidiaLibraryPath(), outcome, reason);
+    if (!library || !library->deviceGetHandleByPciBusId)
+        return false;
+    platform::nvapi::NvmlDevice handle = nullptr;
+    if (library->deviceGetHandleByPciBusId(pciAddress.toLatin1().constData(), &handle)
+        != platform::nvapi::nvmlSuccess)
+        return false;
+    char name[platform::nvapi::nvmlNameSize] = {};
+    if (library->deviceGetName(handle, name, sizeof name) == platform::nvapi::nvmlSuccess)
+        device.name = platform::nvapi::boundedText(name, sizeof name).simplified();
+    platform::nvapi::NvmlMemory memory = {};
+    if (library->deviceGetMemoryInfo(handle, &memory) == platform::nvapi::nvmlSuccess) {
+        device.totalBytes = memory.total;
+        device.usedBytes = memory.used;
+    }
+    char version[platform::nvapi::nvmlVersionSize] = {};
+    if (library->systemGetDriverVersion(version, sizeof version) == platform::nvapi::nvmlSuccess)
+        device.driverVersion = platform::nvapi::boundedText(version, sizeof version).simplified();
+    return true;
+}
+
+} // namespace platform::nvml

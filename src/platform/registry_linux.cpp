@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/displayadapters.h"
 #include "platform/hostfacts.h"
 #include "platform/regfile.h"
 #include "platform/settings.h"
@@ -55,10 +56,72 @@ QString readHostFile(const QString &path)
     return QString::fromUtf8(file.read(1024 * 1024));
 }
 
-// What the host says for the few machine-wide values that Windows keeps in the registry.
-QVariant hostValue(const QString &hive, const QString &group, const QString &name)
+const QLatin1String videoGroup("SYSTEM/CurrentControlSet/Control/Video");
+const QLatin1String instanceGroup("0000");
+
+bool isHostHive(const QString &hive)
 {
-    if (hive.compare(QLatin1String("HKEY_LOCAL_MACHINE"), Qt::CaseInsensitive) != 0)
+    return hive.compare(QLatin1String("HKEY_LOCAL_MACHINE"), Qt::CaseInsensitive) == 0;
+}
+
+// The store's own display adapters, when it has any, describe the machine instead of the host.
+// The key is the Video key or one below it, spelt as the store spells it.
+bool storeHasAdapters(const QSettings &key)
+{
+    QSettings store(key.fileName(), key.format());
+    store.beginGroup(key.group().left(videoGroup.size()));
+    return !store.childGroups().isEmpty();
+}
+
+// The host's adapter whose key, under the Video key, begins the group's remaining path.
+bool hostAdapter(const QSettings &key, const QString &below, platform::DisplayAdapter &found)
+{
+    if (!isHostHive(hiveOf(key)) || storeHasAdapters(key))
+        return false;
+    const QString name = below.section(QLatin1Char('/'), 0, 0);
+    for (const platform::DisplayAdapter &adapter : platform::displayAdapters()) {
+        if (adapter.key.compare(name, Qt::CaseInsensitive) == 0) {
+            found = adapter;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The group's path below the Video key, or a null text for a group elsewhere.
+QString belowVideo(const QString &group)
+{
+    if (!group.startsWith(videoGroup + QLatin1Char('/'), Qt::CaseInsensitive))
+        return QString();
+    return group.mid(videoGroup.size() + 1);
+}
+
+// A display adapter's instance values: the name, the driver's version and, where the host
+// tells it, the dedicated memory.
+QVariant adapterValue(const platform::DisplayAdapter &adapter, const QString &name)
+{
+    if (name.compare(QLatin1String("DriverDesc"), Qt::CaseInsensitive) == 0)
+        return adapter.name;
+    if (name.compare(QLatin1String("DriverVersion"), Qt::CaseInsensitive) == 0)
+        return adapter.driverVersion;
+    if (name.compare(QLatin1String("HardwareInformation.qwMemorySize"), Qt::CaseInsensitive) == 0
+        && adapter.memoryBytes != 0)
+        return QVariant::fromValue<qulonglong>(adapter.memoryBytes);
+    return QVariant();
+}
+
+// What the host says for the few machine-wide values that Windows keeps in the registry.
+QVariant hostValue(const QSettings &key, const QString &name)
+{
+    const QString hive = hiveOf(key);
+    const QString group = key.group();
+    const QString below = belowVideo(group);
+    platform::DisplayAdapter adapter;
+    if (!below.isNull() && below.section(QLatin1Char('/'), 1) == instanceGroup
+        && hostAdapter(key, below, adapter))
+        return adapterValue(adapter, name);
+
+    if (!isHostHive(hive))
         return QVariant();
     if (group.compare(QLatin1String("SOFTWARE/Microsoft/Windows NT/CurrentVersion"), Qt::CaseInsensitive) == 0) {
         const QString osRelease = readHostFile(QStringLiteral("/etc/os-release"));
@@ -122,12 +185,32 @@ QVariant registryValue(const QSettings &key, const QString &name)
     const QString existing = actualName(key.childKeys(), name);
     if (!existing.isEmpty())
         return key.value(existing);
-    return hostValue(hiveOf(key), key.group(), name);
+    return hostValue(key, name);
 }
 
 bool registryContains(const QSettings &key, const QString &name)
 {
-    return !actualName(key.childKeys(), name).isEmpty() || hostValue(hiveOf(key), key.group(), name).isValid();
+    return !actualName(key.childKeys(), name).isEmpty() || hostValue(key, name).isValid();
+}
+
+QStringList registryChildGroups(const QSettings &key)
+{
+    const QStringList stored = key.childGroups();
+    if (!stored.isEmpty() || !isHostHive(hiveOf(key)))
+        return stored;
+    if (key.group().compare(videoGroup, Qt::CaseInsensitive) == 0) {
+        if (storeHasAdapters(key))
+            return stored;
+        QStringList adapters;
+        for (const DisplayAdapter &adapter : displayAdapters())
+            adapters.append(adapter.key);
+        return adapters;
+    }
+    const QString below = belowVideo(key.group());
+    DisplayAdapter adapter;
+    if (!below.isNull() && !below.contains(QLatin1Char('/')) && hostAdapter(key, below, adapter))
+        return { QString(instanceGroup), QStringLiteral("Video") };
+    return stored;
 }
 
 void setRegistryValue(QSettings &key, const QString &name, const QVariant &value)

@@ -40,6 +40,11 @@ QString sysfsRoot()
     return fromEnvironment("VEXA_SYSFS_ROOT", QStringLiteral("/sys"));
 }
 
+QString pciIdsPath()
+{
+    return qEnvironmentVariable("VEXA_PCI_IDS");
+}
+
 // The maker's hosts are not known yet; the defaults are reserved names that never resolve.
 QString apiHostTest() { return fromEnvironment("VEXA_API_HOST_TEST", QStringLiteral("api-test.vexa.example")); }
 QString apiHostPre() { return fromEnvironment("VEXA_API_HOST_PRE", QStringLiteral("api-pre.vexa.example")); }

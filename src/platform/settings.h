@@ -13,8 +13,10 @@ QString registryDir();
 QString userLogDir();
 // NVIDIA's management library, loaded at run time.
 QString nvidiaLibraryPath();
-// Root of the sysfs tree in which AMD devices are looked for.
+// Root of the sysfs tree in which graphics devices and their drivers are looked for.
 QString sysfsRoot();
+// The PCI ID database that names graphics devices; empty for the PCI library's own.
+QString pciIdsPath();
 
 // Service hosts ("host" or "host:port") for the environment words of the renderer's config.
 QString apiHostTest();

@@ -36,7 +36,8 @@ public:
     bool isGPUListed(const QList<GPUInfo> &list, const QString &name) const;
     void reportNvapiError(const QString &function, int status);
 
-    void getUsedGPUMemory(float &usedMemory);
+    // Video memory in use, in MB, on the card that getGPUInfo chose.
+    void getUsedGPUMemory(float &usedMemory, const GPUInfo &gpu);
     bool isRendererRunning();
 
 public slots:

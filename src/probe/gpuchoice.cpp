@@ -25,6 +25,10 @@ GPUInfo chooseCard(const QList<GPUInfo> &list)
         if (card.vram > chosen.vram)
             chosen = card;
     }
+    // Sources that list a card but cannot tell its size still name the machine's card: a record
+    // without one would say the machine has none.
+    if (chosen.vram == 0 && !list.isEmpty())
+        chosen = list.first();
     // A remote session's adapter reports the session's memory, not a card's: describe the
     // card that the machine really has, as far as a source saw one.
     if (chosen.name.contains(QLatin1String("Remote"), Qt::CaseInsensitive)) {

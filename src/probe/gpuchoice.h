@@ -13,9 +13,9 @@ namespace gpuchoice {
 // regard to letter case; an empty name is listed as soon as the list holds any card.
 bool isListed(const QList<GPUInfo> &list, const QString &name);
 
-// The first card with the largest video memory (a card of 0 GB is never chosen this way).
-// When that card is a remote-display adapter, it takes the name, driver version and maker of
-// the last card of 0 GB, keeping its own memory.
+// The first card with the largest video memory; when no card has a known size, the first card
+// listed, with 0 GB. When that card is a remote-display adapter, it takes the name, driver version
+// and maker of the last card of 0 GB, keeping its own memory.
 GPUInfo chooseCard(const QList<GPUInfo> &list);
 
 // "Find %1 GPU Cards:\n", one "GPU %1: %2 %3 GB %4\n" line per card and a closing "\n";

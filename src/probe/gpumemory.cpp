@@ -3,15 +3,9 @@
 #include <QLocale>
 
 #include <cfloat>
+#include <cmath>
 
 namespace gpumemory {
-
-QString counterCommand()
-{
-    return QStringLiteral(
-        "$([math]::Round((((Get-Counter \"\\GPU Process Memory(*)\\local usage\").CounterSamples"
-        " | where CookedValue).CookedValue | measure -sum).sum/1MB,2))");
-}
 
 double parseMegabytes(const QString &printed)
 {
@@ -35,6 +29,17 @@ double parseMegabytes(const QString &printed)
     if (!ok || value > FLT_MAX)
         return 0.0;
     return value;
+}
+
+QString megabytesText(quint64 bytes)
+{
+    const double megabytes = std::round(static_cast<double>(bytes) / 1048576.0 * 100.0) / 100.0;
+    QString text = QString::number(megabytes, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 } // namespace gpumemory

@@ -62,11 +62,12 @@ QString registryText(const QSettings &key, const char *name)
     return nul < 0 ? text : text.left(nul);
 }
 
-// The card of one adapter instance, appended unless it is already listed.
+// The card of one adapter instance, appended unless it is already listed. An instance that
+// tells neither a size nor a name describes no card; one without a size is still a card, of
+// 0 GB.
 void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
 {
-    if (!platform::registryContains(key, QLatin1String(memorySizeValue)))
-        return;
+    const bool sized = platform::registryContains(key, QLatin1String(memorySizeValue));
     QString name;
     for (const char *value :
         { "DriverDesc", "HardwareInformation.ChipType", "HardwareInformation.AdapterString" }) {
@@ -74,6 +75,8 @@ void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
         if (!name.isEmpty())
             break;
     }
+    if (name.isEmpty() && !sized)
+        return;
     if (name.isEmpty())
         name = QStringLiteral("Unknown GPU");
     if (gpuchoice::isListed(list, name))
@@ -111,10 +114,10 @@ void displaysystemrelatedinfo::getGPUInfoFromRegedit(QList<GPUInfo> &list)
 {
     LOG(INFO) << "getGPUInfoFromRegedit: CHECKING GPU Info about Name, Version and VRAM......\n";
     const auto video = platform::openRegistryKey(QString::fromLatin1(videoKey));
-    const QStringList adapters = video->childGroups();
+    const QStringList adapters = platform::registryChildGroups(*video);
     for (const QString &adapter : adapters) {
         video->beginGroup(adapter);
-        const QStringList instances = video->childGroups();
+        const QStringList instances = platform::registryChildGroups(*video);
         // An adapter key with nothing but its "Video" subkey describes no installed card.
         if (instances.size() > 1) {
             for (const QString &instance : instances) {
@@ -237,6 +240,12 @@ void displaysystemrelatedinfo::getGPUInfoFromDxdiag(QList<GPUInfo> &list, QStrin
     LOG(INFO) << "deviceLog path " << text(path);
 
     // Only a plain file is read: anything else at the path could block or never end.
+    if (!QFileInfo(path).isFile()
+        && !platform::windowsProgramAvailable(QStringLiteral("dxdiag.exe"))) {
+        LOG(INFO)
+            << "deviceLog not exist, dxdiag.exe is not available here, skip get gpu from dxdiag";
+        return;
+    }
     if (!QFileInfo(path).isFile()) {
         LOG(INFO) << "deviceLog not exist, generating... ";
         executeProgram({ QStringLiteral("/whql:off"), path },

@@ -1,5 +1,6 @@
 #include "probe/displaysystemrelatedinfo.h"
 
+#include "platform/display.h"
 #include "platform/memorystatus.h"
 #include "platform/registry.h"
 #include "probe/hostinfo.h"
@@ -7,8 +8,6 @@
 #include <glog/logging.h>
 
 #include <QDebug>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <string>
 
@@ -61,9 +60,6 @@ void displaysystemrelatedinfo::getMemoryInfo(QString &memory)
 void displaysystemrelatedinfo::getScreenInfo(QString &screens)
 {
     screens.clear();
-    QList<QSize> sizes;
-    for (const QScreen *screen : QGuiApplication::screens())
-        sizes.append(screen->geometry().size());
-    screens = hostinfo::screenText(sizes);
+    screens = hostinfo::screenText(platform::screenSizes());
     LOG(INFO) << "CHECKING SCREEN SIZE INFORMATION......\n" << screens.toStdString() << sectionEnd;
 }

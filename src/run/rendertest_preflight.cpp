@@ -39,7 +39,7 @@ bool RenderTest::checkSystemResources()
                  "Information...-------------------------------------\n\n";
     showStatus(QString(), tr("GPU Check..."));
     probe->getGPUInfo(gpuInfo, installPath);
-    probe->getUsedGPUMemory(usedGPUMemory);
+    probe->getUsedGPUMemory(usedGPUMemory, gpuInfo);
     const float freeVideoMemory = preflight::freeVideoMemory(gpuInfo.vram, usedGPUMemory);
     LOG(INFO) << preflight::videoMemoryLogLine(gpuInfo.vram, freeVideoMemory);
     if (preflight::videoMemoryTooLow(freeVideoMemory)) {

@@ -3,8 +3,8 @@
 #include "serviceserver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSslSocket>
 #include <QTextStream>
 
@@ -13,6 +13,7 @@
 namespace {
 
 const QByteArray recordPath = "/fusion-api/benchmark/renderIndex";
+constexpr int maxRecordAttempts = 1000;
 
 QByteArray reasonPhrase(int status)
 {
@@ -125,20 +126,29 @@ void ServiceConnection::keepRecord(const HttpRequest &request, const QByteArray 
 {
     if (options.recordsDir.isEmpty())
         return;
-    const QString base
-        = QDir(options.recordsDir)
-              .filePath(QStringLiteral("record-%1")
-                            .arg(server->takeRecordNumber(), 4, 10, QLatin1Char('0')));
-    QSaveFile head(base + QStringLiteral(".http"));
-    if (head.open(QIODevice::WriteOnly)) {
-        head.write(request.head);
-        head.commit();
+    // Each file is created only where none is: another stand-in keeping records in the same
+    // folder, or a file put there by hand, is never overwritten; the record takes the next number.
+    const QDir folder(options.recordsDir);
+    for (int attempt = 0; attempt < maxRecordAttempts; ++attempt) {
+        const QString base = folder.filePath(
+            QStringLiteral("record-%1").arg(server->takeRecordNumber(), 4, 10, QLatin1Char('0')));
+        QFile record(base + QStringLiteral(".json"));
+        QFile head(base + QStringLiteral(".http"));
+        if (!record.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (record.exists())
+                continue;
+            break; // not a name taken but a folder that cannot be written
+        }
+        if (!head.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            record.remove();
+            continue;
+        }
+        if (head.write(request.head) != request.head.size() || record.write(body) != body.size())
+            std::fprintf(stderr, "vexa_service: %s was not kept whole\n", qPrintable(base));
+        return;
     }
-    QSaveFile record(base + QStringLiteral(".json"));
-    if (record.open(QIODevice::WriteOnly)) {
-        record.write(body);
-        record.commit();
-    }
+    std::fprintf(
+        stderr, "vexa_service: no record could be kept in %s\n", qPrintable(options.recordsDir));
 }
 
 void ServiceConnection::answer(int status, const QByteArray &contentType, const QByteArray &body,

@@ -10,9 +10,11 @@ class ServiceServer : public QTcpServer
     Q_OBJECT
 
 public:
+    // Record numbers go on after the highest one already in the options' records folder.
     explicit ServiceServer(const ServiceOptions &options, QObject *parent = nullptr);
 
-    // The number the next kept record gets.
+    // A number for the next record, never one used before in this run; the caller still creates
+    // the record's files exclusively, and takes another number when one exists already.
     int takeRecordNumber() { return ++records; }
 
 protected:

@@ -1,6 +1,7 @@
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/rendertest.h"
+#include "sysfstree.h"
 #include "testsupport.h"
 
 #include <glog/logging.h>
@@ -30,15 +31,18 @@ struct RenderTestAccess
 
 namespace {
 
-// One graphics card of 8 GB, as the display adapter keys describe it.
-const char *const registryWithCard
-    = "REGEDIT4\n\n"
-      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{5A1F}\\0000]\n"
-      "\"DriverDesc\"=\"Vexa Test Adapter\"\n"
-      "\"DriverVersion\"=\"31.0.15.3623\"\n"
-      "\"HardwareInformation.qwMemorySize\"=hex(b):00,00,00,00,02,00,00,00\n\n"
-      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{5A1F}\\Video]\n"
-      "\"Service\"=\"vexatest\"\n";
+// One graphics card of 8 GB, as the kernel describes it; its driver counts the memory in use.
+SysfsTree::Card cardWithUse(const QByteArray &usedBytes)
+{
+    SysfsTree::Card card;
+    card.address = "0000:03:00.0";
+    card.vendor = "0x1002";
+    card.device = "0x73ff";
+    card.driver = "amdgpu";
+    card.files
+        = { { "mem_info_vram_total", "8589934592\n" }, { "mem_info_vram_used", usedBytes + '\n' } };
+    return card;
+}
 
 const QString runningBanner = QStringLiteral("Checking if Vexa Render is running...");
 const QString gpuBanner = QStringLiteral("Checking GPU Information...");
@@ -99,19 +103,16 @@ void tst_preflightstage::initTestCase()
     google::SetLogDestination(google::WARNING, (glogDir + "/warning_").toLocal8Bit().constData());
     google::SetLogDestination(google::ERROR, (glogDir + "/error_").toLocal8Bit().constData());
 
-    QVERIFY(testsupport::writeFile(
-        sandbox.filePath("registry/HKEY_LOCAL_MACHINE.reg"), registryWithCard));
-    QVERIFY(QDir().mkpath(sandbox.filePath("sys")));
+    QVERIFY(QDir().mkpath(sandbox.filePath("registry")));
     qputenv("VEXA_REGISTRY_DIR", sandbox.filePath("registry").toLocal8Bit());
     qputenv("VEXA_SYSFS_ROOT", sandbox.filePath("sys").toLocal8Bit());
     qputenv("VEXA_NVML_LIBRARY", sandbox.filePath("no-such-library.so").toLocal8Bit());
-    qputenv("PATH", sandbox.filePath("bin").toLocal8Bit() + ':' + qgetenv("PATH"));
 }
 
 void tst_preflightstage::checkSystemResources_data()
 {
     QTest::addColumn<bool>("rendererRunning");
-    QTest::addColumn<QString>("usedMB"); // what the video-memory query prints
+    QTest::addColumn<QByteArray>("usedBytes"); // what the card's driver counts
     QTest::addColumn<bool>("passes");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("content");
@@ -119,19 +120,19 @@ void tst_preflightstage::checkSystemResources_data()
     QTest::addColumn<QStringList>("notLogged");
 
     QTest::newRow("renderer running")
-        << true << "0" << false << "Test failed"
+        << true << QByteArray("0") << false << "Test failed"
         << "Vexa Render is running. Please exit first.\t⚠"
         << QStringList { runningBanner,
                "Vexa Render is Running in your computer, please shut it down and try again" }
         << QStringList { "Vexa Render is not Running", gpuBanner };
     QTest::newRow("8 GB card with 4300 MB in use")
-        << false << "4300" << false << "Test failed"
+        << false << QByteArray("4508876800") << false << "Test failed"
         << "The remaining video memory is less than4GB. Please close some software first.\t⚠"
         << QStringList { "Vexa Render is not Running", gpuBanner, "total : 8 Available : 3.80078",
                "It is below minimal requirement :4GB" }
         << QStringList { memoryBanner };
     QTest::newRow("8 GB card with 4096 MB in use")
-        << false << "4096" << true << "Hardware Test"
+        << false << QByteArray("4294967296") << true << "Hardware Test"
         << "RAM Check..."
         << QStringList { "Vexa Render is not Running", gpuBanner, "total : 8 Available : 4",
                memoryBanner, "Total Memory ", "Checking CPU Information...",
@@ -142,17 +143,14 @@ void tst_preflightstage::checkSystemResources_data()
 void tst_preflightstage::checkSystemResources()
 {
     QFETCH(bool, rendererRunning);
-    QFETCH(QString, usedMB);
+    QFETCH(QByteArray, usedBytes);
     QFETCH(bool, passes);
     QFETCH(QString, title);
     QFETCH(QString, content);
     QFETCH(QStringList, logged);
     QFETCH(QStringList, notLogged);
 
-    const QString bin = sandbox.filePath("bin");
-    QVERIFY(testsupport::writeFile(
-        bin + "/powershell.exe", "#!/bin/sh\necho " + usedMB.toUtf8() + "\n"));
-    QVERIFY(QFile::setPermissions(bin + "/powershell.exe", QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(SysfsTree(sandbox.filePath("sys")).addCard(0, cardWithUse(usedBytes)));
 
     QTemporaryDir installDir(sandbox.filePath("install-XXXXXX"));
     const QString installPath = installDir.filePath("Vexa Render");

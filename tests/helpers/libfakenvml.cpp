@@ -1,15 +1,17 @@
 // NVIDIA's management library as far as the probe calls it, answering with fixture values.
 // The environment changes them for one test: FAKE_NVML_COUNT, FAKE_NVML_NAME,
-// FAKE_NVML_MEMORY_BYTES, FAKE_NVML_DRIVER, and FAKE_NVML_FAIL (an entry point's name) to make
-// that call fail.
+// FAKE_NVML_MEMORY_BYTES, FAKE_NVML_DRIVER, FAKE_NVML_BUS_ID (the one device's PCI address), and
+// FAKE_NVML_FAIL (an entry point's name) to make that call fail.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
 constexpr int success = 0;
 constexpr int invalidArgument = 2;
+constexpr int notFound = 6;
 constexpr int gpuIsLost = 15;
 
 struct Memory
@@ -68,6 +70,18 @@ int nvmlDeviceGetHandleByIndex_v2(unsigned int, void **device)
 {
     if (failing("nvmlDeviceGetHandleByIndex_v2"))
         return gpuIsLost;
+    *device = &deviceData;
+    return success;
+}
+
+int nvmlDeviceGetHandleByPciBusId_v2(const char *busId, void **device)
+{
+    if (failing("nvmlDeviceGetHandleByPciBusId_v2"))
+        return gpuIsLost;
+    if (!busId || !device)
+        return invalidArgument;
+    if (strcasecmp(busId, setting("FAKE_NVML_BUS_ID", "0000:01:00.0")) != 0)
+        return notFound;
     *device = &deviceData;
     return success;
 }

@@ -57,7 +57,10 @@ void tst_gpuchoice::choosesTheCard_data()
     QTest::newRow("integrated listed before discrete")
         << QList<GPUInfo> { intel, nvidia } << nvidia;
     QTest::newRow("two equal cards keep the first") << QList<GPUInfo> { nvidia, amd } << nvidia;
-    QTest::newRow("a card of 0 GB is never chosen") << QList<GPUInfo> { basic } << GPUInfo();
+    QTest::newRow("a card of 0 GB loses to one with a size")
+        << QList<GPUInfo> { basic, nvidia } << nvidia;
+    QTest::newRow("no card with a size: the first listed")
+        << QList<GPUInfo> { headless, basic } << headless;
     QTest::newRow("remote adapter takes the last 0 GB card") << QList<GPUInfo> { basic, remote,
         intel, headless } << card(headless.name, 16, headless.driverVersion, headless.driverBrand);
     QTest::newRow("remote adapter without a 0 GB card")

@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
+#include "sysfstree.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -18,8 +19,12 @@ QString helperLibrary(const char *name)
     return QStringLiteral(VEXA_TEST_HELPERS_DIR "/") + QLatin1String(name);
 }
 
-// sysfs attributes of one DRM card's device: name -> content.
+// sysfs attributes of one DRM card's device: name -> content; "vendor", "device" and "class"
+// (a display controller when absent) among them.
 using Attributes = QMap<QString, QByteArray>;
+
+const QString notAvailable = QStringLiteral(
+    "deviceLog not exist, dxdiag.exe is not available here, skip get gpu from dxdiag");
 
 QStringList describe(const QList<GPUInfo> &cards)
 {
@@ -42,9 +47,9 @@ private slots:
     void init();
     void cleanup();
     void cardsFromAllFourSources();
-    void reportIsMadeOnceAndReused();
-    void reportThatCannotBeMade_data();
-    void reportThatCannotBeMade();
+    void existingReportIsRead();
+    void noReportHere_data();
+    void noReportHere();
     void nvidiaLibrary_data();
     void nvidiaLibrary();
     void amdDevices_data();
@@ -95,15 +100,23 @@ void tst_gpudiscovery::cleanup()
 
 void tst_gpudiscovery::writeCard(const QString &card, const Attributes &attributes)
 {
-    const QString device
-        = sandbox->path() + QStringLiteral("/sys/class/drm/") + card + QStringLiteral("/device/");
-    QVERIFY(QDir().mkpath(device));
-    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-        QVERIFY(testsupport::writeFile(device + it.key(), it.value()));
+    Attributes files = attributes;
+    SysfsTree::Card made;
+    made.address
+        = QStringLiteral("0000:%1:00.0").arg(card.midRef(4).toInt() + 1, 2, 10, QLatin1Char('0'));
+    made.vendor = files.take(QStringLiteral("vendor"));
+    made.device = files.take(QStringLiteral("device"));
+    if (files.contains(QStringLiteral("class")))
+        made.deviceClass = files.take(QStringLiteral("class"));
+    made.driver
+        = made.vendor.startsWith("0x8086") ? QStringLiteral("i915") : QStringLiteral("amdgpu");
+    made.files = files;
+    QVERIFY(
+        SysfsTree(sandbox->path() + QStringLiteral("/sys")).addCard(card.midRef(4).toInt(), made));
 }
 
-// A "dxdiag.exe" first on the search path that writes the given report (or nothing, for an
-// empty path) to its second argument and notes each run.
+// A "dxdiag.exe" first on the search path that would write the given report (or nothing, for
+// an empty path) to its second argument and notes each run.
 void tst_gpudiscovery::writeFakeDxdiag(const QString &report)
 {
     const QString program = sandbox->path() + QStringLiteral("/bin/dxdiag.exe");
@@ -138,15 +151,17 @@ void tst_gpudiscovery::cardsFromAllFourSources()
             { "boot_vga", "0\n" }, { "mem_info_vram_total", "25753026560\n" },
             { "product_name", "AMD Radeon RX 7900 XTX\n" } });
     // A connector and names that only look like cards are no cards.
-    writeCard(QStringLiteral("card1-DP-1"), { { "vendor", "0x1002\n" } });
-    writeCard(QStringLiteral("card"), { { "vendor", "0x1002\n" } });
-    writeCard(QStringLiteral("card1234567"), { { "vendor", "0x1002\n" } });
+    for (const char *name : { "card1-DP-1", "card", "card1234567" })
+        QVERIFY(testsupport::writeFile(
+            sandbox->path() + "/sys/class/drm/" + name + "/device/vendor", "0x1002\n"));
     writeCard(QStringLiteral("card2"),
         { { "vendor", "0x1002\n" }, { "device", "0x73bf\n" }, { "mem_info_vram_total", "lots\n" },
             { "product_name", "" } });
     QVERIFY(testsupport::writeFile(
         sandbox->path() + QStringLiteral("/sys/module/amdgpu/version"), "3.57.0\n"));
-    writeFakeDxdiag(fixture("dxdiag_section_last.txt"));
+    QVERIFY(QFile::copy(
+        fixture("dxdiag_section_last.txt"), reportFolder + QStringLiteral("/deviceinfo.txt")));
+    writeFakeDxdiag(fixture("dxdiag_two_devices.txt"));
 
     GPUInfo gpu;
     gpu.name = QStringLiteral("left from before");
@@ -159,16 +174,20 @@ void tst_gpudiscovery::cardsFromAllFourSources()
     QCOMPARE(
         count(QStringLiteral("Not Found GPU Brand Directly, Get GPU Brand From GPU Name...")), 1);
 
-    const QString report = QStringLiteral("Find 8 GPU Cards:\n"
-                                          "GPU 0: Intel(R) UHD Graphics 630 1 GB 31.0.101.2111\n"
-                                          "GPU 1: Unknown GPU 0 GB \n"
-                                          "GPU 2: Parsec Virtual Display Adapter 0 GB \n"
-                                          "GPU 3: NVIDIA GeForce RTX 4080 16 GB 550.54\n"
-                                          "GPU 4: AMD Radeon RX 7900 XTX 24 GB 3.57.0\n"
-                                          "GPU 5: AMD Radeon Graphics [1002:73BF] 0 GB 3.57.0\n"
-                                          "GPU 6: AMD Radeon RX 7900 XTX 24 GB 31.0.21001.45002\n"
-                                          "GPU 7: Microsoft Basic Render Driver 0 GB 10.0.22621.1\n"
-                                          "\n");
+    // An adapter instance without a size is a card of 0 GB; one with an empty Video subkey only
+    // is none.
+    const QString report
+        = QStringLiteral("Find 9 GPU Cards:\n"
+                         "GPU 0: Intel(R) UHD Graphics 630 1 GB 31.0.101.2111\n"
+                         "GPU 1: Microsoft Basic Display Adapter 0 GB 10.0.22621.1\n"
+                         "GPU 2: Unknown GPU 0 GB \n"
+                         "GPU 3: Parsec Virtual Display Adapter 0 GB \n"
+                         "GPU 4: NVIDIA GeForce RTX 4080 16 GB 550.54\n"
+                         "GPU 5: AMD Radeon RX 7900 XTX 24 GB 3.57.0\n"
+                         "GPU 6: AMD Radeon RX 6800/6800 XT / 6900 XT 0 GB 3.57.0\n"
+                         "GPU 7: AMD Radeon RX 7900 XTX 24 GB 31.0.21001.45002\n"
+                         "GPU 8: Microsoft Basic Render Driver 0 GB 10.0.22621.1\n"
+                         "\n");
     QCOMPARE(count(report + hyphens), 1);
 
     // Each source says what it found, once per call.
@@ -182,86 +201,82 @@ void tst_gpudiscovery::cardsFromAllFourSources()
         "AGS Library initialized: v6.0.1",
         "Radeon Software Version: 3.57.0",
         "Driver Version: 3.57.0",
-        "n---------- Device 0 [primary], Graphics device [8086:3E92]",
+        "n---------- Device 0 [primary], Intel UHD Graphics 630",
         "Vendor id:   32902 INTEL",
         "n---------- Device 1, AMD Radeon RX 7900 XTX",
         "Device id:   29772",
         "Revision id: 200",
         "Find AMD GPU: AMD Radeon RX 7900 XTX driver version: 3.57.0 video ram: 24GB",
-        "n---------- Device 2, AMD Radeon Graphics [1002:73BF]",
+        "n---------- Device 2, AMD Radeon RX 6800/6800 XT / 6900 XT",
         "getGPUInfoFromRegedit: no qwMemorySize in regedit, searching dxdiag......\n",
         "deviceLog path " + reportFolder + "/deviceinfo.txt",
-        "deviceLog not exist, generating... ",
-        "generation done",
         "parsing deviceLog...",
         "\nGPUName: Microsoft Basic Render Driver\nGPUDriverVersion: 10.0.22621.1\nvram: 0GB",
+        "\nGPUName: Microsoft Basic Display Adapter\nGPUDriverVersion: 10.0.22621.1\nvram: 0GB",
         "parsing done",
     };
     for (const QString &line : once)
         QVERIFY2(count(line) == 1, qPrintable(line));
     QCOMPARE(count(QStringLiteral("Vendor id:   4098 AMD")), 2);
     QCOMPARE(count(QStringLiteral("APU : false")), 3);
-    QCOMPARE(log->lines().filter(QStringLiteral("\nGPUName: ")).size(), 5);
+    QCOMPARE(log->lines().filter(QStringLiteral("\nGPUName: ")).size(), 6);
     QVERIFY(!log->contains(QStringLiteral("NVAPI error ")));
     QVERIFY(!log->contains(QStringLiteral("Read from the Video subkey")));
-    QCOMPARE(dxdiagRuns(), 1);
+    QVERIFY(!log->contains(QStringLiteral("generating")));
+    QCOMPARE(dxdiagRuns(), 0);
 }
 
-void tst_gpudiscovery::reportIsMadeOnceAndReused()
+void tst_gpudiscovery::existingReportIsRead()
 {
-    writeFakeDxdiag(fixture("dxdiag_two_devices.txt"));
-    // The folder is given the way the registry holds it, with backslashes.
+    // A report left by dxdiag.exe, in the folder given the way the registry holds it.
+    QVERIFY(QFile::copy(
+        fixture("dxdiag_two_devices.txt"), reportFolder + QStringLiteral("/deviceinfo.txt")));
     const QString folder = QString(reportFolder).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    writeFakeDxdiag(fixture("dxdiag_section_last.txt"));
 
-    GPUInfo first;
-    displaysystemrelatedinfo::instance()->getGPUInfo(first, folder);
-    QCOMPARE(dxdiagRuns(), 1);
-    QCOMPARE(testsupport::readFile(reportFolder + QStringLiteral("/deviceinfo.txt")),
-        testsupport::readFile(fixture("dxdiag_two_devices.txt")));
-    QCOMPARE(
-        count(QStringLiteral("deviceLog path ") + reportFolder + QStringLiteral("/deviceinfo.txt")),
-        1);
-
-    log->clear();
-    GPUInfo second;
-    displaysystemrelatedinfo::instance()->getGPUInfo(second, folder);
-    QCOMPARE(dxdiagRuns(), 1);
-    QCOMPARE(count(QStringLiteral("deviceLog not exist, generating... ")), 0);
-    QCOMPARE(count(QStringLiteral("parsing done")), 1);
-
-    // The report's NVIDIA card and the registry's integrated card; the one found first wins a tie.
-    for (const GPUInfo &gpu : { first, second }) {
+    for (int call = 1; call <= 2; ++call) {
+        GPUInfo gpu;
+        displaysystemrelatedinfo::instance()->getGPUInfo(gpu, folder);
+        QCOMPARE(count(QStringLiteral("deviceLog path ") + reportFolder
+                     + QStringLiteral("/deviceinfo.txt")),
+            call);
+        QCOMPARE(count(QStringLiteral("parsing done")), call);
+        // The report's NVIDIA card and the registry's integrated card; the one found first wins
+        // a tie.
         QCOMPARE(gpu.name, QStringLiteral("NVIDIA GeForce RTX 4080"));
         QCOMPARE(gpu.vram, 16);
         QCOMPARE(gpu.driverBrand, QStringLiteral("NVIDIA"));
     }
-    QVERIFY(log->contains(QStringLiteral("GPU 4: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n")));
+    QVERIFY(log->contains(QStringLiteral("GPU 5: NVIDIA GeForce RTX 3080 10 GB 31.0.15.3141\n")));
+    QCOMPARE(testsupport::readFile(reportFolder + QStringLiteral("/deviceinfo.txt")),
+        testsupport::readFile(fixture("dxdiag_two_devices.txt")));
+    QCOMPARE(dxdiagRuns(), 0);
+    QCOMPARE(count(notAvailable), 0);
 }
 
-void tst_gpudiscovery::reportThatCannotBeMade_data()
+// Without a report the step says so and goes on; no dxdiag.exe is started here, not even one
+// on the search path, and every call looks again.
+void tst_gpudiscovery::noReportHere_data()
 {
     QTest::addColumn<bool>("programPresent");
     QTest::newRow("no dxdiag.exe on the search path") << false;
-    QTest::newRow("dxdiag.exe writes no report") << true;
+    QTest::newRow("a dxdiag.exe on the search path") << true;
 }
 
-void tst_gpudiscovery::reportThatCannotBeMade()
+void tst_gpudiscovery::noReportHere()
 {
     QFETCH(bool, programPresent);
     if (programPresent)
-        writeFakeDxdiag(QString());
+        writeFakeDxdiag(fixture("dxdiag_two_devices.txt"));
     QList<GPUInfo> cards;
     for (int call = 1; call <= 2; ++call) {
         displaysystemrelatedinfo::instance()->getGPUInfoFromDxdiag(cards, reportFolder);
-        // Every call tries again, since nothing was kept.
-        QCOMPARE(count(QStringLiteral("deviceLog not exist, generating... ")), call);
-        QCOMPARE(
-            count(QStringLiteral(
-                "generation failed or it takes too long to generate, skip get gpu from dxdiag")),
-            call);
+        QCOMPARE(count(notAvailable), call);
     }
-    QCOMPARE(dxdiagRuns(), programPresent ? 2 : 0);
+    QCOMPARE(dxdiagRuns(), 0);
     QVERIFY(cards.isEmpty());
+    QVERIFY(!log->contains(QStringLiteral("generating")));
+    QVERIFY(!log->contains(QStringLiteral("Excuting Program")));
     QVERIFY(!log->contains(QStringLiteral("parsing deviceLog...")));
 }
 
@@ -365,13 +380,15 @@ void tst_gpudiscovery::amdDevices_data()
     QTest::newRow("AMD device whose other files are empty")
         << Attributes { { "vendor", "0x1002" }, { "device", "" }, { "revision", "" },
                { "mem_info_vram_total", "" }, { "product_name", "" } }
-        << "Find AMD GPU: AMD Radeon Graphics [1002:0000] driver version: " + kernel
-            + " video ram: 0GB"
-        << QStringList { "AMD Radeon Graphics [1002:0000] | 0 GB | " + kernel };
+        << "Find AMD GPU: AMD Unknown GPU driver version: " + kernel + " video ram: 0GB"
+        << QStringList { "AMD Unknown GPU | 0 GB | " + kernel };
     QTest::newRow("AMD device with junk files") << Attributes {
         { "vendor", "0x1002\n" }, { "device", "0xzzzz" }, { "revision", "-1" },
         { "mem_info_vram_total", "-8589934592" }, { "product_name", "Radeon\tPRO\x01 W7900\n" }
-    } << "Device id:   0" << QStringList { "Radeon PRO W7900 | 0 GB | " + kernel };
+    } << "Device id:   0" << QStringList { "AMD Radeon PRO W7900 | 0 GB | " + kernel };
+    QTest::newRow("AMD device of another class") << Attributes {
+        { "vendor", "0x1002\n" }, { "device", "0xab28\n" }, { "class", "0x040300\n" }
+    } << "Failed to initialize AGS Library\n" << QStringList();
     QTest::newRow("one byte over 8 GB") << Attributes {
         { "vendor", "0x1002\n" }, { "device", "0x73ff\n" },
         { "mem_info_vram_total", "8589934593\n" }, { "product_name", "AMD Radeon RX 6600\n" }

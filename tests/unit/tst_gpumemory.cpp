@@ -1,32 +1,28 @@
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "probe/gpumemory.h"
+#include "sysfstree.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 class tst_gpumemory : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void commandIsTheCounterQuery();
     void readsPrintedNumber_data();
     void readsPrintedNumber();
-    void asksPowerShell_data();
-    void asksPowerShell();
+    void megabytesText_data();
+    void megabytesText();
+    void asksTheHost_data();
+    void asksTheHost();
 };
-
-void tst_gpumemory::commandIsTheCounterQuery()
-{
-    const QString command = gpumemory::counterCommand();
-    QCOMPARE(command.size(), 144);
-    QVERIFY(command.startsWith(QStringLiteral(
-        "$([math]::Round((((Get-Counter \"\\GPU Process Memory(*)\\local usage\")")));
-    QVERIFY(command.endsWith(QStringLiteral("| measure -sum).sum/1MB,2))")));
-}
 
 void tst_gpumemory::readsPrintedNumber_data()
 {
@@ -56,76 +52,96 @@ void tst_gpumemory::readsPrintedNumber()
     QCOMPARE(gpumemory::parseMegabytes(printed), expected);
 }
 
-// Through the real runner, with a PowerShell of our own on the search path that records what
-// it was asked and prints what the row says.
-void tst_gpumemory::asksPowerShell_data()
+void tst_gpumemory::megabytesText_data()
 {
-    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole MB") << quint64(13958643712) << "13312";
+    QTest::newRow("two decimals") << quint64(537657344) << "512.75";
+    QTest::newRow("rounded to two decimals") << quint64(1048576 + 5242) << "1";
+    QTest::newRow("rounded up") << quint64(1048576 + 10486) << "1.01";
+    QTest::newRow("nothing") << quint64(0) << "0";
+    QTest::newRow("the largest count") << std::numeric_limits<quint64>::max() << "17592186044416";
+}
+
+void tst_gpumemory::megabytesText()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(gpumemory::megabytesText(bytes), text);
+    // The log's second line reads the first one back.
+    QCOMPARE(gpumemory::parseMegabytes(text), std::round(double(bytes) / 10485.76) / 100.0);
+}
+
+// The host's driver counts the memory in use on the chosen card; a PowerShell on the search path
+// is never asked.
+void tst_gpumemory::asksTheHost_data()
+{
+    QTest::addColumn<QByteArray>("used"); // amdgpu's mem_info_vram_used; none: no such file
+    QTest::addColumn<QString>("card"); // the chosen card
     QTest::addColumn<float>("expected");
     QTest::addColumn<QString>("printedLog");
     QTest::addColumn<QString>("storedLog");
 
-    QTest::newRow("decimal comma")
-        << QByteArray("printf '512,75\\r\\n'") << 512.75f << "Used GPU Memory 512,75"
-        << "Used GPU Memory 512.75";
-    QTest::newRow("zero") << QByteArray("printf '0\\r\\n'") << 0.0f << "Used GPU Memory 0"
-                          << "Used GPU Memory 0";
-    QTest::newRow("group separator")
-        << QByteArray("printf '1.234,56\\r\\n'") << 0.0f << "Used GPU Memory 1.234,56"
+    const QString amd = QStringLiteral("AMD Radeon RX 6800/6800 XT / 6900 XT");
+    QTest::newRow("13 GB in use") << QByteArray("13958643712\n") << amd << 13312.0f
+                                  << "Used GPU Memory 13312"
+                                  << "Used GPU Memory 13312";
+    QTest::newRow("part of a MB") << QByteArray("537657344\n") << amd << 512.75f
+                                  << "Used GPU Memory 512.75"
+                                  << "Used GPU Memory 512.75";
+    QTest::newRow("nothing in use") << QByteArray("0\n") << amd << 0.0f << "Used GPU Memory 0"
+                                    << "Used GPU Memory 0";
+    QTest::newRow("a driver that does not count")
+        << QByteArray() << amd << 0.0f << "Used GPU Memory "
         << "Used GPU Memory 0";
-    QTest::newRow("junk with inner blanks")
-        << QByteArray("printf 'Get-Counter :\\n   not   found\\n'") << 0.0f
-        << "Used GPU Memory Get-Counter : not found"
+    QTest::newRow("another card chosen")
+        << QByteArray("13958643712\n") << QStringLiteral("NVIDIA GeForce RTX 3080") << 0.0f
+        << "Used GPU Memory "
         << "Used GPU Memory 0";
-    QTest::newRow("nothing printed") << QByteArray("exit 0") << 0.0f << "Used GPU Memory "
-                                     << "Used GPU Memory 0";
-    QTest::newRow("failing command")
-        << QByteArray("printf '512,75'; exit 1") << 0.0f << "Used GPU Memory "
-        << "Used GPU Memory 0";
-    QTest::newRow("thousands of MB")
-        << QByteArray("printf '12345,67'") << 12345.67f << "Used GPU Memory 12345,67"
-        << "Used GPU Memory 12345.7";
-    QTest::newRow("PowerShell missing") << QByteArray() << 0.0f << "Used GPU Memory "
-                                        << "Used GPU Memory 0";
 }
 
-void tst_gpumemory::asksPowerShell()
+void tst_gpumemory::asksTheHost()
 {
-    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, used);
+    QFETCH(QString, card);
     QFETCH(float, expected);
     QFETCH(QString, printedLog);
     QFETCH(QString, storedLog);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    SysfsTree tree(dir.filePath(QStringLiteral("sys")));
+    SysfsTree::Card amd;
+    amd.address = QStringLiteral("0000:03:00.0");
+    amd.vendor = "0x1002";
+    amd.device = "0x73bf";
+    amd.driver = QStringLiteral("amdgpu");
+    amd.files.insert(QStringLiteral("mem_info_vram_total"), "17179869184\n");
+    if (!used.isNull())
+        amd.files.insert(QStringLiteral("mem_info_vram_used"), used);
+    QVERIFY(tree.addCard(0, amd));
+    qputenv("VEXA_SYSFS_ROOT", QFile::encodeName(tree.root()));
+
     const QString asked = dir.filePath(QStringLiteral("asked.txt"));
-    if (!script.isNull()) {
-        const QString path = dir.filePath(QStringLiteral("powershell.exe"));
-        QVERIFY(testsupport::writeFile(path,
-            "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + QFile::encodeName(asked) + "'\n"
-                + script + "\n"));
-        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
-    }
+    const QString path = dir.filePath(QStringLiteral("powershell.exe"));
+    QVERIFY(testsupport::writeFile(
+        path, "#!/bin/sh\necho \"$@\" > '" + QFile::encodeName(asked) + "'\necho 1\n"));
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
     const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(dir.path()));
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + savedPath);
 
     LogCapture log;
-    float used = -1.0f;
-    displaysystemrelatedinfo::instance()->getUsedGPUMemory(used);
+    GPUInfo gpu;
+    gpu.name = card;
+    float usedMemory = -1.0f;
+    displaysystemrelatedinfo::instance()->getUsedGPUMemory(usedMemory, gpu);
     qputenv("PATH", savedPath);
 
-    QCOMPARE(used, expected);
-    const QStringList lines = log.lines();
-    QVERIFY(lines.contains(QStringLiteral("Check GPU Mem...")));
-    QVERIFY(lines.contains(QStringLiteral("Excuting Program: ")
-        + (script.isNull()
-                ? QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe")
-                : dir.filePath(QStringLiteral("powershell.exe")))));
-    const int printed = lines.indexOf(printedLog);
-    QVERIFY2(printed >= 0, qPrintable(lines.join('|')));
-    QCOMPARE(lines.value(printed + 1), storedLog);
-    if (!script.isNull())
-        QCOMPARE(testsupport::readFile(asked), "1\n" + gpumemory::counterCommand().toUtf8());
+    QCOMPARE(usedMemory, expected);
+    QCOMPARE(log.lines(), QStringList({ "Check GPU Mem...", printedLog, storedLog }));
+    QVERIFY(!QFileInfo::exists(asked));
 }
 
 QTEST_GUILESS_MAIN(tst_gpumemory)

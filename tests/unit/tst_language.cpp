@@ -36,6 +36,8 @@ void TestLanguage::fromLocaleName_data()
     QTest::newRow("German with modifier") << "de_DE@euro" << 0x0407;
     QTest::newRow("Swiss German") << "de_CH.UTF-8" << 0x0807;
     QTest::newRow("Japanese") << "ja_JP.eucJP" << 0x0411;
+    QTest::newRow("Japanese elsewhere is neutral") << "ja_US.UTF-8" << 0x0011;
+    QTest::newRow("bare Norwegian Bokmal") << "nb" << 0x0014;
     QTest::newRow("three-letter language") << "fil_PH" << 0x0464;
     QTest::newRow("codeset without territory") << "en.UTF-8" << 0x0009;
     QTest::newRow("codeset and modifier") << "de_CH.UTF-8@euro" << 0x0807;

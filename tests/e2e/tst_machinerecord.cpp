@@ -1,0 +1,211 @@
+// The machine as the record describes it: the built program run headless on a renderer sandbox,
+// with VEXA_SYSFS_ROOT at a tree of graphics cards in the kernel's layout, the system's PCI ID
+// database, no NVIDIA library, and a PowerShell and a dxdiag of our own on the search path that
+// note any start (there must be none).
+#include "renderersandbox.h"
+#include "sysfstree.h"
+#include "testsupport.h"
+#include "virtualdisplay.h"
+
+#include <QtTest>
+
+using Cards = QVector<SysfsTree::Card>;
+Q_DECLARE_METATYPE(SysfsTree::Card)
+
+namespace {
+
+constexpr int runLimitMs = 180000;
+const QString kernel = QSysInfo::kernelVersion();
+
+SysfsTree::Card card(const QString &address, const QByteArray &vendor, const QByteArray &device,
+    const QString &driver, const QMap<QString, QByteArray> &files = {})
+{
+    SysfsTree::Card made;
+    made.address = address;
+    made.vendor = vendor;
+    made.device = device;
+    made.driver = driver;
+    made.files = files;
+    return made;
+}
+
+const SysfsTree::Card intel = card("0000:00:02.0", "0x8086", "0x3e92", "i915");
+
+// An AMD card of 16 GB with `usedGB` in use.
+SysfsTree::Card amd(int usedGB)
+{
+    return card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
+        { { "mem_info_vram_total", "17179869184\n" },
+            { "mem_info_vram_used", QByteArray::number(qint64(usedGB) << 30) + '\n' } });
+}
+
+// A record line of the console: "key: value".
+QString consoleValue(const QByteArray &out, const QString &key)
+{
+    const QRegularExpression line(
+        "^" + QRegularExpression::escape(key) + ": ([^\n]*)$", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromUtf8(out));
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class tst_machinerecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void describesTheCard_data();
+    void describesTheCard();
+    void refusesABusyCard();
+    void screensOfADesktop();
+
+private:
+    // A sandbox whose machine has these cards; the program's outside Windows tools are ours.
+    bool makeSandbox(QTemporaryDir &root, RendererSandbox &sandbox, const Cards &cards);
+    // Whether any of our PowerShell or dxdiag was started.
+    QByteArray windowsToolStarts(const RendererSandbox &sandbox) const;
+};
+
+void tst_machinerecord::initTestCase()
+{
+    QVERIFY2(QFileInfo::exists(VEXA_PROGRAM_DIR "/VexaBenchmark"), "the program is not built");
+}
+
+bool tst_machinerecord::makeSandbox(
+    QTemporaryDir &root, RendererSandbox &sandbox, const Cards &cards)
+{
+    QString error;
+    if (!root.isValid() || !sandbox.make(root.path(), RendererSandbox::Options(), &error)) {
+        qWarning() << error;
+        return false;
+    }
+    const SysfsTree tree(sandbox.root() + "/sys");
+    if (!QDir().mkpath(tree.root() + "/class/drm"))
+        return false;
+    for (int i = 0; i < cards.size(); ++i) {
+        if (!tree.addCard(i, cards.at(i)))
+            return false;
+    }
+    const QString bin = sandbox.root() + "/bin";
+    for (const char *tool : { "powershell.exe", "dxdiag.exe" }) {
+        const QString path = bin + '/' + tool;
+        if (!testsupport::writeFile(path,
+                "#!/bin/sh\necho \"$0 $*\" >> '" + QFile::encodeName(sandbox.root())
+                    + "/windows-tools'\necho 1\n")
+            || !QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner))
+            return false;
+    }
+    sandbox.environment.insert("VEXA_SYSFS_ROOT", tree.root());
+    sandbox.environment.insert("VEXA_NVML_LIBRARY", sandbox.root() + "/no-libnvidia-ml.so.1");
+    sandbox.environment.remove("VEXA_PCI_IDS");
+    sandbox.environment.insert("PATH", bin + ':' + sandbox.environment.value("PATH"));
+    return QDir().mkpath(sandbox.root() + "/out");
+}
+
+QByteArray tst_machinerecord::windowsToolStarts(const RendererSandbox &sandbox) const
+{
+    return testsupport::readFile(sandbox.root() + "/windows-tools");
+}
+
+void tst_machinerecord::describesTheCard_data()
+{
+    QTest::addColumn<Cards>("cards");
+    QTest::addColumn<QString>("gpu");
+    QTest::addColumn<QString>("driverVersion");
+    QTest::addColumn<QString>("brand");
+
+    QTest::newRow("Intel integrated")
+        << Cards { intel } << "Intel UHD Graphics 630 0 GB" << kernel << "Intel";
+    QTest::newRow("Intel and AMD: the AMD card")
+        << Cards { intel, amd(2) } << "AMD Radeon RX 6800/6800 XT / 6900 XT 16 GB" << kernel
+        << "AMD";
+    QTest::newRow("NVIDIA on nouveau")
+        << Cards { card("0000:01:00.0", "0x10de", "0x1b80", "nouveau") }
+        << "NVIDIA GeForce GTX 1080 0 GB" << kernel << "NVIDIA";
+    QTest::newRow("IDs the database lacks")
+        << Cards { card("0000:00:02.0", "0x8086", "0xfffe", "i915") } << "Intel Unknown GPU 0 GB"
+        << kernel << "Intel";
+    QTest::newRow("no cards") << Cards {} << " 0 GB" << QString() << QString();
+}
+
+void tst_machinerecord::describesTheCard()
+{
+    QFETCH(Cards, cards);
+    QFETCH(QString, gpu);
+    QFETCH(QString, driverVersion);
+    QFETCH(QString, brand);
+
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox, cards));
+    const QString out = sandbox.root() + "/out";
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    QVERIFY2(run.endedWith(0), run.story().constData());
+
+    QCOMPARE(consoleValue(run.out, "gpu"), gpu);
+    QCOMPARE(consoleValue(run.out, "gpuDriverVersion"), driverVersion);
+    QCOMPARE(consoleValue(run.out, "gpuDriverBrand"), brand);
+    // No display: the record names no screen of Qt's stand-in.
+    QCOMPARE(consoleValue(run.out, "screen"), QString("Screen 1: 0 X 0"));
+
+    const QStringList files = QDir(out).entryList({ "VexaBenchmark_Result_*" }, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QJsonObject record
+        = QJsonDocument::fromJson(testsupport::readFile(out + '/' + files.first())).object();
+    QCOMPARE(record.value("gpu").toString(), gpu);
+    QCOMPARE(record.value("gpuDriverVersion").toString(), driverVersion);
+    QCOMPARE(record.value("gpuDriverBrand").toString(), brand);
+    QCOMPARE(record.value("screen").toString(), QString("Screen 1: 0 X 0"));
+
+    QCOMPARE(windowsToolStarts(sandbox), QByteArray());
+    QVERIFY2(!run.err.contains("Excuting Program: powershell")
+            && !run.err.contains("Failed to start process"),
+        run.story().constData());
+    QVERIFY(run.err.contains("deviceLog not exist, dxdiag.exe is not available here"));
+    // Nothing of the run (vexa_launcher, vexa_immerse, 7z) is left.
+    QVERIFY(testsupport::processesBelow(sandbox.root()).isEmpty());
+}
+
+// 16 GB of which 13 GB are in use leave 3 GB: too little for the render, and the run says so
+// before it unpacks anything.
+void tst_machinerecord::refusesABusyCard()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox, { amd(13) }));
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--outputPath=" + sandbox.root() + "/out" }, runLimitMs);
+
+    QVERIFY2(run.endedWith(1), run.story().constData());
+    QVERIFY2(run.err.contains("\nTest failed: The remaining video memory is less than4GB. Please "
+                              "close some software first.\t\xe2\x9a\xa0\n"),
+        run.story().constData());
+    QVERIFY2(run.err.contains("] Used GPU Memory 13312\n")
+            && run.err.contains("] total : 16 Available : 3\n"),
+        run.story().constData());
+    QCOMPARE(run.out, QByteArray("Vexa Benchmark running...\n\n"));
+    QVERIFY(QDir(sandbox.root() + "/out").isEmpty());
+    QCOMPARE(windowsToolStarts(sandbox), QByteArray());
+}
+
+// On a desktop the record has the screen's own size (Xvfb's 1600 x 1200 at 96 dots per inch).
+void tst_machinerecord::screensOfADesktop()
+{
+    VirtualDisplay display;
+    if (!display.start())
+        QSKIP(qPrintable(display.errorText()));
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox, { intel }));
+    sandbox.environment.remove("QT_QPA_PLATFORM");
+    sandbox.environment.insert("DISPLAY", display.name());
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--outputPath=" + sandbox.root() + "/out" }, runLimitMs);
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QCOMPARE(consoleValue(run.out, "screen"), QString("Screen 1: 1600 X 1200"));
+}
+
+QTEST_GUILESS_MAIN(tst_machinerecord)
+#include "tst_machinerecord.moc"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// A tree of graphics cards in the layout of Linux's /sys, for the program to read through
+// VEXA_SYSFS_ROOT: class/drm/cardN links to the card under its PCI device's folder in devices/,
+// whose "device" link leads back to that folder with its vendor, device, class and uevent files
+// and its "driver" link into bus/pci/drivers/.
+class SysfsTree
+{
+public:
+    struct Card
+    {
+        QString address; // "0000:03:00.0"
+        QByteArray vendor; // "0x1002"
+        QByteArray device;
+        QByteArray deviceClass = "0x030000";
+        QString driver; // none: the device has no driver link and its uevent names none
+        QMap<QString, QByteArray> files; // further attributes: mem_info_vram_total, ...
+    };
+
+    explicit SysfsTree(const QString &root)
+        : rootDir(root)
+    { }
+
+    QString root() const { return rootDir; }
+    bool addCard(int number, const Card &card) const;
+    // /sys/module/<driver>/version, as a driver built apart from the kernel has it.
+    bool setModuleVersion(const QString &driver, const QByteArray &version) const;
+
+private:
+    QString rootDir;
+};
