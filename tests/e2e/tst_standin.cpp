@@ -390,8 +390,11 @@ void TestStandin::killingTheLauncherEndsTheRenderer()
     QList<qint64> renderer;
     QTRY_VERIFY_WITH_TIMEOUT(!(renderer = childrenOf(launcher.processId())).isEmpty(), 10000);
     QCOMPARE(renderer.size(), 1);
-    QVERIFY(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(renderer.first()))
-                .endsWith("/vexa_immerse"));
+    // Between its fork and its exec the child is still the launcher.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(renderer.first()))
+            .endsWith("/vexa_immerse"),
+        10000);
     // Well into the video.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(scene + "/long.mp4").size() > 0, 20000);
 
