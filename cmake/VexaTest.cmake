@@ -24,6 +24,10 @@ function(vexa_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABEL}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=;LC_MESSAGES=;QT_SCALE_FACTOR=;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/data")
+    # A program that a test starts without a guard folder of its sandbox's meets only the
+    # instances of the same test, never the user's or those of another build.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+        "VEXA_INSTANCE_DIR=${CMAKE_BINARY_DIR}/tests/instance-${name}")
     # Qt unloads its X11 plugins before the leak check at exit; their allocations can then only
     # be told apart from ours with full stacks, which are slow to take, so only the tests that
     # run programs on a desktop take them.

@@ -18,7 +18,6 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QSharedMemory>
 #include <QTranslator>
 
 #include <algorithm>
@@ -303,10 +302,13 @@ bool settleTerms()
 }
 
 // False when another instance holds the guard; the user has been told.
-bool holdInstanceGuard(QSharedMemory &instanceGuard)
+bool holdInstanceGuard(platform::InstanceGuard &instanceGuard)
 {
-    platform::releaseStaleSegment(instanceGuard);
-    if (instanceGuard.attach(QSharedMemory::ReadWrite)) {
+    QString problem;
+    const auto outcome = instanceGuard.acquire(settings::instanceDir(), &problem);
+    if (outcome == platform::InstanceGuard::Outcome::Unavailable)
+        LOG(WARNING) << "no single-instance guard: " << problem.toStdString();
+    if (outcome == platform::InstanceGuard::Outcome::HeldElsewhere) {
         const QString running = QObject::tr("VexaBenchmark is already running");
         // Without a screen nobody could close the box, and the start would never end.
         if (startup::platformHasScreen(QGuiApplication::platformName()))
@@ -316,7 +318,6 @@ bool holdInstanceGuard(QSharedMemory &instanceGuard)
             printLine(stderr, running);
         return false;
     }
-    instanceGuard.create(1, QSharedMemory::ReadWrite);
     return true;
 }
 
@@ -332,7 +333,7 @@ std::optional<int> runHeadless(RenderTest &window)
     platform::reopenStandardOutputOnConsole();
     window.renderTestprocedure();
     if (startup::quitRequested())
-        return 0;
+        return RenderTest::exitCode();
     // Without a screen there is no window to read or close: say why on the error stream and
     // end, so that an unattended run never waits for ever.
     if (!startup::platformHasScreen(QGuiApplication::platformName())) {
@@ -374,6 +375,7 @@ int main(int argc, char **argv)
     animationPace.install();
     platform::installFontSubstitutes();
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
+    RenderTest::endOnTerminationRequests();
 
     QTranslator translator;
     QTranslator qtTexts;
@@ -387,7 +389,7 @@ int main(int argc, char **argv)
         return 0;
 
     RenderTest *window = RenderTest::instance();
-    QSharedMemory instanceGuard(QStringLiteral("renderTest"));
+    platform::InstanceGuard instanceGuard;
     if (!holdInstanceGuard(instanceGuard))
         return 0;
     window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());

@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/instanceguard.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -64,6 +66,11 @@ int serviceTimeoutMs()
     bool ok = false;
     const int value = qEnvironmentVariableIntValue("VEXA_SERVICE_TIMEOUT_MS", &ok);
     return ok && value > 0 ? value : 30000;
+}
+
+QString instanceDir()
+{
+    return fromEnvironment("VEXA_INSTANCE_DIR", platform::defaultInstanceFolder());
 }
 
 } // namespace settings

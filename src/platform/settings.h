@@ -30,5 +30,7 @@ QString webHostUsa();
 QString serviceCaFile();
 // Time after which a submission that got no reply counts as refused.
 int serviceTimeoutMs();
+// Folder of the single-instance guard: instances that share it never run at the same time.
+QString instanceDir();
 
 } // namespace settings

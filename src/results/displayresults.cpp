@@ -178,8 +178,15 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
     exchange.maxReplyBytes = submission::maxReplyBytes;
     transport->post(exchange);
 
+    if (exchange.httpStatus > 0)
+        LOG(INFO) << "HTTP status: " << exchange.httpStatus;
+    else
+        LOG(INFO) << "HTTP status: none";
     LOG(INFO) << "web response: " << submission::textUpToNul(exchange.reply).toStdString();
-    return exchange.replyWhole && submission::replyAccepted(exchange.reply);
+    const submission::ReplyVerdict verdict = submission::judgeReply(exchange);
+    if (!verdict.ignoredWhy.isEmpty())
+        LOG(INFO) << "web response ignored: " << verdict.ignoredWhy.toStdString();
+    return verdict.accepted;
 }
 
 void displayResults::openResultPage()

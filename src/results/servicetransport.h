@@ -14,9 +14,11 @@ struct ServiceExchange
     qint64 maxReplyBytes = 0;
 
     QByteArray reply; // at most maxReplyBytes + 1 bytes of the answer
+    int httpStatus = 0; // the answer's HTTP status; 0 when no HTTP answer came
     // The answer arrived whole: not cut off by the network, the time limit, its size or the
-    // application quitting. An answer with an HTTP error status is whole.
+    // application quitting. An answer is whole whatever its HTTP status.
     bool replyWhole = false;
+    QString notWholeWhy; // what cut it off, when it is not whole
 };
 
 // The program's network module. It lives in a library of its own beside the program and is

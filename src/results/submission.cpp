@@ -217,10 +217,13 @@ QString textUpToNul(const QByteArray &bytes)
     return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
 }
 
-bool replyAccepted(const QByteArray &body)
+bool replyAccepted(const QByteArray &body, QString *ignoredWhy)
 {
-    if (body.size() > maxReplyBytes)
+    if (body.size() > maxReplyBytes) {
+        if (ignoredWhy)
+            *ignoredWhy = QStringLiteral("larger than %1 bytes").arg(maxReplyBytes);
         return false;
+    }
     const QByteArray text = textUpToNul(body).toUtf8();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -231,9 +234,28 @@ bool replyAccepted(const QByteArray &body)
         return false;
     // The parsed value cannot tell 0 from 0.0 or 0e0: only the written text can.
     QList<QByteArray> written;
-    if (!TopLevelMembers(text).rawValues(QStringLiteral("code"), &written) || written.size() != 1)
+    if (!TopLevelMembers(text).rawValues(QStringLiteral("code"), &written) || written.isEmpty())
         return false;
+    // Which of several would count is anyone's guess: none does.
+    if (written.size() > 1) {
+        if (ignoredWhy)
+            *ignoredWhy = QStringLiteral("\"code\" given %1 times").arg(written.size());
+        return false;
+    }
     return written.first() == "0" || written.first() == "-0";
+}
+
+ReplyVerdict judgeReply(const ServiceExchange &exchange)
+{
+    ReplyVerdict verdict;
+    if (!exchange.replyWhole) {
+        if (!exchange.reply.isEmpty())
+            verdict.ignoredWhy = exchange.notWholeWhy.isEmpty() ? QStringLiteral("cut short")
+                                                                : exchange.notWholeWhy;
+        return verdict;
+    }
+    verdict.accepted = replyAccepted(exchange.reply, &verdict.ignoredWhy);
+    return verdict;
 }
 
 } // namespace submission

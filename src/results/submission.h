@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/servicetransport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,7 +28,21 @@ QString textUpToNul(const QByteArray &bytes);
 
 // The service accepted the record only when the reply is a JSON object whose one "code" member
 // is written as the integer 0; a fraction such as 0.0, a string, null or anything else refuses.
-bool replyAccepted(const QByteArray &body);
+// Where a reply is passed over although it may say 0 (too large, "code" given more than once),
+// ignoredWhy tells why.
+bool replyAccepted(const QByteArray &body, QString *ignoredWhy = nullptr);
+
+// What a finished exchange with the service counts as.
+struct ReplyVerdict
+{
+    bool accepted = false;
+    QString ignoredWhy; // why an answer that came was not taken at its word; empty otherwise
+};
+
+// The service's answer decides alone, whatever the HTTP status it came with: a whole answer whose
+// "code" is the integer 0 accepts the record, with 200 as with 404 or 500. An answer that did not
+// arrive whole is no answer.
+ReplyVerdict judgeReply(const ServiceExchange &exchange);
 
 // Largest result file and largest reply read; anything bigger is not a record or an answer.
 constexpr qint64 maxRecordBytes = 1024 * 1024;

@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/executables.h"
 #include "platform/processes.h"
+#include "platform/termination.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "results/displayresults.h"
 #include "ui_rendertest.h"
@@ -14,14 +15,52 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 
+namespace {
+
+int runExitCode = 0;
+// The one window once made; it is gone again when it has been closed.
+QPointer<RenderTest> madeInstance;
+
+} // namespace
+
 RenderTest *RenderTest::instance()
 {
-    static RenderTest *const window = new RenderTest;
+    static RenderTest *const window = madeInstance = new RenderTest;
     return window;
+}
+
+int RenderTest::exitCode()
+{
+    return runExitCode;
+}
+
+void RenderTest::setExitCode(int code)
+{
+    runExitCode = code;
+}
+
+void RenderTest::endOnTerminationRequests()
+{
+    platform::handleTerminationRequests([](int signal) {
+        LOG(WARNING) << "asked by the system to end (signal " << signal
+                     << "), ending as when the window is closed";
+        const int code = 128 + signal;
+        setExitCode(code);
+        if (madeInstance) {
+            madeInstance->onCloseBtnClicked();
+        } else {
+            displaysystemrelatedinfo::instance()->quitLoop();
+            QCoreApplication::quit();
+        }
+        // The loops that the close ends return this, so that whoever started the program can
+        // tell that it was stopped.
+        QCoreApplication::exit(code);
+    });
 }
 
 RenderTest::RenderTest(QWidget *parent)

@@ -4,11 +4,16 @@
 #include "run/runsummary.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 
 class displayResults;
+namespace resultrecord {
+struct RenderReport;
+struct ResultValues;
+} // namespace resultrecord
 
 namespace resultrecord {
 struct ResultValues;
@@ -36,6 +41,15 @@ public:
     void setRunOptions(bool silence, const QByteArray &outputPath);
     // How often a headless run renders the unpacked scene, 1 to runsummary::maxRuns.
     void setRenderRuns(int runs);
+
+    // The program's exit code as the run left it: 0, unsavedResultsExitCode after a headless run
+    // whose result file could not be written, or 128 + the signal's number after the system
+    // asked the program to end.
+    static int exitCode();
+    static constexpr int unsavedResultsExitCode = 2;
+    // From now on the system's requests to end the program (a user's kill, a closed terminal, a
+    // logout) end it as the close button does, stopping a render under way.
+    static void endOnTerminationRequests();
 
     // Window states through which every stage reports.
     void showStatus(QString title, QString content);
@@ -83,6 +97,17 @@ private:
     QString installationFile(const QString &name) const;
     // The window's state after a render that left no usable results.
     void showRenderFailed();
+    // The pieces of gatherResults: the renderer's report, read and checked (false, with the
+    // window showing why, when it gives no results); the record's values; the record written
+    // where the mode wants it (false when a file was to be written and could not be).
+    bool readRenderReport(resultrecord::RenderReport *report);
+    resultrecord::ResultValues collectResultValues(const resultrecord::RenderReport &report);
+    bool saveResults(const resultrecord::ResultValues &values, QString *outputFullPath);
+    // The end of a headless render: the console report, then, after the last render, the program
+    // ends.
+    void endHeadlessRun(
+        const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
+    static void setExitCode(int code);
     // The results window, made on first use and kept for every later run.
     displayResults *results();
     // The scene stage's three steps: finding the archive, extractor and folder, unpacking and
@@ -131,4 +156,6 @@ private:
     runsummary::Series series;
     Ui::RenderTest *ui = nullptr;
     QString appDir;
+    // When the launcher was started: a report older than that is not this run's.
+    QDateTime launcherStart;
 };

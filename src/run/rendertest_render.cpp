@@ -1,5 +1,6 @@
 #include "run/rendertest.h"
 
+#include "platform/boundprocess.h"
 #include "platform/executables.h"
 #include "run/renderlaunch.h"
 #include "ui_rendertest.h"
@@ -10,22 +11,46 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
+
+namespace {
+
+// Removes a file an earlier run left; false, with the reason logged, when it is still there.
+bool removeFromLastTime(const QString &path, const char *removedLine)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    QFile file(path);
+    if (!file.remove()) {
+        LOG(INFO) << "could not remove " << path.toStdString()
+                  << " from last time: " << file.errorString().toStdString();
+        return false;
+    }
+    LOG(INFO) << removedLine;
+    return true;
+}
+
+} // namespace
 
 void RenderTest::renderProject()
 {
     ui->startBtn->hide();
+    launcherStart = QDateTime();
 
-    // Results left by an earlier run must never be read as this run's.
-    const QString reportPath = installationFile(QStringLiteral("render_queue_report.txt"));
-    if (QFile::exists(reportPath)) {
-        QFile::remove(reportPath);
-        LOG(INFO) << "remove render report from last time";
-    }
-    const QString resultPath = installationFile(QStringLiteral("VexaBenchmarkResults.json"));
-    if (QFile::exists(resultPath)) {
-        QFile::remove(resultPath);
-        LOG(INFO) << "remove Test report from last time";
+    // Results left by an earlier run must never be read as this run's: if they cannot be
+    // removed, the renderer is not started at all. The record of a windowed run matters only to
+    // a windowed run, which submits it.
+    const bool reportRemoved
+        = removeFromLastTime(installationFile(QStringLiteral("render_queue_report.txt")),
+            "remove render report from last time");
+    const bool recordRemoved
+        = removeFromLastTime(installationFile(QStringLiteral("VexaBenchmarkResults.json")),
+            "remove Test report from last time");
+    if (!reportRemoved || (!silence && !recordRemoved)) {
+        LOG(INFO) << "Vexa Render was not started: results from last time are in the way";
+        showRenderFailed();
+        return;
     }
 
     showStatus(tr("Testing..."), tr("Do not interrupt the rendering process"));
@@ -40,7 +65,8 @@ void RenderTest::renderProject()
     qDebug() << launcher;
     qDebug() << arguments;
 
-    QProcess process;
+    // Killed with the benchmark, however that ends.
+    platform::BoundProcess process;
     QEventLoop loop;
     // The launcher's output is never read (unread, it would only pile up); what it says on its
     // error stream goes to the benchmark's own.
@@ -59,6 +85,7 @@ void RenderTest::renderProject()
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         &RenderTest::gatherResults);
     if (started) {
+        launcherStart = QDateTime::currentDateTimeUtc();
         process.start(launcher, arguments, QIODevice::ReadWrite);
         if (started)
             loop.exec();

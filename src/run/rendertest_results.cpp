@@ -9,8 +9,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+
+namespace {
+
+// File systems that keep coarse times may date a report written just after the launcher's start
+// up to two seconds earlier.
+constexpr qint64 reportTimeSlackMs = 2000;
+
+} // namespace
 
 QString RenderTest::installationFile(const QString &name) const
 {
@@ -26,12 +35,38 @@ void RenderTest::showRenderFailed()
 
 void RenderTest::gatherResults()
 {
+    resultrecord::RenderReport report;
+    if (!readRenderReport(&report))
+        return;
+    const resultrecord::ResultValues values = collectResultValues(report);
+    QString outputFullPath;
+    const bool saved = saveResults(values, &outputFullPath);
+    if (!silence) {
+        uploadResults();
+        return;
+    }
+    endHeadlessRun(values, outputFullPath, saved);
+}
+
+bool RenderTest::readRenderReport(resultrecord::RenderReport *report)
+{
     LOG(INFO) << "Vexa Render exited";
     const QString reportPath = installationFile(QStringLiteral("render_queue_report.txt"));
-    if (!QFile::exists(reportPath)) {
+    const QFileInfo reportInfo(reportPath);
+    QString refused;
+    if (reportInfo.exists() && !reportInfo.isFile()) {
+        // Reading a named pipe or a device would wait for a writer that may never come.
+        refused = QStringLiteral("the render report is not a regular file: ");
+    } else if (reportInfo.exists() && launcherStart.isValid()
+        && reportInfo.lastModified().toUTC().msecsTo(launcherStart) > reportTimeSlackMs) {
+        refused = QStringLiteral("the render report was written before Vexa Render started: ");
+    }
+    if (!reportInfo.exists() || !refused.isEmpty()) {
+        if (!refused.isEmpty())
+            LOG(INFO) << refused.toStdString() << reportPath.toStdString();
         LOG(INFO) << "Render Error, could not continue";
         showRenderFailed();
-        return;
+        return false;
     }
 
     LOG(INFO) << "Render Success, collecting results...";
@@ -44,15 +79,20 @@ void RenderTest::gatherResults()
     const QString text = resultrecord::reportText(bytes);
     LOG(INFO) << "Render Results: " << text.toStdString();
 
-    const resultrecord::RenderReport report = resultrecord::parseReport(text);
+    *report = resultrecord::parseReport(text);
     picTime = 0;
     videoTime = 0;
-    cid = report.cid;
-    averageFPS = report.fps;
-    if (!report.hasItems) {
+    cid = report->cid;
+    averageFPS = report->fps;
+    if (!report->hasItems) {
         showRenderFailed();
-        return;
+        return false;
     }
+    return true;
+}
+
+resultrecord::ResultValues RenderTest::collectResultValues(const resultrecord::RenderReport &report)
+{
     picTime = report.picTime;
     videoTime = report.videoTime;
     totalTime = resultrecord::totalTime(picTime, videoTime);
@@ -71,38 +111,46 @@ void RenderTest::gatherResults()
     values.picTime = picTime;
     values.videoTime = videoTime;
     values.totalTime = totalTime;
+    return values;
+}
 
+bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *outputFullPath)
+{
     resultrecord::RecordForm form = resultrecord::RecordForm::Submission;
-    QString outputFullPath;
+    outputFullPath->clear();
     if (!silence) {
-        outputFullPath = installationFile(QStringLiteral("VexaBenchmarkResults.json"));
+        *outputFullPath = installationFile(QStringLiteral("VexaBenchmarkResults.json"));
     } else if (!outputPath.isEmpty()) {
         form = resultrecord::RecordForm::HeadlessFile;
         outputPath = resultrecord::headlessResultFolder(outputPath, installPath);
-        outputFullPath
+        *outputFullPath
             = outputPath + resultrecord::headlessResultFileName(QDateTime::currentDateTime());
     } else {
         form = resultrecord::RecordForm::HeadlessBare;
     }
     const QByteArray record = resultrecord::recordText(resultrecord::buildRecord(values, form));
 
-    bool saved = false;
-    if (!outputFullPath.isEmpty()) {
-        saved = resultrecord::writeResultFile(outputFullPath, record);
-        LOG(INFO) << "outputFullPath: " << outputFullPath.toStdString();
+    bool saved = true;
+    if (!outputFullPath->isEmpty()) {
+        saved = resultrecord::writeResultFile(*outputFullPath, record);
+        LOG(INFO) << "outputFullPath: " << outputFullPath->toStdString();
         if (!saved)
-            LOG(WARNING) << "could not write " << outputFullPath.toStdString();
+            LOG(WARNING) << "could not write " << outputFullPath->toStdString();
     }
     LOG(INFO) << "Overall Results: " << record.toStdString();
     addToHistory(values);
+    return saved;
+}
 
-    if (!silence) {
-        uploadResults();
-        return;
-    }
+void RenderTest::endHeadlessRun(
+    const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved)
+{
     const QByteArray console = resultrecord::consoleReport(values, outputFullPath, saved);
     std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
     std::fflush(stdout);
+    // Results that were to be kept and could not be are no success, whatever the console shows.
+    if (!saved)
+        setExitCode(unsavedResultsExitCode);
     if (!renderCompleted(values, saved ? outputFullPath : QString()))
         return;
     displaysystemrelatedinfo::instance()->quitLoop();

@@ -9,6 +9,9 @@
 void RenderTest::uploadResults()
 {
     LOG(INFO) << "Uploading json file...";
+    // A run started while a record is being sent again would be told that submission's outcome
+    // as its own; the button comes back with the outcome.
+    ui->startBtn->hide();
     ui->progressBar->setVisible(true);
     qDebug() << totalTime / 60000 << "min";
     qDebug() << "Displaying results...";

@@ -137,8 +137,9 @@ QJsonObject buildRecord(const ResultValues &values, RecordForm form)
     QJsonObject record;
     record.insert(QStringLiteral("averageFPS"), values.averageFPS);
     record.insert(QStringLiteral("cpu"), values.cpu);
+    // Filled in one pass: a card name that holds "%1" or "%2" stays as the card gives it.
     record.insert(QStringLiteral("gpu"),
-        QStringLiteral("%1 %2 GB").arg(values.gpu.name).arg(values.gpu.vram));
+        QStringLiteral("%1 %2 GB").arg(values.gpu.name, QString::number(values.gpu.vram)));
     record.insert(QStringLiteral("gpuDriverBrand"), values.gpu.driverBrand);
     record.insert(QStringLiteral("gpuDriverVersion"), values.gpu.driverVersion);
     record.insert(QStringLiteral("installerVersion"), values.installerVersion);

@@ -57,15 +57,15 @@ bool claimNetworkAccessible(QNetworkAccessManager *manager)
     QT_WARNING_POP
 }
 
-// Errors that leave a reply's body whole: none, or an answer with an HTTP error status. A reply
-// cut off by the network, by the time limit or by its size tells nothing about the service.
-bool bodyIsComplete(QNetworkReply::NetworkError error)
+// Errors by which the network layer says that an answer did not arrive whole: those of the
+// connection and of the protocol. Every other error that comes with an HTTP status is that status
+// itself, whose answer Qt has read to its end (a 400 or a 407 as much as a 404 or a 500).
+bool cutShortByTheNetwork(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied
-            && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError
-            && error <= QNetworkReply::UnknownServerError);
+    return error != QNetworkReply::NoError
+        && (error < QNetworkReply::ProxyConnectionRefusedError
+            || error == QNetworkReply::ProtocolUnknownError
+            || error == QNetworkReply::ProtocolFailure);
 }
 
 } // namespace
@@ -93,20 +93,26 @@ void HttpsTransport::post(ServiceExchange &exchange)
 
     QNetworkReply *reply = manager.post(request, exchange.body);
     // An answer bigger than any the service gives is cut off, and so is one that never ends.
-    bool cutOff = false;
+    // What came of it is kept, so that the log can tell what was passed over and why.
+    QString cutOff;
+    QByteArray receivedBeforeCut;
     const qint64 maxReplyBytes = exchange.maxReplyBytes;
+    const auto cut = [&](const QString &why) {
+        if (!cutOff.isEmpty())
+            return;
+        cutOff = why;
+        receivedBeforeCut = reply->read(maxReplyBytes + 1);
+        reply->abort();
+    };
     connect(reply, &QNetworkReply::downloadProgress, reply,
-        [reply, &cutOff, maxReplyBytes](qint64 received, qint64) {
-            if (received > maxReplyBytes && !cutOff) {
-                cutOff = true;
-                reply->abort();
-            }
+        [&cut, maxReplyBytes](qint64 received, qint64) {
+            if (received > maxReplyBytes)
+                cut(QStringLiteral("larger than %1 bytes").arg(maxReplyBytes));
         });
     QTimer deadline;
     deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, reply, [reply, &cutOff] {
-        cutOff = true;
-        reply->abort();
+    connect(&deadline, &QTimer::timeout, reply, [&cut, &exchange] {
+        cut(QStringLiteral("not complete within %1 ms").arg(exchange.timeLimitMs));
     });
     deadline.start(exchange.timeLimitMs);
 
@@ -115,10 +121,8 @@ void HttpsTransport::post(ServiceExchange &exchange)
     if (!reply->isFinished())
         loop.exec();
     // The application may be quitting, which ends the wait before the reply.
-    if (!reply->isFinished()) {
-        cutOff = true;
-        reply->abort();
-    }
+    if (!reply->isFinished())
+        cut(QStringLiteral("the program is ending"));
     deadline.stop();
 
     const QNetworkReply::NetworkError error = reply->error();
@@ -126,7 +130,14 @@ void HttpsTransport::post(ServiceExchange &exchange)
     LOG(INFO) << "reply error: " << (errorName ? errorName : "");
     LOG(INFO) << reply->errorString().toStdString();
 
-    exchange.reply = reply->read(maxReplyBytes + 1);
-    exchange.replyWhole = !cutOff && bodyIsComplete(error);
+    exchange.reply = cutOff.isEmpty() ? reply->read(maxReplyBytes + 1) : receivedBeforeCut;
+    exchange.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!cutOff.isEmpty())
+        exchange.notWholeWhy = cutOff;
+    else if (exchange.httpStatus <= 0)
+        exchange.notWholeWhy = QStringLiteral("no HTTP answer");
+    else if (cutShortByTheNetwork(error))
+        exchange.notWholeWhy = QStringLiteral("cut short: ") + QLatin1String(errorName);
+    exchange.replyWhole = exchange.notWholeWhy.isEmpty();
     delete reply;
 }

@@ -24,6 +24,7 @@ private slots:
     void windowIdentity();
     void secondInstance_data();
     void secondInstance();
+    void startsAtTheSameMoment();
     void startAfterFirstWasKilled_data();
     void startAfterFirstWasKilled();
 
@@ -55,7 +56,7 @@ bool waitForGuard(const ProgramSandbox &sandbox, QProcess &process, int timeoutM
     QDeadlineTimer deadline(timeoutMs);
     process.waitForStarted(timeoutMs);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        if (sandbox.guardSegmentExists())
+        if (sandbox.guardHeld())
             return true;
         QTest::qWait(50);
     }
@@ -63,10 +64,11 @@ bool waitForGuard(const ProgramSandbox &sandbox, QProcess &process, int timeoutM
 }
 
 // A first instance that has accepted the terms and waits in its window, holding the guard.
-bool startHoldingTheGuard(ProgramSandbox &sandbox, QProcess &first)
+bool startHoldingTheGuard(ProgramSandbox &sandbox, QProcess &first,
+    const QProcessEnvironment &environment = QProcessEnvironment())
 {
     sandbox.setUninstallValue(QLatin1String(agreement), true);
-    first.setProcessEnvironment(sandbox.environment());
+    first.setProcessEnvironment(environment.isEmpty() ? sandbox.environment() : environment);
     first.start(sandbox.program(), QStringList());
     return waitForGuard(sandbox, first, 20000);
 }
@@ -121,7 +123,7 @@ void TestEntry::flagErrors()
     // The flags come first: no log was opened, the terms were never reached.
     QVERIFY(sandbox.logText().isEmpty());
     QVERIFY(!sandbox.hasUserHive());
-    QVERIFY(!sandbox.guardSegmentExists());
+    QVERIFY(!sandbox.guardHeld());
 }
 
 void TestEntry::headlessStart_data()
@@ -165,7 +167,7 @@ void TestEntry::headlessStart()
         QTest::qWait(1500);
         output += program.readAllStandardOutput();
         QCOMPARE(program.state(), QProcess::Running);
-        QVERIFY(sandbox.guardSegmentExists());
+        QVERIFY(sandbox.guardHeld());
     } else {
         QVERIFY(program.waitForFinished(20000));
         output += program.readAllStandardOutput();
@@ -254,7 +256,7 @@ void TestEntry::termsOnFirstWindowedStart()
     QCOMPARE(display.windowSize(terms), size);
     QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)), QVariant(false));
     QCOMPARE(program.state(), QProcess::Running);
-    QVERIFY(!sandbox.guardSegmentExists());
+    QVERIFY(!sandbox.guardHeld());
 
     QVERIFY(display.closeWindow(terms));
     QVERIFY(program.waitForFinished(10000));
@@ -286,7 +288,6 @@ void TestEntry::termsAccepted()
     QVERIFY(!display.waitForWindow(termsTitle, 0));
     first.kill();
     first.waitForFinished(5000);
-    sandbox.releaseStaleGuard();
 
     QProcess next;
     next.setProcessEnvironment(environment);
@@ -332,16 +333,22 @@ void TestEntry::secondInstance_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QByteArray>("error");
+    // The second start has a temporary folder of its own, and both find the guard where a
+    // user's start does, in the session's runtime folder, with no setting of the tests.
+    QTest::addColumn<bool>("otherTemporaryFolder");
 
     QTest::newRow("English") << "xcb"
                              << "C.UTF-8"
-                             << "Warning" << QByteArray();
+                             << "Warning" << QByteArray() << false;
     QTest::newRow("Chinese") << "xcb"
-                             << "zh_CN.UTF-8" << QStringLiteral("提示") << QByteArray();
+                             << "zh_CN.UTF-8" << QStringLiteral("提示") << QByteArray() << false;
     // A box that no screen shows could never be closed: the message goes to the error stream.
     QTest::newRow("no screen") << "offscreen"
                                << "C.UTF-8" << QString()
-                               << QByteArray("VexaBenchmark is already running\n");
+                               << QByteArray("VexaBenchmark is already running\n") << false;
+    QTest::newRow("another temporary folder")
+        << "offscreen"
+        << "C.UTF-8" << QString() << QByteArray("VexaBenchmark is already running\n") << true;
 }
 
 // A second start meets the first one's guard: it says so in a message box and, once that is
@@ -352,17 +359,27 @@ void TestEntry::secondInstance()
     QFETCH(QString, language);
     QFETCH(QString, title);
     QFETCH(QByteArray, error);
+    QFETCH(bool, otherTemporaryFolder);
     if (platform == QLatin1String("xcb") && display.name().isEmpty())
         QSKIP("no virtual desktop");
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
+    QProcessEnvironment firstEnvironment = sandbox.environment();
+    if (otherTemporaryFolder)
+        firstEnvironment.remove(QStringLiteral("VEXA_INSTANCE_DIR"));
     QProcess first;
-    QVERIFY(startHoldingTheGuard(sandbox, first));
+    QVERIFY(startHoldingTheGuard(sandbox, first, firstEnvironment));
 
     QProcessEnvironment environment = onDisplay(sandbox.environment(), display.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     environment.insert(QStringLiteral("LANG"), language);
+    if (otherTemporaryFolder) {
+        environment.remove(QStringLiteral("VEXA_INSTANCE_DIR"));
+        const QString otherTemp = sandbox.root() + QStringLiteral("/other-tmp");
+        QVERIFY(QDir().mkpath(otherTemp));
+        environment.insert(QStringLiteral("TMPDIR"), otherTemp);
+    }
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(sandbox.program(), { QStringLiteral("--silence") });
@@ -379,24 +396,70 @@ void TestEntry::secondInstance()
         QVERIFY(second.readAllStandardError().endsWith(error));
 
     QCOMPARE(first.state(), QProcess::Running);
-    QVERIFY(sandbox.guardSegmentExists());
+    QVERIFY(sandbox.guardHeld());
     first.kill();
     first.waitForFinished(5000);
+}
+
+// However the starts interleave, the test for a running instance and the taking of the guard
+// are one step: exactly one of several starts at once runs.
+void TestEntry::startsAtTheSameMoment()
+{
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    constexpr int count = 4;
+    QProcess starts[count];
+    for (QProcess &start : starts) {
+        start.setProcessEnvironment(sandbox.environment());
+        start.start(sandbox.program(), QStringList());
+    }
+    int refused = 0;
+    QDeadlineTimer deadline(30000);
+    while (refused < count - 1 && !deadline.hasExpired()) {
+        refused = 0;
+        for (QProcess &start : starts) {
+            if (start.state() == QProcess::NotRunning || start.waitForFinished(20))
+                ++refused;
+        }
+    }
+    QCOMPARE(refused, count - 1);
+    QTest::qWait(500);
+    int running = 0;
+    for (QProcess &start : starts) {
+        if (start.state() == QProcess::Running) {
+            ++running;
+            continue;
+        }
+        QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(start.exitCode(), 0);
+        QVERIFY(start.readAllStandardError().endsWith("VexaBenchmark is already running\n"));
+    }
+    QCOMPARE(running, 1);
+    QVERIFY(sandbox.guardHeld());
+    for (QProcess &start : starts) {
+        start.kill();
+        start.waitForFinished(5000);
+    }
 }
 
 void TestEntry::startAfterFirstWasKilled_data()
 {
     QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("endsItself"); // takes the request and ends as its close button does
 
-    QTest::newRow("killed") << int(SIGKILL);
-    QTest::newRow("terminated") << int(SIGTERM);
+    QTest::newRow("killed") << int(SIGKILL) << false;
+    QTest::newRow("terminated") << int(SIGTERM) << true;
+    QTest::newRow("interrupted") << int(SIGINT) << true;
+    QTest::newRow("its terminal closed") << int(SIGHUP) << true;
 }
 
-// An instance that died without cleaning up leaves its guard segment behind; the next start
-// must not take it for a running instance.
+// An instance that ended without a word, or when the system asked it to, leaves nothing that
+// the next start could take for a running instance.
 void TestEntry::startAfterFirstWasKilled()
 {
     QFETCH(int, signal);
+    QFETCH(bool, endsItself);
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
@@ -404,7 +467,13 @@ void TestEntry::startAfterFirstWasKilled()
     QVERIFY(startHoldingTheGuard(sandbox, first));
     ::kill(pid_t(first.processId()), signal);
     QVERIFY(first.waitForFinished(5000));
-    QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+    if (endsItself) {
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 128 + signal);
+    } else {
+        QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+    }
+    QVERIFY(!sandbox.guardHeld());
 
     // The next start runs (and, with no renderer installed and no screen, ends with its
     // reason) instead of saying that an instance is running.

@@ -13,6 +13,9 @@
 //   service down (nobody on its port)                    tst_windowed serviceDownThenSubmitAgain
 //   a second instance                                    tst_entry secondInstance
 //   a start after the first instance was killed          tst_entry startAfterFirstWasKilled
+//   a second start with another temporary folder         tst_entry secondInstance
+//   HTTP error statuses whose answer holds "code" 0      tst_submit errorStatusWithCodeZero
+//   "Test Again" while "Submit Again" is under way       tst_windowed serviceDownThenSubmitAgain
 #include "logcapture.h"
 #include "renderersandbox.h"
 #include "results/displayresults.h"
@@ -76,6 +79,9 @@ enum Fault {
     ArchiveMiddleChanged,
     ArchiveTruncated,
     RendererOfKilledStartRuns,
+    ReportCannotBeRemoved,
+    ReportIsNamedPipe,
+    ReportFromBeforeTheStart,
 };
 
 bool copyExecutable(const QString &from, const QString &to)
@@ -91,6 +97,68 @@ bool leaveEarlierReport(const RendererSandbox &sandbox)
     return testsupport::writeFile(sandbox.installPath() + "/render_queue_report.txt",
         R"({"cid":"earlier","fps":30,"items":[{"name":"a.png","time":1000},)"
         R"({"name":"b.mp4","time":2000}]})");
+}
+
+// A launcher of the test's own in the installation, where the benchmark finds it: a shell
+// script run in the installation folder.
+bool writeLauncher(const RendererSandbox &sandbox, const QByteArray &script)
+{
+    const QString path = sandbox.installPath() + '/' + launcher;
+    QFile::remove(path);
+    return testsupport::writeFile(path, "#!/bin/sh\n" + script)
+        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The installation folder made another user's, as when someone else installed the renderer: the
+// benchmark, run as an unprivileged user, reads everything in it and can remove nothing. Where
+// the test itself runs unprivileged, a folder that takes no changes does the same. False, with
+// the reason, where neither can be arranged.
+bool installationOfAnotherUser(RendererSandbox &sandbox, const QString &tempRoot, QString *why)
+{
+    const QString install = sandbox.installPath();
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (::geteuid() != 0)
+        return QFile::setPermissions(install, readOnly);
+
+    const QString nobody = QStringLiteral("65534");
+    const QStringList asNobody { "setpriv", "--reuid=" + nobody, "--regid=" + nobody,
+        "--clear-groups" };
+    if (QProcess::execute("chown", { "-R", nobody + ':' + nobody, sandbox.root() }) != 0
+        || QProcess::execute("chown", { "0:0", install }) != 0
+        || !QFile::setPermissions(install, readOnly | QFile::WriteOwner)
+        || !QFile::setPermissions(tempRoot, readOnly | QFile::WriteOwner)) {
+        *why = "the sandbox could not be given to an unprivileged user";
+        return false;
+    }
+    if (QProcess::execute(
+            asNobody.first(), asNobody.mid(1) + QStringList { "test", "-x", sandbox.program() })
+        != 0) {
+        *why = "an unprivileged user cannot reach the sandbox here";
+        return false;
+    }
+    if (QProcess::execute(asNobody.first(), asNobody.mid(1) + QStringList { "test", "-w", install })
+        == 0) {
+        *why = "the unprivileged user can still change the installation folder";
+        return false;
+    }
+    sandbox.runAs = asNobody;
+    sandbox.environment.insert("HOME", sandbox.root());
+    return true;
+}
+
+// Shared memory segments that the process of this number made and that still exist.
+QStringList segmentsMadeBy(qint64 pid)
+{
+    QStringList found;
+    const QList<QByteArray> lines = testsupport::readFile("/proc/sysvipc/shm").split('\n');
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // key shmid perms size cpid lpid ...
+        if (fields.size() > 4 && fields.at(4).toLongLong() == pid)
+            found << QString::fromLatin1(line.simplified());
+    }
+    return found;
 }
 
 QStringList resultFiles(const QString &folder)
@@ -180,6 +248,8 @@ private slots:
     void windowClosedWhileTheLauncherRuns();
     void privateFolderMadeByAnotherUser();
     void storeKeepsOtherKeys();
+    void endedBySignal_data();
+    void endedBySignal();
     void submissionFault_data();
     void submissionFault();
 
@@ -237,6 +307,15 @@ void tst_faultmatrix::failedRun_data()
         << int(RendererOfKilledStartRuns)
         << "Test failed: Vexa Render is running. Please exit first." + warning
         << QByteArray("Vexa Render is Running in your computer, please shut it down and try again");
+    QTest::newRow("report from last time that cannot be removed")
+        << int(ReportCannotBeRemoved) << renderFailed
+        << QByteArray("render_queue_report.txt from last time: Permission denied");
+    QTest::newRow("named pipe in place of the report")
+        << int(ReportIsNamedPipe) << renderFailed
+        << QByteArray("the render report is not a regular file: ");
+    QTest::newRow("report dated before the launcher's start")
+        << int(ReportFromBeforeTheStart) << renderFailed
+        << QByteArray("the render report was written before Vexa Render started: ");
 }
 
 // With no screen, a failed headless run tells its window's last words on the error stream and
@@ -256,6 +335,8 @@ void tst_faultmatrix::failedRun()
         options.programFiles.removeAll("7z.so");
     QString error;
     QVERIFY2(sandbox.make(root.path(), options, &error), qPrintable(error));
+    // Whatever a failing row left running would stop the rows after it.
+    const auto cleanUp = qScopeGuard([&] { testsupport::killProcessesBelow(sandbox.root()); });
     const QString program = sandbox.programDir();
     const QString archive = program + "/BenchmarkScene.7z";
     const QString out = sandbox.root() + "/out";
@@ -269,9 +350,27 @@ void tst_faultmatrix::failedRun()
     case RendererOfKilledStartRuns:
         QVERIFY(copyExecutable(
             VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer));
+        // The launcher dies with the benchmark, and the renderer with the launcher: only a
+        // renderer that left the launcher's care outlives a killed start.
         sandbox.environment.insert(
-            "FAULTY_RENDERER", fault == RendererAborts ? "abort-after-ms=1500" : "hang");
+            "FAULTY_RENDERER", fault == RendererAborts ? "abort-after-ms=1500" : "escape");
         QVERIFY(leaveEarlierReport(sandbox));
+        break;
+    case ReportCannotBeRemoved: {
+        QVERIFY(leaveEarlierReport(sandbox));
+        QString why;
+        if (!installationOfAnotherUser(sandbox, root.path(), &why))
+            QSKIP(qPrintable(why));
+        break;
+    }
+    case ReportIsNamedPipe:
+        QVERIFY(writeLauncher(sandbox, "mkfifo render_queue_report.txt\n"));
+        break;
+    case ReportFromBeforeTheStart:
+        QVERIFY(writeLauncher(sandbox,
+            "printf '%s' '{\"cid\":\"earlier\",\"fps\":30,\"items\":[]}' "
+            "> render_queue_report.txt\n"
+            "touch -d '2001-01-01 00:00' render_queue_report.txt\n"));
         break;
     case RendererKilled:
         QVERIFY(leaveEarlierReport(sandbox));
@@ -320,18 +419,27 @@ void tst_faultmatrix::failedRun()
     if (fault == RendererOfKilledStartRuns) {
         // The first start is killed while its renderer works; launcher and renderer live on.
         const ProgramRun first = sandbox.run({ "--silence" }, runLimitMs, [&](QProcess &process) {
-            if (!testsupport::processesBelow(sandbox.installPath(), renderer).isEmpty())
+            if (testsupport::processesBelow(sandbox.installPath(), renderer).size() >= 2)
                 process.kill();
         });
         QVERIFY2(first.ended && first.crashed, first.story().constData());
+        // Launcher and renderer go with the killed start; the renderer's escaped copy stays.
+        QDeadlineTimer deadline(5000);
+        while (testsupport::processesBelow(sandbox.root()).size() > 1 && !deadline.hasExpired())
+            QTest::qWait(20);
         leftByFirstStart = testsupport::processesBelow(sandbox.root());
-        QCOMPARE(leftByFirstStart.size(), 2);
+        QCOMPARE(leftByFirstStart.size(), 1);
     }
+    const QByteArray reportBefore
+        = testsupport::readFile(sandbox.installPath() + "/render_queue_report.txt");
 
     const ProgramRun run
         = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs, whileRunning);
     QList<qint64> left = testsupport::processesBelow(sandbox.root());
     testsupport::killProcessesBelow(sandbox.root());
+    if (fault == ReportCannotBeRemoved)
+        QFile::setPermissions(
+            sandbox.installPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY2(run.endedWith(1), run.story().constData());
     QVERIFY2(run.err.endsWith('\n' + status + '\n'), run.story().constData());
@@ -345,6 +453,17 @@ void tst_faultmatrix::failedRun()
 
     if (fault == RendererAborts || fault == RendererKilled)
         QVERIFY(run.err.contains("remove render report from last time"));
+    if (fault == ReportCannotBeRemoved) {
+        // The renderer was never started, and the earlier report stays unread.
+        QVERIFY2(run.err.contains("Vexa Render was not started"), run.story().constData());
+        QVERIFY(!run.err.contains("remove render report from last time"));
+        QVERIFY(!run.err.contains("Vexa Render exited"));
+        QVERIFY(!run.err.contains("Render Results"));
+        QCOMPARE(testsupport::readFile(sandbox.installPath() + "/render_queue_report.txt"),
+            reportBefore);
+    }
+    if (fault == ReportIsNamedPipe || fault == ReportFromBeforeTheStart)
+        QVERIFY(!run.err.contains("Render Results"));
     if (fault == ArchiveHeadChanged || fault == ArchiveMiddleChanged || fault == ArchiveTruncated) {
         // Refused before 7-Zip starts: nothing of it is unpacked anywhere.
         QVERIFY2(run.err.contains("Zip file has been changed"), run.story().constData());
@@ -370,12 +489,18 @@ void tst_faultmatrix::completedRun_data()
     QTest::addColumn<QString>("installFolder");
     QTest::addColumn<QString>("outputFolder");
     QTest::addColumn<bool>("fullDisk"); // the output folder on a volume without a free byte
+    // An NVIDIA card of this name with 16 GB, through a management library of the test's own;
+    // empty for whatever card the machine has.
+    QTest::addColumn<QString>("cardName");
 
     QTest::newRow("blanks, quotes and other letters in every folder")
         << QString("Program Files 'x' \"测试\"") << QString("Vexa Render \"2.9\" 'Ünï'")
-        << QString("out -o \"结果\" 'q'") << false;
+        << QString("out -o \"结果\" 'q'") << false << QString();
     QTest::newRow("output folder on a full disk")
-        << QString("program") << QString("install") << QString("full") << true;
+        << QString("program") << QString("install") << QString("full") << true << QString();
+    QTest::newRow("a card name holding %2 and %1")
+        << QString("program") << QString("install") << QString("out") << false
+        << QString("NVIDIA RTX %2 Ada %1");
 }
 
 // A run that renders: the record lands whole in the output folder, or the console says it
@@ -386,6 +511,7 @@ void tst_faultmatrix::completedRun()
     QFETCH(QString, installFolder);
     QFETCH(QString, outputFolder);
     QFETCH(bool, fullDisk);
+    QFETCH(QString, cardName);
 
     QTemporaryDir root;
     RendererSandbox sandbox;
@@ -394,6 +520,13 @@ void tst_faultmatrix::completedRun()
     options.installFolder = installFolder;
     QString error;
     QVERIFY2(sandbox.make(root.path(), options, &error), qPrintable(error));
+    if (!cardName.isEmpty()) {
+        sandbox.environment.insert("VEXA_NVML_LIBRARY", VEXA_TEST_HELPERS_DIR "/libfakenvml.so");
+        sandbox.environment.insert("FAKE_NVML_NAME", cardName);
+        sandbox.environment.insert("FAKE_NVML_MEMORY_BYTES", QString::number(16LL << 30));
+        // No other card of the machine to choose instead.
+        sandbox.environment.insert("VEXA_SYSFS_ROOT", sandbox.root() + "/no-sysfs");
+    }
     const QString out = sandbox.root() + '/' + outputFolder;
     SmallVolume volume;
     if (fullDisk) {
@@ -408,7 +541,8 @@ void tst_faultmatrix::completedRun()
     const QList<qint64> left = testsupport::processesBelow(sandbox.root());
     testsupport::killProcessesBelow(sandbox.root());
 
-    QVERIFY2(run.endedWith(0), run.story().constData());
+    // Results that could not be kept are printed, and the run ends as no success.
+    QVERIFY2(run.endedWith(fullDisk ? 2 : 0), run.story().constData());
     QVERIFY2(left.isEmpty(), "processes of the run left behind");
     QVERIFY2(
         run.out.startsWith(runningLine + "Vexa Benchmark Test Results:\n"), run.out.constData());
@@ -430,6 +564,11 @@ void tst_faultmatrix::completedRun()
     const QJsonObject record = QJsonDocument::fromJson(text).object();
     QCOMPARE(record.keys(), headlessFileKeys);
     QCOMPARE(resultrecord::recordText(record), text);
+    if (!cardName.isEmpty()) {
+        // As the card names itself, in the file as on the console.
+        QCOMPARE(record.value("gpu").toString(), cardName + " 16 GB");
+        QVERIFY2(run.out.contains("\ngpu: " + cardName.toUtf8() + " 16 GB\n"), run.out.constData());
+    }
     // The renderer worked in the installation named with the same letters.
     QVERIFY(QFile::exists(sandbox.installPath() + "/render_queue_report.txt"));
     QVERIFY(!QDir(sandbox.installPath() + "/logs/Benchmark").entryList(QDir::Files).isEmpty());
@@ -478,6 +617,72 @@ void tst_faultmatrix::windowClosedWhileTheLauncherRuns()
     QVERIFY2(run.endedWith(0), run.story().constData());
     QVERIFY2(endedAt - closedAt < 10000, run.story().constData());
     QVERIFY2(left.isEmpty(), "a launcher or renderer outlived the benchmark");
+    QCOMPARE(run.out, runningLine);
+    QVERIFY(resultFiles(out).isEmpty());
+    QVERIFY(!run.err.contains("Render Success"));
+}
+
+void tst_faultmatrix::endedBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("endsItself"); // the program takes the request and ends as its window
+
+    QTest::newRow("SIGTERM, a user's kill") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT, the terminal's interrupt") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP, a closed terminal") << int(SIGHUP) << true;
+    QTest::newRow("SIGKILL, ended outright") << int(SIGKILL) << false;
+}
+
+// A request of the system to end the program during a render ends it as its close button does:
+// the launcher and the renderer go with it, and nothing of the program stays. Even a program
+// killed outright takes its launcher along, and the renderer goes with the launcher.
+void tst_faultmatrix::endedBySignal()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, endsItself);
+
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const auto cleanUp = qScopeGuard([&] { testsupport::killProcessesBelow(sandbox.root()); });
+    QVERIFY(copyExecutable(
+        VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer));
+    sandbox.environment.insert("FAULTY_RENDERER", "hang");
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    QElapsedTimer clock;
+    qint64 signalledAt = -1;
+    qint64 benchmarkPid = 0;
+    clock.start();
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs, [&](QProcess &program) {
+              if (signalledAt >= 0
+                  || testsupport::processesBelow(sandbox.installPath(), renderer).isEmpty()
+                  || testsupport::processesBelow(sandbox.installPath(), launcher).isEmpty())
+                  return;
+              benchmarkPid = program.processId();
+              if (::kill(pid_t(benchmarkPid), signal) == 0)
+                  signalledAt = clock.elapsed();
+          });
+    const qint64 endedAt = clock.elapsed();
+    QDeadlineTimer deadline(5000);
+    while (!testsupport::processesBelow(sandbox.root()).isEmpty() && !deadline.hasExpired())
+        QTest::qWait(20);
+    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(signalledAt >= 0, "the render never began");
+    if (endsItself) {
+        QVERIFY2(run.endedWith(128 + signal), run.story().constData());
+        QVERIFY2(run.err.contains("asked by the system to end"), run.story().constData());
+    } else {
+        QVERIFY2(run.ended && run.crashed, run.story().constData());
+    }
+    QVERIFY2(endedAt - signalledAt < 10000, run.story().constData());
+    QVERIFY2(left.isEmpty(), "a launcher or renderer outlived the benchmark");
+    QCOMPARE(segmentsMadeBy(benchmarkPid), QStringList());
     QCOMPARE(run.out, runningLine);
     QVERIFY(resultFiles(out).isEmpty());
     QVERIFY(!run.err.contains("Render Success"));

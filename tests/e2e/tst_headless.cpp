@@ -90,9 +90,14 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The installation is the folder itself, as the uninstall entry names it.
         installPath = QFileInfo(dir).canonicalFilePath();
-        // A temporary folder of its own: the scene is unpacked there, and the single-instance
-        // guard is keyed there, so that runs elsewhere on the machine neither meet nor stop it.
+        // A temporary folder of its own, where the scene is unpacked, and a folder of its own
+        // for the single-instance guard, so that runs elsewhere on the machine neither meet nor
+        // stop it.
         setTemporaryFolder(dir + QStringLiteral("/tmp"));
+        const QString guardFolder = dir + QStringLiteral("/runtime");
+        QDir().mkpath(guardFolder);
+        QFile::setPermissions(guardFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), guardFolder);
         return true;
     }
 

@@ -94,6 +94,8 @@ private slots:
 
     void answers_data();
     void answers();
+    void errorStatusWithCodeZero_data();
+    void errorStatusWithCodeZero();
     void recordArrivesByteForByte();
     void redirectToAnotherHttpsAddressIsFollowed();
     void redirectToHttpIsRefused();
@@ -169,44 +171,64 @@ void tst_submit::answers_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("replyError");
+    QTest::addColumn<QString>("ignored"); // why an answer that came was passed over, if it was
 
     const QString huge = temp.filePath("huge.json");
     testsupport::writeFile(huge, "{\"code\":0}" + QByteArray(200 * 1024, ' '));
 
-    QTest::newRow("code 0") << "localhost" << QStringList() << true << "NoError";
+    QTest::newRow("code 0") << "localhost" << QStringList() << true << "NoError"
+                            << "";
     QTest::newRow("code 0 among other members")
         << "localhost" << QStringList { "--reply", R"({"msg":"ok","code":0,"data":{}})" } << true
-        << "NoError";
+        << "NoError"
+        << "";
     QTest::newRow("HTTP error status, code 0 in the body")
-        << "localhost" << QStringList { "--status", "500" } << true << "InternalServerError";
+        << "localhost" << QStringList { "--status", "500" } << true << "InternalServerError"
+        << "";
     QTest::newRow("answer within the time limit")
-        << "localhost" << QStringList { "--delay-ms", "300" } << true << "NoError";
+        << "localhost" << QStringList { "--delay-ms", "300" } << true << "NoError"
+        << "";
     QTest::newRow("code 0.0") << "localhost" << QStringList { "--reply", R"({"code":0.0})" }
-                              << false << "NoError";
+                              << false << "NoError"
+                              << "";
     QTest::newRow("code as the string 0")
-        << "localhost" << QStringList { "--reply", R"({"code":"0"})" } << false << "NoError";
+        << "localhost" << QStringList { "--reply", R"({"code":"0"})" } << false << "NoError"
+        << "";
+    QTest::newRow("code twice, both 0")
+        << "localhost" << QStringList { "--reply", R"({"code":0,"code":0})" } << false << "NoError"
+        << "\"code\" given 2 times";
     QTest::newRow("code null") << "localhost" << QStringList { "--reply", R"({"code":null})" }
-                               << false << "NoError";
+                               << false << "NoError"
+                               << "";
     QTest::newRow("another code") << "localhost" << QStringList { "--reply", R"({"code":500})" }
-                                  << false << "NoError";
+                                  << false << "NoError"
+                                  << "";
     QTest::newRow("no code") << "localhost" << QStringList { "--reply", R"({"msg":"ok"})" } << false
-                             << "NoError";
+                             << "NoError"
+                             << "";
     QTest::newRow("not JSON") << "localhost" << QStringList { "--reply", "<html>ok</html>" }
-                              << false << "NoError";
+                              << false << "NoError"
+                              << "";
     QTest::newRow("empty answer") << "localhost" << QStringList { "--reply", "" } << false
-                                  << "NoError";
+                                  << "NoError"
+                                  << "";
     // Whether it is cut off on the way or read whole, past the limit it is no answer.
     QTest::newRow("huge answer") << "localhost" << QStringList { "--reply-file", huge } << false
-                                 << "";
+                                 << ""
+                                 << "larger than 65536 bytes";
     QTest::newRow("never answers")
-        << "localhost" << QStringList { "--delay-ms", "-1" } << false << "OperationCanceledError";
+        << "localhost" << QStringList { "--delay-ms", "-1" } << false << "OperationCanceledError"
+        << "";
     QTest::newRow("answer cut off after a whole object")
         << "localhost" << QStringList { "--reply", "{\"code\":0}    ", "--cut-body", "10" } << false
-        << "OperationCanceledError";
+        << "OperationCanceledError"
+        << "not complete within 1500 ms";
     QTest::newRow("certificate of an untrusted CA")
-        << "stranger" << QStringList() << false << "SslHandshakeFailedError";
+        << "stranger" << QStringList() << false << "SslHandshakeFailedError"
+        << "";
     QTest::newRow("certificate for another host name")
-        << "other" << QStringList() << false << "SslHandshakeFailedError";
+        << "other" << QStringList() << false << "SslHandshakeFailedError"
+        << "";
 }
 
 void tst_submit::answers()
@@ -215,6 +237,7 @@ void tst_submit::answers()
     QFETCH(QStringList, options);
     QFETCH(bool, accepted);
     QFETCH(QString, replyError);
+    QFETCH(QString, ignored);
 
     ServiceStandin service;
     QVERIFY(startService(service, certName, QString(), options));
@@ -227,6 +250,40 @@ void tst_submit::answers()
         QVERIFY2(log.lines().contains("reply error: " + replyError),
             qPrintable(log.lines().filter("reply error: ").join('\n')));
     QVERIFY(log.lines().contains(QString("url: https://%1%2").arg(service.host(), endpoint)));
+    const QStringList ignoredLines = log.lines().filter("web response ignored: ");
+    QCOMPARE(ignoredLines,
+        ignored.isEmpty() ? QStringList() : QStringList { "web response ignored: " + ignored });
+}
+
+void tst_submit::errorStatusWithCodeZero_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("accepted");
+
+    for (const int status : { 201, 400, 401, 403, 404, 407, 409, 418, 422, 500, 502, 503 })
+        QTest::addRow("%d, code 0", status) << status << R"({"code":0})" << true;
+    QTest::newRow("400, another code") << 400 << R"({"code":7})" << false;
+    QTest::newRow("500, code 0.0") << 500 << R"({"code":0.0})" << false;
+}
+
+// The answer decides, whatever status it comes with: every status is logged by its number, and
+// a whole answer whose "code" is 0 accepts the record, the same for every status.
+void tst_submit::errorStatusWithCodeZero()
+{
+    QFETCH(int, status);
+    QFETCH(QString, reply);
+    QFETCH(bool, accepted);
+
+    ServiceStandin service;
+    QVERIFY(startService(service, "localhost", QString(),
+        { "--status", QString::number(status), "--reply", reply }));
+    LogCapture log;
+    QCOMPARE(submit("test"), accepted);
+    QVERIFY2(log.lines().contains("HTTP status: " + QString::number(status)),
+        qPrintable(log.lines().join('\n')));
+    QVERIFY(log.lines().contains("web response: " + reply));
+    QVERIFY(log.lines().filter("web response ignored").isEmpty());
 }
 
 void tst_submit::recordArrivesByteForByte()

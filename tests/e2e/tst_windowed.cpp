@@ -37,7 +37,7 @@ private slots:
 
 private:
     bool makeSandbox(QString *error);
-    bool startService();
+    bool startService(const QStringList &options = {});
     void shoot(QWidget &window, const QString &name);
     QByteArray resultFile();
     QByteArray lastRecord() const;
@@ -87,10 +87,11 @@ bool tst_windowed::makeSandbox(QString *error)
     return true;
 }
 
-bool tst_windowed::startService()
+bool tst_windowed::startService(const QStringList &options)
 {
     records = temp.filePath(QString("records-%1").arg(++runs));
-    if (!service.start(ca.serverCertificate("localhost"), ca.serverKey("localhost"), records))
+    if (!service.start(
+            ca.serverCertificate("localhost"), ca.serverKey("localhost"), records, options))
         return false;
     qputenv("VEXA_API_HOST_TEST", service.host().toUtf8());
     return true;
@@ -209,10 +210,16 @@ void tst_windowed::serviceDownThenSubmitAgain()
     // A render that completed is in the history, whether or not the service took it.
     QCOMPARE(history().size(), 2);
 
-    // The service is back, on a port of its own: the second submission sends the same file.
-    QVERIFY2(startService(), qPrintable(service.errorText()));
+    // The service is back, on a port of its own and slow to answer: the second submission sends
+    // the same file, and no new run can be started while it is under way.
+    QVERIFY2(startService({ "--delay-ms", "1500" }), qPrintable(service.errorText()));
     const QByteArray sent = resultFile();
+    bool testAgainOffered = true;
+    QTimer::singleShot(500, main->startBtn,
+        [&] { testAgainOffered = main->startBtn->isVisible() && main->startBtn->isEnabled(); });
     QTest::mouseClick(ui->viewResultBtn, Qt::LeftButton);
+    QVERIFY2(!testAgainOffered, "Test Again offered while the record was sent again");
+    QVERIFY(main->startBtn->isVisible());
     QVERIFY(results->isVisible());
     QCOMPARE(ui->viewResultBtn->text(), QString("View Details"));
     QCOMPARE(main->Title->text(), QString("Render Finished"));

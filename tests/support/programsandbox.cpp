@@ -5,29 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QSharedMemory>
 
-#include <memory>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
 const QString uninstallGroup
     = QStringLiteral("Software/Microsoft/Windows/CurrentVersion/Uninstall/Vexa Render");
-
-// The guard's key file lives in the temporary folder of whoever makes the key, so the probe is
-// made with the sandbox's folder in place of the test's own.
-std::unique_ptr<QSharedMemory> guardProbe(const QString &tempDir)
-{
-    const QByteArray saved = qgetenv("TMPDIR");
-    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tempDir));
-    auto probe = std::make_unique<QSharedMemory>(QStringLiteral("renderTest"));
-    if (wasSet)
-        qputenv("TMPDIR", saved);
-    else
-        qunsetenv("TMPDIR");
-    return probe;
-}
 
 } // namespace
 
@@ -41,12 +28,6 @@ ProgramSandbox::ProgramSandbox()
         && QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
         && QFile::link(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark"), program());
-}
-
-ProgramSandbox::~ProgramSandbox()
-{
-    if (valid)
-        releaseStaleGuard();
 }
 
 QString ProgramSandbox::program() const
@@ -64,7 +45,8 @@ QProcessEnvironment ProgramSandbox::environment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VEXA_REGISTRY_DIR"), registryDir());
     environment.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), runtimeDir());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
@@ -108,11 +90,18 @@ QByteArray ProgramSandbox::logText() const
     return text;
 }
 
-bool ProgramSandbox::guardSegmentExists() const
+QString ProgramSandbox::runtimeDir() const
 {
-    const auto probe = guardProbe(dir.filePath(QStringLiteral("tmp")));
-    if (!probe->attach(QSharedMemory::ReadOnly))
+    return dir.filePath(QStringLiteral("runtime"));
+}
+
+bool ProgramSandbox::guardHeld() const
+{
+    const QByteArray path = QFile::encodeName(runtimeDir() + QStringLiteral("/renderTest.lock"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    probe->detach();
-    return true;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }

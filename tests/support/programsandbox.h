@@ -7,17 +7,15 @@
 #include <QVariant>
 
 // A folder of its own from which a test starts the built program: a link to the program (so
-// that its log folder, beside what it was started as, lands here), its registry store and its
-// temporary folder. The temporary folder also holds the single-instance guard's key file, so an
-// instance started here meets only the instances of the same sandbox.
+// that its log folder, beside what it was started as, lands here), its registry store, its
+// temporary folder and its runtime folder. The runtime folder also holds the single-instance
+// guard, so an instance started here meets only the instances of the same sandbox.
 class ProgramSandbox
 {
 public:
     ProgramSandbox();
     ProgramSandbox(const ProgramSandbox &) = delete;
     ProgramSandbox &operator=(const ProgramSandbox &) = delete;
-    // Removes a guard segment that a killed instance left behind.
-    ~ProgramSandbox();
 
     bool isValid() const { return valid; }
     QString root() const { return dir.path(); }
@@ -36,10 +34,10 @@ public:
     // Everything the program wrote to its INFO log files so far.
     QByteArray logText() const;
 
-    // Whether the guard segment of this sandbox exists, seen by attaching to it as a third party.
-    // A segment that no instance holds any more is destroyed by the detach, as a start would do.
-    bool guardSegmentExists() const;
-    void releaseStaleGuard() const { guardSegmentExists(); }
+    QString runtimeDir() const;
+    // Whether an instance started here holds the single-instance guard, seen by trying the lock
+    // as a third party.
+    bool guardHeld() const;
 
 private:
     QTemporaryDir dir;

@@ -79,6 +79,7 @@ bool RendererSandbox::make(const QString &root, const Options &options, QString 
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), rootDir + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), rootDir + QStringLiteral("/runtime"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), rootDir + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), rootDir + QStringLiteral("/runtime"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), rootDir + QStringLiteral("/data"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("GLOG_alsologtostderr"), QStringLiteral("1"));
@@ -94,7 +95,10 @@ ProgramRun RendererSandbox::run(const QStringList &arguments, int limitMs,
     program.setWorkingDirectory(rootDir);
     QElapsedTimer clock;
     clock.start();
-    program.start(this->program(), arguments);
+    if (runAs.isEmpty())
+        program.start(this->program(), arguments);
+    else
+        program.start(runAs.first(), runAs.mid(1) + QStringList { this->program() } + arguments);
     if (!program.waitForStarted(10000))
         return result;
     while (clock.elapsed() < limitMs) {

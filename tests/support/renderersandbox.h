@@ -64,6 +64,9 @@ public:
     // no screen (a failed headless run then tells its reason on the error stream and ends), and
     // the program's log lines on its error stream too.
     QProcessEnvironment environment;
+    // A program and its arguments through which the benchmark is started, such as setpriv to
+    // run it as another user; empty to start it directly.
+    QStringList runAs;
 
     // Starts the program with the environment and waits up to limitMs for it to end, calling
     // whileRunning every tenth of a second meanwhile; a program still running then is killed.

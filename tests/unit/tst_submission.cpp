@@ -22,6 +22,8 @@ private slots:
 
     void replyCode_data();
     void replyCode();
+    void verdictOnAnExchange_data();
+    void verdictOnAnExchange();
 
     void textEndsAtNul();
 
@@ -142,6 +144,50 @@ void tst_submission::replyCode()
     QFETCH(QByteArray, body);
     QFETCH(bool, accepted);
     QCOMPARE(submission::replyAccepted(body), accepted);
+}
+
+void tst_submission::verdictOnAnExchange_data()
+{
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QString>("notWholeWhy");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("ignoredWhy");
+
+    const QByteArray zero = R"({"code":0})";
+    for (const int status : { 200, 400, 401, 404, 407, 418, 500, 503 })
+        QTest::addRow("%d with code 0", status) << status << true << "" << zero << true << "";
+    QTest::newRow("404 with another code")
+        << 404 << true << "" << QByteArray(R"({"code":1})") << false << "";
+    QTest::newRow("cut short by the network")
+        << 200 << false << "cut short: RemoteHostClosedError" << zero << false
+        << "cut short: RemoteHostClosedError";
+    QTest::newRow("cut short without a reason")
+        << 500 << false << "" << zero << false << "cut short";
+    QTest::newRow("nothing came") << 0 << false << "no HTTP answer" << QByteArray() << false << "";
+    QTest::newRow("code given twice") << 200 << true << "" << QByteArray(R"({"code":0,"code":0})")
+                                      << false << "\"code\" given 2 times";
+    QTest::newRow("too large") << 200 << true << ""
+                               << QByteArray("{\"code\":0}" + QByteArray(70000, ' ')) << false
+                               << "larger than 65536 bytes";
+}
+
+void tst_submission::verdictOnAnExchange()
+{
+    QFETCH(int, httpStatus);
+    QFETCH(bool, whole);
+    QFETCH(QString, notWholeWhy);
+    QFETCH(QByteArray, body);
+
+    ServiceExchange exchange;
+    exchange.httpStatus = httpStatus;
+    exchange.replyWhole = whole;
+    exchange.notWholeWhy = notWholeWhy;
+    exchange.reply = body;
+    const submission::ReplyVerdict verdict = submission::judgeReply(exchange);
+    QTEST(verdict.accepted, "accepted");
+    QTEST(verdict.ignoredWhy, "ignoredWhy");
 }
 
 void tst_submission::textEndsAtNul()
