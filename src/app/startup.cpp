@@ -37,14 +37,18 @@ template <size_t n> bool listed(const char *const (&names)[n], const QString &na
 
 // Every exit code the program can end with, in the order --help lists them; the README's table
 // of exit codes says the same.
-const std::pair<int, const char *> exitCodes[] = {
-    { 0,
+const std::pair<const char *, const char *> exitCodes[] = {
+    { "0",
         "the window was closed, a headless run finished, the terms were declined, another "
         "instance is running, or --help, --version or --history was asked for" },
-    { 1,
+    { "1",
         "a flag or its value is wrong, --runs was given without --silence, the history cannot "
         "be read, no display can be reached for the window, the output folder cannot take the "
         "result file, or a headless run failed where no window can show why" },
+    { "2", "a headless run printed its results but could not save its result file" },
+    { "128+N",
+        "the program was asked to end by signal N during its run (129 SIGHUP, 130 SIGINT, 143 "
+        "SIGTERM); the launcher and the renderer it started were ended first" },
 };
 
 constexpr int helpWidth = 79;
@@ -170,9 +174,9 @@ QString helpText(const QString &programName, const QList<FlagHelp> &flags)
 
     text += QLatin1String("\nExit status:\n");
     for (const auto &code : exitCodes) {
-        const QString number = QString::number(code.first);
-        text += QStringLiteral("  ") + number
-            + wrapped(QString::fromLatin1(code.second), 5, 2 + int(number.size()))
+        const QString label = QString::fromLatin1(code.first).leftJustified(6);
+        text += QStringLiteral("  ") + label
+            + wrapped(QString::fromLatin1(code.second), 9, 2 + int(label.size()))
             + QLatin1Char('\n');
     }
     return text;
