@@ -130,6 +130,10 @@
         <translation>剩余磁盘空间不足550MB，请在任意盘释放足够空间。&#x9;⚠</translation>
     </message>
     <message>
+        <source>The temporary folder cannot be used safely. Please check its owner and permissions.&#x9;⚠</source>
+        <translation>临时文件夹无法安全使用，请检查其所有者和权限。&#x9;⚠</translation>
+    </message>
+    <message>
         <source>The remaining video memory is less than</source>
         <translation>剩余显存不足。</translation>
     </message>

@@ -279,12 +279,12 @@ bool settleTerms()
     const auto agreement = platform::openRegistryKey(QString::fromLatin1(agreementKey));
     const QString accepted = QString::fromLatin1(agreementValue);
     if (FLAGS_silence) {
-        agreement->setValue(accepted, true);
+        platform::setRegistryValue(*agreement, accepted, true);
         agreement->sync();
         return true;
     }
     if (!platform::registryContains(*agreement, accepted)) {
-        agreement->setValue(accepted, false);
+        platform::setRegistryValue(*agreement, accepted, false);
         agreement->sync();
     }
     if (platform::registryValue(*agreement, accepted).toBool())
@@ -296,7 +296,7 @@ bool settleTerms()
     }
     if (!agreed)
         return false;
-    agreement->setValue(accepted, true);
+    platform::setRegistryValue(*agreement, accepted, true);
     agreement->sync();
     return true;
 }

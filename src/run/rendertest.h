@@ -122,6 +122,11 @@ private:
     static void setExitCode(int code);
     // The results window, made on first use and kept for every later run.
     displayResults *results();
+    // The scene stage's three steps: finding the archive, extractor and folder, unpacking and
+    // checking the scene, reading its render queue. Each shows its own failure.
+    bool findSceneFiles();
+    bool unpackScene();
+    bool readSceneQueue();
     // The render's watch: the time elapsed while it runs, its run conditions when it ends.
     void showElapsed(qint64 ms);
     void endRenderWatch(RenderWatch &watch);
@@ -140,6 +145,8 @@ private:
     void showSummary();
 
     QString unzipDir;
+    // Whether the last choice of unzipDir found a volume with room, usable or not.
+    bool unzipRoomFound = false;
     QPoint dragLastPos;
     QPoint dragCurrentPos;
     bool dragging = false;
