@@ -333,6 +333,9 @@ void tst_faultmatrix::failedRun()
         options.programFiles.removeAll("7z");
     if (fault == ExtractorMissing)
         options.programFiles.removeAll("7z.so");
+    // A render of a few seconds can end before the second after which it is killed.
+    if (fault == RendererKilled)
+        options.fast = false;
     QString error;
     QVERIFY2(sandbox.make(root.path(), options, &error), qPrintable(error));
     // Whatever a failing row left running would stop the rows after it.
