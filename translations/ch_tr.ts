@@ -130,6 +130,10 @@
         <translation>剩余磁盘空间不足550MB，请在任意盘释放足够空间。&#x9;⚠</translation>
     </message>
     <message>
+        <source>The temporary folder cannot be used safely. Please check its owner and permissions.&#x9;⚠</source>
+        <translation>临时文件夹无法安全使用，请检查其所有者和权限。&#x9;⚠</translation>
+    </message>
+    <message>
         <source>The remaining video memory is less than</source>
         <translation>剩余显存不足。</translation>
     </message>
@@ -168,6 +172,98 @@
     <message>
         <source>Vexa Render is running. Please exit first.&#x9;⚠</source>
         <translation>Vexa渲染器正在运行中，请先关闭。&#x9;⚠</translation>
+    </message>
+    <message>
+        <source>Elapsed %1</source>
+        <translation>已用时 %1</translation>
+    </message>
+    <message>
+        <source>Rendering… %1</source>
+        <translation>渲染中… %1</translation>
+    </message>
+    <message>
+        <source>other programs used %1 of %2 processors on average (peak %3)</source>
+        <translation>其他程序平均占用 %2 个处理器中的 %1 个（峰值 %3）</translation>
+    </message>
+    <message>
+        <source>other programs used %1 processors on average (peak %2)</source>
+        <translation>其他程序平均占用 %1 个处理器（峰值 %2）</translation>
+    </message>
+    <message>
+        <source>other programs&apos; use of the processors unknown</source>
+        <translation>其他程序的处理器占用未知</translation>
+    </message>
+    <message>
+        <source>processor clock %1 % of its maximum</source>
+        <translation>处理器频率为最高频率的 %1 %</translation>
+    </message>
+    <message>
+        <source>processor clock unknown</source>
+        <translation>处理器频率未知</translation>
+    </message>
+    <message>
+        <source>throttling unknown</source>
+        <translation>降频情况未知</translation>
+    </message>
+    <message>
+        <source>no throttling</source>
+        <translation>无降频</translation>
+    </message>
+    <message>
+        <source>throttled %1 times</source>
+        <translation>降频 %1 次</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+    <message>
+        <source>on mains power</source>
+        <translation>使用外接电源</translation>
+    </message>
+    <message>
+        <source>on battery</source>
+        <translation>使用电池供电</translation>
+    </message>
+    <message>
+        <source>power source unknown</source>
+        <translation>电源未知</translation>
+    </message>
+    <message>
+        <source>the benchmark itself used %1 % of a processor</source>
+        <translation>测试程序自身占用一个处理器的 %1 %</translation>
+    </message>
+    <message>
+        <source>the benchmark&apos;s own use of the processors unknown</source>
+        <translation>测试程序自身的处理器占用未知</translation>
+    </message>
+    <message>
+        <source>Run conditions: %1.</source>
+        <translation>运行条件：%1。</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>other programs used %1 of %2 processors</source>
+        <translation>其他程序占用了 %2 个处理器中的 %1 个</translation>
+    </message>
+    <message>
+        <source>the processor clock stayed below 90 % of its maximum for %1 % of the render</source>
+        <translation>处理器频率在 %1 % 的渲染时间内低于最高频率的 90 %</translation>
+    </message>
+    <message>
+        <source>the processors were throttled %1 times</source>
+        <translation>处理器降频 %1 次</translation>
+    </message>
+    <message>
+        <source>the machine ran on battery</source>
+        <translation>本机使用电池供电</translation>
+    </message>
+    <message>
+        <source>The result may be lower than this machine can reach: %1.</source>
+        <translation>测试结果可能低于本机应有的水平：%1。</translation>
     </message>
     <message>
         <source>Render %1 of %2</source>

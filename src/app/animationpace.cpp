@@ -10,7 +10,18 @@ AnimationPace::AnimationPace(int frameIntervalMs, QObject *parent)
 void AnimationPace::start()
 {
     QAnimationDriver::start();
-    frames.start(frameIntervalMs, Qt::CoarseTimer, this);
+    if (frameIntervalMs > 0)
+        frames.start(frameIntervalMs, Qt::CoarseTimer, this);
+}
+
+void AnimationPace::setFrameInterval(int ms)
+{
+    frameIntervalMs = ms;
+    if (!isRunning())
+        return;
+    frames.stop();
+    if (frameIntervalMs > 0)
+        frames.start(frameIntervalMs, Qt::CoarseTimer, this);
 }
 
 void AnimationPace::stop()

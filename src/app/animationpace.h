@@ -9,7 +9,10 @@
 class AnimationPace : public QAnimationDriver
 {
 public:
+    // An interval of 0 holds every animation still: for a platform that nobody can see.
     explicit AnimationPace(int frameIntervalMs, QObject *parent = nullptr);
+    // Takes effect at once, also while animations run.
+    void setFrameInterval(int frameIntervalMs);
 
 protected:
     void start() override;

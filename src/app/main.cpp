@@ -279,12 +279,12 @@ bool settleTerms()
     const auto agreement = platform::openRegistryKey(QString::fromLatin1(agreementKey));
     const QString accepted = QString::fromLatin1(agreementValue);
     if (FLAGS_silence) {
-        agreement->setValue(accepted, true);
+        platform::setRegistryValue(*agreement, accepted, true);
         agreement->sync();
         return true;
     }
     if (!platform::registryContains(*agreement, accepted)) {
-        agreement->setValue(accepted, false);
+        platform::setRegistryValue(*agreement, accepted, false);
         agreement->sync();
     }
     if (platform::registryValue(*agreement, accepted).toBool())
@@ -296,7 +296,7 @@ bool settleTerms()
     }
     if (!agreed)
         return false;
-    agreement->setValue(accepted, true);
+    platform::setRegistryValue(*agreement, accepted, true);
     agreement->sync();
     return true;
 }
@@ -370,8 +370,10 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(arguments.count, arguments.values);
     nameTheProgram();
-    // Five frames a second are enough for the busy bar, and leave the processor to the render.
-    AnimationPace animationPace(200);
+    // Five frames a second are enough for the busy bar, and leave the processor to the render;
+    // where nobody can see the window, the bar stands still and nothing is drawn.
+    AnimationPace animationPace(
+        startup::platformHasScreen(QGuiApplication::platformName()) ? 200 : 0);
     animationPace.install();
     platform::installFontSubstitutes();
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
@@ -394,7 +396,17 @@ int main(int argc, char **argv)
         return 0;
     window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
     window->setRenderRuns(runflags::renderRuns());
-    window->show();
+    if (startup::platformHasScreen(QGuiApplication::platformName())) {
+        // While the render runs, the time elapsed beside the status ticks every second: the bar
+        // steps with it, which keeps a windowed render's drawing to one frame a second.
+        QObject::connect(
+            window, &RenderTest::renderRunning, &animationPace, [&animationPace](bool running) {
+                animationPace.setFrameInterval(running ? 1000 : 200);
+            });
+        window->show();
+    } else {
+        window->showUnseen();
+    }
 
     if (FLAGS_silence) {
         if (const std::optional<int> end = runHeadless(*window))

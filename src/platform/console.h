@@ -18,5 +18,7 @@ void allocConsole(const QString &title);
 // Points the standard output stream at the console.
 void reopenStandardOutputOnConsole();
 void freeConsole();
+// Whether the standard error stream is a terminal, where a line may be rewritten in place.
+bool standardErrorIsTerminal();
 
 } // namespace platform

@@ -61,4 +61,9 @@ void reopenStandardOutputOnConsole()
 
 void freeConsole() { }
 
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 } // namespace platform

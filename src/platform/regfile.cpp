@@ -2,30 +2,56 @@
 
 #include "platform/textcut.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QTextCodec>
 #include <QVector>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace {
 
 const QString headerV5 = QStringLiteral("Windows Registry Editor Version 5.00");
 const QString headerV4 = QStringLiteral("REGEDIT4");
 
+enum class Encoding { utf16, utf8, utf8WithMark };
+
 // Decodes the file's bytes; false when they are not text in one of the encodings Windows uses.
-bool decode(const QByteArray &bytes, QString &text)
+bool decode(const QByteArray &bytes, QString &text, Encoding &encoding)
 {
     if (bytes.startsWith("\xFF\xFE")) {
         if ((bytes.size() - 2) % 2 != 0)
             return false;
-        text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                  (bytes.size() - 2) / 2);
+        // Code unit by code unit, so that the text is the file's to the last unit.
+        text.resize((bytes.size() - 2) / 2);
+        std::memcpy(text.data(), bytes.constData() + 2, size_t(bytes.size() - 2));
+        encoding = Encoding::utf16;
         return true;
     }
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    QTextCodec::ConverterState state;
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = marked ? bytes.mid(3) : bytes;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     text = QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
-    return state.invalidChars == 0;
+    encoding = marked ? Encoding::utf8WithMark : Encoding::utf8;
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+QByteArray encode(const QString &text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::utf16:
+        return QByteArray("\xFF\xFE", 2)
+            + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    case Encoding::utf8WithMark:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::utf8:
+        break;
+    }
+    return text.toUtf8();
 }
 
 // A string value's text between its quotes, with the export's escapes undone.
@@ -64,8 +90,8 @@ bool hexBytes(const QString &text, QByteArray &out)
 
 QString utf16Text(const QByteArray &bytes)
 {
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
-                                      bytes.size() / 2);
+    QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     return text;
 }
 
@@ -104,9 +130,9 @@ bool parseData(const QString &data, QVariant &value)
             number = (number << 8) | static_cast<uchar>(bytes.at(i));
         value = number;
     } else if (type == QLatin1String("hex(4)") && bytes.size() == 4) {
-        value = static_cast<uint>(static_cast<uchar>(bytes.at(0)) | static_cast<uchar>(bytes.at(1)) << 8
-                                  | static_cast<uchar>(bytes.at(2)) << 16
-                                  | static_cast<uint>(static_cast<uchar>(bytes.at(3))) << 24);
+        value = static_cast<uint>(static_cast<uchar>(bytes.at(0))
+            | static_cast<uchar>(bytes.at(1)) << 8 | static_cast<uchar>(bytes.at(2)) << 16
+            | static_cast<uint>(static_cast<uchar>(bytes.at(3))) << 24);
     } else if (type == QLatin1String("hex(2)")) {
         value = textcut::utf16UpToNul(bytes);
     } else if (type == QLatin1String("hex(7)")) {
@@ -177,73 +203,143 @@ QString formatData(const QVariant &value)
     }
 }
 
-} // namespace
-
-namespace regfile {
-
-bool parse(const QByteArray &bytes, QSettings::SettingsMap &values)
+// One line of the export, with the lines that continue it: long hex values go on after a
+// trailing backslash.
+struct Line
 {
-    values.clear();
-    QString text;
-    if (!decode(bytes, text))
-        return false;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    const QStringList rawLines = text.split(QLatin1Char('\n'));
+    QString text; // without the blanks around it, continuations joined
+    int start = 0; // where it begins in the file's text
+    int end = 0; // where the next line begins
+    QString lineBreak; // "\r\n" or "\n"; empty at the end of the text
+};
 
-    // Long hex values continue on the next line after a trailing backslash.
-    QStringList lines;
-    QString pending;
-    for (const QString &raw : rawLines) {
-        QString line = raw.trimmed();
-        if (!pending.isEmpty()) {
-            line = pending + line;
-            pending.clear();
+bool joinLines(const QString &text, QVector<Line> &lines)
+{
+    lines.clear();
+    Line line;
+    bool continued = false;
+    for (int pos = 0;;) {
+        const int feed = text.indexOf(QLatin1Char('\n'), pos);
+        int contentEnd = feed < 0 ? text.size() : feed;
+        QString lineBreak;
+        if (feed >= 0) {
+            const bool crlf = feed > pos && text.at(feed - 1) == QLatin1Char('\r');
+            contentEnd -= crlf ? 1 : 0;
+            lineBreak = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
         }
-        if (line.endsWith(QLatin1Char('\\')) && line.contains(QLatin1String("=hex"))) {
-            pending = line.left(line.size() - 1);
-            continue;
-        }
-        lines.append(line);
+        if (!continued)
+            line = Line { QString(), pos, 0, QString() };
+        line.text += text.midRef(pos, contentEnd - pos).trimmed();
+        line.end = feed < 0 ? text.size() : feed + 1;
+        line.lineBreak = lineBreak;
+        continued
+            = line.text.endsWith(QLatin1Char('\\')) && line.text.contains(QLatin1String("=hex"));
+        if (continued)
+            line.text.chop(1);
+        else
+            lines.append(line);
+        if (feed < 0)
+            break;
+        pos = feed + 1;
     }
-    if (!pending.isEmpty())
-        return false;
+    return !continued;
+}
 
+// What one line of the export says.
+struct Record
+{
+    enum Kind { key, keyRemoval, value, valueRemoval };
+    Kind kind = key;
+    int line = 0;
+    QString path; // the key's path as the map holds it: the value's key, for values
+    QString entry; // a value's key in the map
+    int dataStart = 0; // where a value's data begins in the line's text
+    QVariant data;
+};
+
+// Every spelling of a name reads as the first one met.
+class Spellings
+{
+public:
+    QString of(const QString &parent, const QString &name)
+    {
+        const QString full = parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
+        const QString folded = full.toCaseFolded();
+        const auto found = first.constFind(folded);
+        if (found != first.constEnd())
+            return found.value();
+        first.insert(folded, full);
+        return full;
+    }
+
+    // The spelling already met, without making this one the first.
+    QString known(const QString &parent, const QString &name) const
+    {
+        const QString full = parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
+        return first.value(full.toCaseFolded(), full);
+    }
+
+    // A key or value that was removed takes its spelling with it.
+    void forget(const QString &path)
+    {
+        const QString folded = path.toCaseFolded();
+        for (auto it = first.begin(); it != first.end();) {
+            const bool below = folded.isEmpty() || it.key() == folded
+                || it.key().startsWith(folded + QLatin1Char('/'));
+            it = below ? first.erase(it) : ++it;
+        }
+    }
+
+private:
+    QHash<QString, QString> first;
+};
+
+bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
+{
+    records.clear();
     int first = 0;
-    while (first < lines.size() && lines.at(first).isEmpty())
+    while (first < lines.size() && lines.at(first).text.isEmpty())
         ++first;
     if (first >= lines.size()
-        || (lines.at(first) != headerV5 && lines.at(first) != headerV4))
+        || (lines.at(first).text != headerV5 && lines.at(first).text != headerV4))
         return false;
 
-    QSettings::SettingsMap parsed;
+    Spellings keySpellings;
+    Spellings valueSpellings;
     QString keyPath;
     bool inKey = false;
     for (int i = first + 1; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
+        const QString &line = lines.at(i).text;
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
+        Record record;
+        record.line = i;
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']')))
                 return false;
             QString path = line.mid(1, line.size() - 2);
-            const bool remove = path.startsWith(QLatin1Char('-'));
-            if (remove)
+            const bool removal = path.startsWith(QLatin1Char('-'));
+            if (removal)
                 path.remove(0, 1);
-            // The hive is the file; keys below it are held with "/" like every QSettings group.
-            const int slash = path.indexOf(QLatin1Char('\\'));
-            keyPath = slash < 0 ? QString() : path.mid(slash + 1);
-            keyPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            while (keyPath.endsWith(QLatin1Char('/')))
-                keyPath.chop(1);
-            if (remove) {
-                const QString prefix = keyPath + QLatin1Char('/');
-                for (auto it = parsed.begin(); it != parsed.end();) {
-                    it = it.key().startsWith(prefix, Qt::CaseInsensitive) ? parsed.erase(it) : ++it;
-                }
-                inKey = false;
-            } else {
-                inKey = true;
+            // The hive is the file; keys below it are held with "/" like every QSettings group,
+            // and a "/" inside a key's name as "\", as QSettings shows it on Windows.
+            QStringList names = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+            if (!names.isEmpty())
+                names.removeFirst();
+            keyPath.clear();
+            for (QString name : qAsConst(names)) {
+                name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+                keyPath
+                    = removal ? keySpellings.known(keyPath, name) : keySpellings.of(keyPath, name);
             }
+            if (removal) {
+                keySpellings.forget(keyPath);
+                valueSpellings.forget(keyPath);
+            }
+            record.kind = removal ? Record::keyRemoval : Record::key;
+            record.path = keyPath;
+            inKey = !removal;
+            records.append(record);
             continue;
         }
         if (!inKey)
@@ -256,24 +352,142 @@ bool parse(const QByteArray &bytes, QSettings::SettingsMap &values)
             name = QStringLiteral("Default");
         } else if (!unquote(line, pos, name)) {
             return false;
+        } else if (name.isEmpty()) {
+            // An empty name is the unnamed value's too.
+            name = QStringLiteral("Default");
         }
         // A "/" in a value name would read as one more key level, and the value would move to
         // another key when the file is written back; QSettings on Windows shows it as "\".
         name.replace(QLatin1Char('/'), QLatin1Char('\\'));
         if (pos >= line.size() || line.at(pos) != QLatin1Char('='))
             return false;
+        record.path = keyPath;
+        record.entry = valueSpellings.of(keyPath, name);
+        record.dataStart = pos + 1;
         const QString data = line.mid(pos + 1).trimmed();
-        const QString key = keyPath.isEmpty() ? name : keyPath + QLatin1Char('/') + name;
         if (data == QLatin1String("-")) {
-            parsed.remove(key);
-            continue;
+            valueSpellings.forget(record.entry);
+            record.kind = Record::valueRemoval;
+        } else {
+            record.kind = Record::value;
+            if (!parseData(data, record.data))
+                return false;
         }
-        QVariant value;
-        if (!parseData(data, value))
-            return false;
-        parsed.insert(key, value);
+        records.append(record);
     }
-    values = parsed;
+    return true;
+}
+
+bool isBelow(const QString &entry, const QString &path)
+{
+    return path.isEmpty() || entry.startsWith(path + QLatin1Char('/'));
+}
+
+bool isEmptyKeyEntry(const QString &entry)
+{
+    return entry.endsWith(QLatin1Char('/'));
+}
+
+// The values the records leave, and which record gives each its value.
+struct Store
+{
+    QSettings::SettingsMap values;
+    QHash<QString, int> setBy; // a value's entry: the record that set it
+    QHash<QString, int> section; // a key's path: the last section of it still standing
+    QHash<int, int> sectionEnd; // a section's record: the last record in it
+    QSet<QString> standing; // every key there is: those named and those above them
+
+    explicit Store(const QVector<Record> &records)
+    {
+        int current = -1;
+        for (int i = 0; i < records.size(); ++i) {
+            const Record &record = records.at(i);
+            switch (record.kind) {
+            case Record::key:
+                section.insert(record.path, i);
+                for (int slash = record.path.indexOf(QLatin1Char('/')); slash >= 0;
+                     slash = record.path.indexOf(QLatin1Char('/'), slash + 1))
+                    standing.insert(record.path.left(slash));
+                standing.insert(record.path);
+                current = i;
+                sectionEnd.insert(i, i);
+                break;
+            case Record::keyRemoval:
+                removeKey(record.path);
+                current = -1;
+                break;
+            case Record::value:
+                values.insert(record.entry, record.data);
+                setBy.insert(record.entry, i);
+                sectionEnd.insert(current, i);
+                break;
+            case Record::valueRemoval:
+                values.remove(record.entry);
+                setBy.remove(record.entry);
+                sectionEnd.insert(current, i);
+                break;
+            }
+        }
+        // A key that holds nothing still counts as a subkey of its parent; the deepest first,
+        // so that a key above an empty one needs no entry of its own.
+        QStringList paths = standing.values();
+        std::sort(paths.begin(), paths.end(), std::greater<QString>());
+        for (const QString &path : qAsConst(paths)) {
+            if (path.isEmpty())
+                continue;
+            const QString entry = path + QLatin1Char('/');
+            const auto below = values.lowerBound(entry);
+            if (below == values.end() || !below.key().startsWith(entry))
+                values.insert(entry, QVariant());
+        }
+    }
+
+    void removeKey(const QString &path)
+    {
+        for (auto it = values.begin(); it != values.end();)
+            it = isBelow(it.key(), path) ? values.erase(it) : ++it;
+        for (auto it = setBy.begin(); it != setBy.end();)
+            it = isBelow(it.key(), path) ? setBy.erase(it) : ++it;
+        for (auto it = section.begin(); it != section.end();)
+            it = it.key() == path || isBelow(it.key(), path) ? section.erase(it) : ++it;
+        for (auto it = standing.begin(); it != standing.end();)
+            it = *it == path || isBelow(*it, path) ? standing.erase(it) : ++it;
+    }
+
+    int lastInSection(int sectionRecord) const
+    {
+        return sectionEnd.value(sectionRecord, sectionRecord);
+    }
+};
+
+// A key's path in the map as the export names it below the hive.
+QString exportPath(const QString &hive, const QString &path)
+{
+    QString text = hive;
+    for (QString name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        text += QLatin1Char('\\') + name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return text;
+}
+
+QString valueLine(const QString &name, const QVariant &data)
+{
+    return quote(name) + QLatin1Char('=') + formatData(data);
+}
+
+} // namespace
+
+namespace regfile {
+
+bool parse(const QByteArray &bytes, QSettings::SettingsMap &values)
+{
+    values.clear();
+    QString text;
+    Encoding encoding;
+    QVector<Line> lines;
+    QVector<Record> records;
+    if (!decode(bytes, text, encoding) || !joinLines(text, lines) || !parseRecords(lines, records))
+        return false;
+    values = Store(records).values;
     return true;
 }
 
@@ -284,19 +498,137 @@ QByteArray serialize(const QString &hive, const QSettings::SettingsMap &values)
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int slash = it.key().lastIndexOf(QLatin1Char('/'));
         const QString key = slash < 0 ? QString() : it.key().left(slash);
-        keys[key].append({it.key().mid(slash + 1), it.value()});
+        auto &entries = keys[key];
+        if (!isEmptyKeyEntry(it.key()))
+            entries.append({ it.key().mid(slash + 1), it.value() });
     }
     QString text = headerV5 + QLatin1String("\r\n\r\n");
     for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
-        QString path = hive;
-        if (!it.key().isEmpty())
-            path += QLatin1Char('\\') + QString(it.key()).replace(QLatin1Char('/'), QLatin1Char('\\'));
-        text += QLatin1Char('[') + path + QLatin1String("]\r\n");
+        text += QLatin1Char('[') + exportPath(hive, it.key()) + QLatin1String("]\r\n");
         for (const auto &entry : it.value())
-            text += quote(entry.first) + QLatin1Char('=') + formatData(entry.second) + QLatin1String("\r\n");
+            text += valueLine(entry.first, entry.second) + QLatin1String("\r\n");
         text += QLatin1String("\r\n");
     }
-    return QByteArray("\xFF\xFE", 2) + utf16Bytes(text);
+    return encode(text, Encoding::utf16);
+}
+
+bool update(const QByteArray &existing, const QString &hive, const QSettings::SettingsMap &values,
+    QByteArray &updated)
+{
+    updated.clear();
+    QString text;
+    Encoding encoding;
+    QVector<Line> lines;
+    QVector<Record> records;
+    if (!decode(existing, text, encoding) || encode(text, encoding) != existing
+        || !joinLines(text, lines) || !parseRecords(lines, records))
+        return false;
+    const Store before(records);
+
+    // Names are not case-sensitive: a value given in another spelling is the same value.
+    QHash<QString, QString> beforeSpelling;
+    for (auto it = before.values.cbegin(); it != before.values.cend(); ++it)
+        beforeSpelling.insert(it.key().toCaseFolded(), it.key());
+    QHash<QString, QString> sectionSpelling;
+    for (auto it = before.section.cbegin(); it != before.section.cend(); ++it)
+        sectionSpelling.insert(it.key().toCaseFolded(), it.key());
+
+    QSet<QString> kept;
+    QMap<QString, QVariant> changed; // by the entry that holds them now
+    QMap<QString, QMap<QString, QVariant>> added; // by key path, then name
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString entry = beforeSpelling.value(it.key().toCaseFolded());
+        if (!entry.isNull()) {
+            kept.insert(entry);
+            if (before.values.value(entry) != it.value())
+                changed.insert(entry, it.value());
+            continue;
+        }
+        // An empty key is only ever read, never made.
+        if (isEmptyKeyEntry(it.key()))
+            continue;
+        const int slash = it.key().lastIndexOf(QLatin1Char('/'));
+        const QString path = slash < 0 ? QString() : it.key().left(slash);
+        const QString spelled = sectionSpelling.value(path.toCaseFolded(), path);
+        added[spelled].insert(it.key().mid(slash + 1), it.value());
+    }
+
+    struct Edit
+    {
+        int start;
+        int end;
+        QString text;
+    };
+    QVector<Edit> edits;
+    const QString eol = lines.size() > 1 && !lines.first().lineBreak.isEmpty()
+        ? lines.first().lineBreak
+        : QStringLiteral("\r\n");
+    QString appended;
+    const auto appendBlock = [&](const QString &block) {
+        if (appended.isEmpty() && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            appended += eol;
+        appended += eol + block;
+    };
+
+    for (auto it = before.values.cbegin(); it != before.values.cend(); ++it) {
+        if (kept.contains(it.key()))
+            continue;
+        if (isEmptyKeyEntry(it.key())) {
+            const QString path = it.key().left(it.key().size() - 1);
+            bool stillHeld = false;
+            for (auto a = values.cbegin(); a != values.cend() && !stillHeld; ++a)
+                stillHeld = a.key().toCaseFolded().startsWith(it.key().toCaseFolded());
+            if (!stillHeld)
+                appendBlock(QLatin1String("[-") + exportPath(hive, path) + QLatin1Char(']') + eol);
+            continue;
+        }
+        // Every line that set it goes, so that no earlier one shows through.
+        for (int i = 0; i < records.size(); ++i) {
+            const Record &record = records.at(i);
+            if ((record.kind == Record::value || record.kind == Record::valueRemoval)
+                && record.entry == it.key())
+                edits.append({ lines.at(record.line).start, lines.at(record.line).end, QString() });
+        }
+    }
+
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        const Line &line = lines.at(records.at(before.setBy.value(it.key())).line);
+        int indent = line.start;
+        while (
+            indent < line.end && text.at(indent) != QLatin1Char('\n') && text.at(indent).isSpace())
+            ++indent;
+        const Record &record = records.at(before.setBy.value(it.key()));
+        edits.append({ line.start, line.end,
+            text.mid(line.start, indent - line.start) + line.text.left(record.dataStart)
+                + formatData(it.value()) + line.lineBreak });
+    }
+
+    for (auto it = added.cbegin(); it != added.cend(); ++it) {
+        QStringList newLines;
+        for (auto value = it.value().cbegin(); value != it.value().cend(); ++value)
+            newLines.append(valueLine(value.key(), value.value()));
+        const auto section = before.section.constFind(it.key());
+        if (section == before.section.constEnd()) {
+            appendBlock(QLatin1Char('[') + exportPath(hive, it.key()) + QLatin1Char(']') + eol
+                + newLines.join(eol) + eol);
+            continue;
+        }
+        const Line &last = lines.at(records.at(before.lastInSection(section.value())).line);
+        const QString inserted
+            = last.lineBreak.isEmpty() ? eol + newLines.join(eol) : newLines.join(eol) + eol;
+        edits.append({ last.end, last.end, inserted });
+    }
+
+    // From the end, so that each edit finds the text before it as it was; a line replaced where
+    // new lines go in before it is replaced first.
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.start != b.start ? a.start > b.start : a.end > b.end;
+    });
+    QString result = text + appended;
+    for (const Edit &edit : qAsConst(edits))
+        result.replace(edit.start, edit.end - edit.start, edit.text);
+    updated = encode(result, encoding);
+    return true;
 }
 
 } // namespace regfile

@@ -25,6 +25,9 @@ std::unique_ptr<QSettings> openRegistryKey(const QString &windowsPath);
 // from the host.
 QVariant registryValue(const QSettings &key, const QString &name);
 bool registryContains(const QSettings &key, const QString &name);
+// Writes a value under the spelling the store already has, and only when it differs from what
+// the store holds.
+void setRegistryValue(QSettings &key, const QString &name, const QVariant &value);
 // The subkeys of a key. Where the store has no display adapters of its own, the display-adapter
 // keys under HKEY_LOCAL_MACHINE's "SYSTEM\CurrentControlSet\Control\Video" are answered from
 // the host's graphics cards (one adapter key each, with its instance "0000" and its "Video").

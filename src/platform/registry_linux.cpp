@@ -13,11 +13,12 @@
 
 namespace {
 
+// A store file is small; one that is not is not ours to load.
+constexpr qint64 maximumHiveSize = 64 * 1024 * 1024;
+
 bool readHive(QIODevice &device, QSettings::SettingsMap &values)
 {
-    // A store file is small; one that is not is not ours to load.
-    constexpr qint64 maximumSize = 64 * 1024 * 1024;
-    if (device.size() > maximumSize)
+    if (device.size() > maximumHiveSize)
         return false;
     return regfile::parse(device.readAll(), values);
 }
@@ -26,16 +27,20 @@ bool writeHive(QIODevice &device, const QSettings::SettingsMap &values)
 {
     auto *file = qobject_cast<QFileDevice *>(&device);
     const QString path = file ? file->fileName() : QString();
-    // A file that could not be read must not be replaced by what little was written to it:
-    // keep it as it is, and let the program go on without the value.
-    if (QFileInfo::exists(path)) {
-        QFile existing(path);
-        QSettings::SettingsMap current;
-        if (!existing.open(QIODevice::ReadOnly) || !readHive(existing, current))
-            return false;
+    const QString hive = QFileInfo(path).completeBaseName();
+    if (!QFileInfo::exists(path)) {
+        const QByteArray bytes = regfile::serialize(hive, values);
+        return device.write(bytes) == bytes.size();
     }
-    const QByteArray bytes = regfile::serialize(QFileInfo(path).completeBaseName(), values);
-    return device.write(bytes) == bytes.size();
+    // The store holds what others wrote too: only the values that changed are written, and
+    // everything else stays as it was. A file that could not be read, or not be written back
+    // as it was, is kept as it is, and the program goes on without the value.
+    QFile existing(path);
+    QByteArray updated;
+    if (!existing.open(QIODevice::ReadOnly) || existing.size() > maximumHiveSize
+        || !regfile::update(existing.readAll(), hive, values, updated))
+        return false;
+    return device.write(updated) == updated.size();
 }
 
 QString hiveOf(const QSettings &key)
@@ -206,6 +211,16 @@ QStringList registryChildGroups(const QSettings &key)
     if (!below.isNull() && !below.contains(QLatin1Char('/')) && hostAdapter(key, below, adapter))
         return { QString(instanceGroup), QStringLiteral("Video") };
     return stored;
+}
+
+void setRegistryValue(QSettings &key, const QString &name, const QVariant &value)
+{
+    const QString existing = actualName(key.childKeys(), name);
+    // A value that already reads as the one given is left alone, and so is the whole store.
+    QVariant stored = existing.isEmpty() ? QVariant() : key.value(existing);
+    if (stored.isValid() && stored.convert(value.userType()) && stored == value)
+        return;
+    key.setValue(existing.isEmpty() ? name : existing, value);
 }
 
 } // namespace platform

@@ -47,6 +47,16 @@ QString meminfoFile()
     return fromEnvironment("VEXA_MEMINFO_FILE", QStringLiteral("/proc/meminfo"));
 }
 
+QString procRoot()
+{
+    return fromEnvironment("VEXA_PROC_ROOT", QStringLiteral("/proc"));
+}
+
+bool runConditionsWatched()
+{
+    return qEnvironmentVariable("VEXA_RUN_CONDITIONS") != QLatin1String("off");
+}
+
 QString pciIdsPath()
 {
     return qEnvironmentVariable("VEXA_PCI_IDS");

@@ -13,12 +13,18 @@ QString registryDir();
 QString userLogDir();
 // NVIDIA's management library, loaded at run time.
 QString nvidiaLibraryPath();
-// Root of the sysfs tree in which graphics devices and their drivers are looked for.
+// Root of the sysfs tree in which graphics devices and their drivers, processor clocks,
+// throttle counters and power supplies are looked for.
 QString sysfsRoot();
 // The kernel's memory report, from which total and available memory are read.
 QString meminfoFile();
 // The PCI ID database that names graphics devices; empty for the PCI library's own.
 QString pciIdsPath();
+// Root of the proc tree from which the processor time of the host's processes is read.
+QString procRoot();
+// Whether the host is sampled during the render for the run conditions ("off" leaves it
+// alone, to measure what the sampling costs).
+bool runConditionsWatched();
 
 // Service hosts ("host" or "host:port") for the environment words of the renderer's config.
 QString apiHostTest();

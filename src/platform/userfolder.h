@@ -4,12 +4,24 @@
 
 namespace platform {
 
-// The folder in which the current user may unpack files that no one else can change, given a
-// folder (with or without a trailing "/"): the folder itself when only the user or the system
-// may write into it; for a folder that everyone may write into but no one may empty of others'
-// files (a shared temporary folder), a folder of the user's own inside it, made on first use.
-// Empty when the folder is missing or neither is safe. The result has no trailing "/".
-QString userOnlyFolder(const QString &folder);
+// A folder in which the current user may unpack files that no one else can change, or why
+// there is none.
+struct UserFolder
+{
+    QString path; // no trailing "/"; empty when refused
+    QString refusal; // the folder refused and why, when path is empty
+};
+
+// Given a folder (with or without a trailing "/"): the folder itself when only the user or the
+// system may write into it; for a folder that everyone may write into but no one may empty of
+// others' files (a shared temporary folder), a folder of the user's own inside it, made on
+// first use. Refused when the folder is missing, when others may write into it without that
+// protection, or when what lies there under the user's name is not the user's own folder.
+UserFolder userOnlyFolder(const QString &folder);
+
+// "VexaBenchmark" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made on first use
+// and kept for the user alone: where the scene goes when the temporary folder cannot take it.
+UserFolder userCacheFolder();
 
 // The user's own data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 // Without a trailing "/".

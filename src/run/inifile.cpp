@@ -201,7 +201,15 @@ Line readLine(const QString &text, int &pos)
     return line;
 }
 
-// Every key of the text with its last value text, not yet resolved.
+// Group names and keys are matched without regard to letter case, as the system reads INI files
+// and the registry store its names: "[version] installerversion" is "Version/InstallerVersion".
+// The last of the spellings in the file gives the value.
+QString foldedKey(const QString &key)
+{
+    return key.toCaseFolded();
+}
+
+// Every key of the text with its last value text, not yet resolved, by its folded name.
 QHash<QString, QString> rawValues(const QString &text)
 {
     QHash<QString, QString> values;
@@ -239,7 +247,7 @@ QHash<QString, QString> rawValues(const QString &text)
             continue;
         const QString key = unescapedKey(
             trimmedName(text.midRef(line.start, line.equals - line.start)).toString());
-        values.insert(root ? key : group + QLatin1Char('/') + key,
+        values.insert(foldedKey(root ? key : group + QLatin1Char('/') + key),
             text.mid(line.equals + 1, line.end - line.equals - 1));
     }
     return values;
@@ -340,7 +348,7 @@ QStringList readTexts(const QString &path, const QStringList &keys, qint64 sizeL
     for (int i = 0; i < keys.size(); ++i) {
         if (keys.at(i).isEmpty())
             continue;
-        const auto found = raw.constFind(requestedKey(keys.at(i)));
+        const auto found = raw.constFind(foldedKey(requestedKey(keys.at(i))));
         if (found != raw.constEnd())
             values[i] = valueText(found.value());
     }

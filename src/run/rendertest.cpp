@@ -68,6 +68,7 @@ RenderTest::RenderTest(QWidget *parent)
     , ui(new Ui::RenderTest)
 {
     ui->setupUi(this);
+    leaveCoverUndecodedUnseen();
     setWindowTitle(QStringLiteral("VexaBenchmark"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose, true);

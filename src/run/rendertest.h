@@ -3,6 +3,7 @@
 #include "platform/processes.h"
 #include "probe/gpuinfo.h"
 #include "results/titlebardrag.h"
+#include "run/runconditions.h"
 #include "run/runsummary.h"
 
 #include <QByteArray>
@@ -13,6 +14,9 @@
 #include <functional>
 
 class displayResults;
+class ElapsedTime;
+class QLabel;
+class RenderWatch;
 namespace resultrecord {
 struct RenderReport;
 struct ResultValues;
@@ -59,6 +63,9 @@ public:
     void showContent(QString content);
     void showTestAgain();
     void showRenderFinished();
+    // Shows the window on a platform without a screen, where nobody can see it: it follows the
+    // run without drawing anything.
+    void showUnseen();
     // What the window says now, as "title: content"; for a run nobody can watch.
     QString statusText() const;
 
@@ -76,6 +83,11 @@ public:
 
     static QString formatDuration(int ms);
     QString readRenderQuality();
+
+signals:
+    // While the launcher runs: the busy bar may then move more slowly, as the time elapsed
+    // beside the status shows that the render is alive.
+    void renderRunning(bool running);
 
 public slots:
     bool renderTestprocedure();
@@ -113,10 +125,22 @@ private:
     static void setExitCode(int code);
     // The results window, made on first use and kept for every later run.
     displayResults *results();
+    // The scene stage's three steps: finding the archive, extractor and folder, unpacking and
+    // checking the scene, reading its render queue. Each shows its own failure.
+    bool findSceneFiles();
+    bool unpackScene();
+    bool readSceneQueue();
+    // The render's watch: the time elapsed while it runs, its run conditions when it ends.
+    void showElapsed(qint64 ms);
+    void endRenderWatch(RenderWatch &watch);
+    void showRunConditionsWarning();
+    // On a platform without a screen, the cover picture (2 MB decoded) is never loaded.
+    void leaveCoverUndecodedUnseen();
+    bool showsElapsedTime() const;
     // Adds a completed render to the user's history of runs.
     void addToHistory(const resultrecord::ResultValues &values);
     // What went on beside the render, for its line in the history: the conditions and whether
-    // they disturbed the render. Nothing is watched yet, so the line gets none.
+    // they disturbed the render.
     void describeRunConditions(runhistory::Entry *entry) const;
     // Counts a completed headless render; true when it was the run's last, whose summary has
     // then been shown.
@@ -124,6 +148,8 @@ private:
     void showSummary();
 
     QString unzipDir;
+    // Whether the last choice of unzipDir found a volume with room, usable or not.
+    bool unzipRoomFound = false;
     TitleBarDrag titleBarDrag;
     QString installPath;
     GPUInfo gpuInfo;
@@ -150,6 +176,10 @@ private:
     runsummary::Series series;
     Ui::RenderTest *ui = nullptr;
     QString appDir;
+    RunConditions runConditions;
+    ElapsedTime *elapsedLabel = nullptr;
+    QLabel *conditionsWarning = nullptr;
+    QLabel *resultsConditionsWarning = nullptr;
     // When the launcher was started: a report older than that is not this run's.
     QDateTime launcherStart;
 

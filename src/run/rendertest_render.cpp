@@ -3,6 +3,7 @@
 #include "platform/boundprocess.h"
 #include "platform/executables.h"
 #include "run/renderlaunch.h"
+#include "run/renderwatch.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
@@ -37,6 +38,8 @@ void RenderTest::renderProject()
 {
     ui->startBtn->hide();
     launcherStart = QDateTime();
+    runConditions = RunConditions();
+    showRunConditionsWarning();
 
     // Results left by an earlier run must never be read as this run's: if they cannot be
     // removed, the renderer is not started at all. The record of a windowed run matters only to
@@ -82,10 +85,23 @@ void RenderTest::renderProject()
     });
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
         &QEventLoop::quit);
+    // The render's conditions are complete before the results are gathered and shown.
+    RenderWatch watch;
+    const bool showsSeconds = showsElapsedTime();
+    if (showsSeconds)
+        connect(&watch, &RenderWatch::elapsed, this, &RenderTest::showElapsed);
+    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+        [this, &watch] { endRenderWatch(watch); });
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         &RenderTest::gatherResults);
+    bool watching = false;
     if (started) {
         launcherStart = QDateTime::currentDateTimeUtc();
+        // The watch's first sample comes just before the launcher starts, so that what it costs
+        // to find its sources is not taken from the render.
+        watch.start(showsSeconds);
+        watching = true;
+        emit renderRunning(true);
         process.start(launcher, arguments, QIODevice::ReadWrite);
         if (started)
             loop.exec();
@@ -99,6 +115,8 @@ void RenderTest::renderProject()
         process.waitForFinished();
     }
 
+    if (watching)
+        emit renderRunning(false);
     QDir::setCurrent(previousDir);
     qDebug() << QDir::currentPath();
 

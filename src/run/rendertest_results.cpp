@@ -150,6 +150,9 @@ void RenderTest::endHeadlessRun(
 {
     const QByteArray console = resultrecord::consoleReport(values, outputFullPath, saved);
     std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
+    const QByteArray conditions
+        = runconditions::consoleLines(runConditions, console.endsWith("\n\n"));
+    std::fwrite(conditions.constData(), 1, size_t(conditions.size()), stdout);
     std::fflush(stdout);
     // Results that were to be kept and could not be are no success, whatever the console shows.
     if (!saved)

@@ -35,7 +35,7 @@ void RenderTest::renderEachRun()
         if (series.requested > 1) {
             LOG(INFO) << "render " << run << " of " << series.requested;
             // The report before ends without a line feed.
-            const QByteArray gap = run > 1 ? "\n\n" : "";
+            const QByteArray gap = run > 1 ? "\n" : "";
             print(gap + tr("Render %1 of %2").arg(run).arg(series.requested).toUtf8() + "\n\n");
         }
         const int completedBefore = series.completed();
@@ -107,4 +107,8 @@ void RenderTest::addToHistory(const resultrecord::ResultValues &values)
     }
 }
 
-void RenderTest::describeRunConditions(runhistory::Entry *) const { }
+void RenderTest::describeRunConditions(runhistory::Entry *entry) const
+{
+    entry->conditions = runConditions.toJson();
+    entry->disturbed = runConditions.disturbed();
+}

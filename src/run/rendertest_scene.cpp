@@ -20,20 +20,23 @@ const char *const englishFolder = "BenchmarkScene";
 const char *const chineseFolder = "BenchmarkScene_CN";
 constexpr int unpackTimeLimitMs = 15000;
 
+// Anything left under a scene folder's name is stale, whatever it is: a file or a link (even one
+// that leads nowhere) there would stop 7-Zip from laying down the folder on every later run.
+bool isStaleScene(const QString &path)
+{
+    const QFileInfo scene(path);
+    return scene.isSymLink() || scene.exists();
+}
+
 // A link in the folder's place is removed as a link: following it would empty whatever folder
 // it leads to.
 void removeScene(const QString &path)
 {
     const QFileInfo scene(path);
-    if (scene.isSymLink())
+    if (scene.isSymLink() || !scene.isDir())
         QFile::remove(path);
     else
         QDir(path).removeRecursively();
-}
-
-bool isSceneDir(const QString &path)
-{
-    return QFileInfo(path).isDir();
 }
 
 QList<scenepackage::Volume> mountedVolumes()
@@ -49,48 +52,122 @@ QList<scenepackage::Volume> mountedVolumes()
     return volumes;
 }
 
+void logRefusal(const QString &refusal)
+{
+    LOG(INFO) << "Unzip folder refused: " << refusal.toStdString();
+}
+
+void logNoRoom(const QString &folder)
+{
+    logRefusal(folder + QStringLiteral(": its volume has less than 550 MB available"));
+}
+
+// The archive must be one of the two shipped before 7-Zip sees it: a damaged one could unpack a
+// damaged scene, or far more than a scene.
+bool isShippedArchive(const QString &path)
+{
+    QFile archive(path);
+    if (!archive.open(QIODevice::ReadOnly)) {
+        LOG(INFO) << "validateZipFile could not read " << path.toStdString();
+        return false;
+    }
+    const scenepackage::ArchiveCheck check = scenepackage::checkArchive(archive);
+    const std::string value = check.value.toStdString();
+    switch (check.fault) {
+    case scenepackage::ArchiveCheck::none:
+        return true;
+    case scenepackage::ArchiveCheck::size:
+        LOG(INFO) << "validateZipFile projectSize failed: " << value;
+        break;
+    case scenepackage::ArchiveCheck::head:
+        LOG(INFO) << "validateZipFile MD5 failed: " << value;
+        break;
+    case scenepackage::ArchiveCheck::whole:
+        LOG(INFO) << "validateZipFile SHA-256 failed: " << value;
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 void RenderTest::prepareScene()
 {
+    showStatus(tr("Unzipping..."), QStringLiteral(" "));
+    LOG(INFO) << "unziping project....";
+
+    if (!findSceneFiles())
+        return;
+    if (!unpackScene() || !readSceneQueue()) {
+        // A scene that failed its checks is never left for a later run to find.
+        LOG(INFO) << "deleting what the failed unzip left...";
+        for (const char *folder : { englishFolder, chineseFolder }) {
+            if (isStaleScene(unzipDir + QLatin1String(folder)))
+                removeScene(unzipDir + QLatin1String(folder));
+        }
+        LOG(INFO) << "deleted";
+        return;
+    }
+
+    LOG(INFO) << "unzip done";
+    renderEachRun();
+}
+
+bool RenderTest::findSceneFiles()
+{
     const auto fail = [this](const QString &reason) {
         showStatus(tr("Unzip Failed"), reason);
         showTestAgain();
+        return false;
     };
-
-    showStatus(tr("Unzipping..."), QStringLiteral(" "));
-    LOG(INFO) << "unziping project....";
 
     if (!clearLastFile()) {
         LOG(INFO) << "clearLastFile failed: BenchmarkScene.7z does not exist";
         showTestAgain();
-        return;
+        return false;
     }
 
     const QString extractor = appDir + platform::executableName(QStringLiteral("7z.exe"));
     const QString library = appDir + platform::executableName(QStringLiteral("7z.dll"));
     if (!QFileInfo::exists(extractor) || !QFileInfo::exists(library)) {
         LOG(INFO) << "7z.exe or 7z.dll does not exist";
-        fail(tr("The unzip 7z.exe file is missing. Please download it again.\t⚠"));
-        return;
+        return fail(tr("The unzip 7z.exe file is missing. Please download it again.\t⚠"));
+    }
+
+    if (!isShippedArchive(appDir + QLatin1String(archiveName))) {
+        LOG(INFO) << "Zip file has been changed";
+        return fail(tr("The file of test project is modified. Please download it again.\t⚠"));
     }
 
     if (!prepareUnzipDir()) {
         LOG(INFO) << "failure to unzip";
-        fail(tr("The remaining disk meory is less than 550MB. Please release some space "
-                "first.\t⚠"));
-        return;
+        if (!unzipRoomFound)
+            return fail(tr("The remaining disk meory is less than 550MB. Please release some "
+                           "space first.\t⚠"));
+        return fail(tr("The temporary folder cannot be used safely. Please check its owner and "
+                       "permissions.\t⚠"));
     }
 
     for (const char *folder : { englishFolder, chineseFolder }) {
         const QString scene = unzipDir + QLatin1String(folder);
-        if (isSceneDir(scene)) {
+        if (isStaleScene(scene)) {
             LOG(INFO) << "the zip has been upzipped before, deleting...";
             removeScene(scene);
             LOG(INFO) << "deleted";
         }
     }
+    return true;
+}
 
+bool RenderTest::unpackScene()
+{
+    const auto fail = [this](const QString &reason) {
+        showStatus(tr("Unzip Failed"), reason);
+        showTestAgain();
+        return false;
+    };
+
+    const QString extractor = appDir + platform::executableName(QStringLiteral("7z.exe"));
     const QStringList arguments = { QStringLiteral("x"), QStringLiteral("-y"),
         appDir + QLatin1String(archiveName), QStringLiteral("-o") + unzipDir };
     LOG(INFO) << "Unzipped Scene Folder: " << unzipDir.toStdString();
@@ -99,8 +176,7 @@ void RenderTest::prepareScene()
 
     if (!QFileInfo(unzipDir).isDir()) {
         LOG(INFO) << "failure to unzip";
-        fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
-        return;
+        return fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
     }
 
     if (QFileInfo::exists(unzipDir + QLatin1String(chineseFolder))) {
@@ -115,22 +191,29 @@ void RenderTest::prepareScene()
         sceneSize = scenepackage::englishSceneSize;
     } else {
         LOG(INFO) << "Not Found Zipped Folder";
-        fail(tr("The file of test project is modified. Please download it again.\t⚠"));
-        return;
+        return fail(tr("The file of test project is modified. Please download it again.\t⚠"));
     }
 
     if (!validateZipFile()) {
         LOG(INFO) << "Zip file has been changed";
-        fail(tr("The file of test project is modified. Please download it again.\t⚠"));
-        return;
+        return fail(tr("The file of test project is modified. Please download it again.\t⚠"));
     }
+    return true;
+}
+
+bool RenderTest::readSceneQueue()
+{
+    const auto fail = [this](const QString &reason) {
+        showStatus(tr("Unzip Failed"), reason);
+        showTestAgain();
+        return false;
+    };
 
     const QString queuePath = unzipDir + sceneFolder + QStringLiteral("/renderQueueInfo.json");
     LOG(INFO) << "renderQueueInfo.json path: " << queuePath.toStdString();
     if (!QFileInfo::exists(queuePath)) {
         LOG(INFO) << "No renderQueueInfo.json";
-        fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
-        return;
+        return fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
     }
     QByteArray queueText;
     QFile queueFile(queuePath);
@@ -143,13 +226,10 @@ void RenderTest::prepareScene()
         LOG(INFO) << "Found unRendered Array, size: " << queue.size;
         if (queue.size == 0) {
             LOG(INFO) << "Empty Render Queue";
-            fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
-            return;
+            return fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
         }
     }
-
-    LOG(INFO) << "unzip done";
-    renderEachRun();
+    return true;
 }
 
 bool RenderTest::clearLastFile()
@@ -162,11 +242,11 @@ bool RenderTest::clearLastFile()
             tr("The file of test project.7z is missing. Please download it again.\t⚠"));
         return false;
     }
-    if (!unzipDir.isEmpty() && isSceneDir(unzipDir + QLatin1String(englishFolder))) {
+    if (!unzipDir.isEmpty() && isStaleScene(unzipDir + QLatin1String(englishFolder))) {
         LOG(INFO) << "the zip has been upzipped before, deleting...";
         removeScene(unzipDir + QLatin1String(englishFolder));
     }
-    if (!unzipDir.isEmpty() && isSceneDir(unzipDir + QLatin1String(chineseFolder))) {
+    if (!unzipDir.isEmpty() && isStaleScene(unzipDir + QLatin1String(chineseFolder))) {
         LOG(INFO) << "the zip has been upzipped before, deleting...";
         removeScene(unzipDir + QLatin1String(chineseFolder));
         LOG(INFO) << "deleted";
@@ -174,6 +254,9 @@ bool RenderTest::clearLastFile()
     return true;
 }
 
+// The temporary folder first, then the user's cache folder, then the other volumes; each only
+// where it is the user's own and its volume has room, and every folder passed over is logged
+// with the reason.
 bool RenderTest::prepareUnzipDir()
 {
     unzipDir.clear();
@@ -183,29 +266,46 @@ bool RenderTest::prepareUnzipDir()
         temp.chop(1);
     const scenepackage::UnzipChoice choice
         = scenepackage::chooseUnzipDir(mountedVolumes(), temp, QStorageInfo(temp).rootPath());
-
-    // Where others may write too, the scene goes into a folder of the user's own.
-    if (!choice.temporaryFolder.isEmpty()) {
-        const QString folder = platform::userOnlyFolder(choice.temporaryFolder);
-        if (!folder.isEmpty()) {
-            unzipDir = folder + QLatin1Char('/');
-            return true;
+    unzipRoomFound = !choice.roots.isEmpty();
+    const auto take = [this](const platform::UserFolder &folder) {
+        if (folder.path.isEmpty()) {
+            logRefusal(folder.refusal);
+            return false;
         }
-    }
+        unzipDir = folder.path + QLatin1Char('/');
+        return true;
+    };
+
+    if (choice.temporaryFolder.isEmpty())
+        logNoRoom(temp);
+    else if (take(platform::userOnlyFolder(choice.temporaryFolder)))
+        return true;
+    if (!unzipRoomFound)
+        return false;
+
+    const platform::UserFolder cache = platform::userCacheFolder();
+    if (cache.path.isEmpty())
+        logRefusal(cache.refusal);
+    else if (!choice.roots.contains(QStorageInfo(cache.path).rootPath()))
+        logNoRoom(cache.path);
+    else if (take(cache))
+        return true;
+
+    // A folder is never made at the root of the system's own volume.
+    const QString systemRoot = QStorageInfo::root().rootPath();
     for (const QString &root : choice.roots) {
         const QStringList folders = scenepackage::fallbackFolders(root);
         for (int i = 0; i < folders.size(); ++i) {
             // Only "Temp" is made; "tmp" is used where the system already has one.
-            if (i == 0 && !QFileInfo::exists(folders.at(i)))
-                QDir().mkdir(folders.at(i));
+            if (!QFileInfo::exists(folders.at(i))) {
+                if (i != 0 || root == systemRoot || !QDir().mkdir(folders.at(i)))
+                    continue;
+            }
             // A folder of that name may be another volume mounted there.
             if (QStorageInfo(folders.at(i)).rootPath() != root)
                 continue;
-            const QString folder = platform::userOnlyFolder(folders.at(i));
-            if (!folder.isEmpty()) {
-                unzipDir = folder + QLatin1Char('/');
+            if (take(platform::userOnlyFolder(folders.at(i))))
                 return true;
-            }
         }
     }
     return false;

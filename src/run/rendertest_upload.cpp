@@ -49,5 +49,6 @@ void RenderTest::showResults(bool ok)
     run.os = osInfo;
     resultsWindow->setDisplayWindow(run, ok);
     resultsWindow->show();
+    showRunConditionsWarning();
     qDebug() << "Show results";
 }

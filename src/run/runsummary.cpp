@@ -96,7 +96,7 @@ QByteArray consoleText(const Summary &summary, const QString &savedTo, bool save
                 : QCoreApplication::translate("RunSummary", "The summary could not be saved to %1"))
                      .arg(savedTo);
     // The last render's report before it ends without a line feed.
-    return (QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    return (QStringLiteral("\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
 QJsonObject summaryJson(const Summary &summary, const Series &series, const QDateTime &utcTime)

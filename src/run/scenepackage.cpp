@@ -13,6 +13,10 @@ const char englishSceneDigest[] = "784ebe37bf9472786896b68f0aadfbf0";
 const char chineseSceneDigest[] = "b3fa142eac30f0ef53a677c754e68141";
 const qint64 englishSceneSize = 22483;
 const qint64 chineseSceneSize = 22486;
+const char englishSceneSha256[]
+    = "9dc59fce45d401baef988fb8dc3882f30ac0abb7f8774bc788e249e70f9b36cf";
+const char chineseSceneSha256[]
+    = "17a66519263757811f0b376f767f1fdff538f4e0a89dd506d9d4b29a8284076b";
 
 namespace {
 
@@ -84,6 +88,57 @@ QString headDigest(const QByteArray &head)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash(head.left(headLength), QCryptographicHash::Md5).toHex());
+}
+
+ArchiveCheck checkArchive(QIODevice &archive)
+{
+    struct Shipped
+    {
+        qint64 size;
+        const char *head;
+        const char *whole;
+    };
+    const Shipped shipped[] = { { englishSceneSize, englishSceneDigest, englishSceneSha256 },
+        { chineseSceneSize, chineseSceneDigest, chineseSceneSha256 } };
+
+    const qint64 size = archive.size();
+    QList<const Shipped *> candidates;
+    for (const Shipped &one : shipped) {
+        if (one.size == size)
+            candidates.append(&one);
+    }
+    if (candidates.isEmpty())
+        return { ArchiveCheck::size, QString::number(size) };
+
+    if (!archive.seek(0))
+        return { ArchiveCheck::head, QString() };
+    const QString head = headDigest(archive.read(headLength));
+    for (int i = candidates.size() - 1; i >= 0; --i) {
+        if (head != QLatin1String(candidates.at(i)->head))
+            candidates.removeAt(i);
+    }
+    if (candidates.isEmpty())
+        return { ArchiveCheck::head, head };
+
+    // No more than the size found: a file that grows meanwhile is not read on for ever.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 hashed = 0;
+    if (archive.seek(0)) {
+        constexpr qint64 block = 1 << 20;
+        QByteArray bytes;
+        while (hashed < size && !(bytes = archive.read(qMin(block, size - hashed))).isEmpty()) {
+            hash.addData(bytes);
+            hashed += bytes.size();
+        }
+    }
+    if (hashed != size)
+        return { ArchiveCheck::whole, QString() };
+    const QString whole = QString::fromLatin1(hash.result().toHex());
+    for (const Shipped *one : qAsConst(candidates)) {
+        if (whole == QLatin1String(one->whole))
+            return {};
+    }
+    return { ArchiveCheck::whole, whole };
 }
 
 RenderQueue readRenderQueue(const QByteArray &json)

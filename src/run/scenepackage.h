@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,9 @@ extern const char englishSceneDigest[];
 extern const char chineseSceneDigest[];
 extern const qint64 englishSceneSize;
 extern const qint64 chineseSceneSize;
+// The SHA-256 of each whole archive, as 64 lowercase hex characters.
+extern const char englishSceneSha256[];
+extern const char chineseSceneSha256[];
 
 // Space a volume must have available, in whole MiB, to take the unpacked scene.
 constexpr qint64 minimumFreeBytes = 550LL * 1048576;
@@ -45,6 +49,17 @@ QStringList fallbackFolders(const QString &root);
 // MD5 of the first 1024 bytes (or fewer, in a shorter file), as 32 lowercase hex characters.
 QString headDigest(const QByteArray &head);
 constexpr qint64 headLength = 1024;
+
+// Whether a file is one of the shipped archives, judged before anything of it is unpacked: its
+// size must be one of theirs, then the digest of its first KiB that of an archive of that size,
+// then the digest of all of it. A file of another size is not read at all.
+struct ArchiveCheck
+{
+    enum Fault { none, size, head, whole };
+    Fault fault = none;
+    QString value; // the size, or the digest, that no shipped archive has
+};
+ArchiveCheck checkArchive(QIODevice &archive);
 
 // What the render queue file says of its queue of scenes still to be rendered.
 struct RenderQueue

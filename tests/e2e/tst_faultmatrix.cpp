@@ -35,6 +35,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +67,7 @@ enum Fault {
     ExtractorHangs,
     ExtractorFails,
     ArchiveHeadChanged,
+    ArchiveMiddleChanged,
     ArchiveTruncated,
     RendererOfKilledStartRuns,
     ReportCannotBeRemoved,
@@ -236,6 +238,8 @@ private slots:
     void completedRun_data();
     void completedRun();
     void windowClosedWhileTheLauncherRuns();
+    void privateFolderMadeByAnotherUser();
+    void storeKeepsOtherKeys();
     void endedBySignal_data();
     void endedBySignal();
     void submissionFault_data();
@@ -287,8 +291,10 @@ void tst_faultmatrix::failedRun_data()
         << int(ExtractorFails) << archiveModified << QByteArray("Not Found Zipped Folder");
     QTest::newRow("archive's first KiB changed")
         << int(ArchiveHeadChanged) << archiveModified << QByteArray("Zip file has been changed");
-    QTest::newRow("archive cut short")
-        << int(ArchiveTruncated) << archiveModified << QByteArray("Not Found Zipped Folder");
+    QTest::newRow("a byte in the archive's middle changed") << int(
+        ArchiveMiddleChanged) << archiveModified << QByteArray("validateZipFile SHA-256 failed: ");
+    QTest::newRow("archive cut short") << int(ArchiveTruncated) << archiveModified
+                                       << QByteArray("validateZipFile projectSize failed: ");
     QTest::newRow("renderer of a killed first start still running")
         << int(RendererOfKilledStartRuns)
         << "Test failed: Vexa Render is running. Please exit first." + warning
@@ -319,6 +325,9 @@ void tst_faultmatrix::failedRun()
         options.programFiles.removeAll("7z");
     if (fault == ExtractorMissing)
         options.programFiles.removeAll("7z.so");
+    // A render of a few seconds can end before the second after which it is killed.
+    if (fault == RendererKilled)
+        options.fast = false;
     QString error;
     QVERIFY2(sandbox.make(root.path(), options, &error), qPrintable(error));
     // Whatever a failing row left running would stop the rows after it.
@@ -387,6 +396,13 @@ void tst_faultmatrix::failedRun()
         QVERIFY(testsupport::writeFile(archive, bytes));
         break;
     }
+    case ArchiveMiddleChanged: {
+        QByteArray bytes = testsupport::readFile(archive);
+        QVERIFY(bytes.size() > 2048);
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x01);
+        QVERIFY(testsupport::writeFile(archive, bytes));
+        break;
+    }
     case ArchiveTruncated:
         QVERIFY(QFile::resize(archive, QFileInfo(archive).size() / 2));
         break;
@@ -443,6 +459,15 @@ void tst_faultmatrix::failedRun()
     }
     if (fault == ReportIsNamedPipe || fault == ReportFromBeforeTheStart)
         QVERIFY(!run.err.contains("Render Results"));
+    if (fault == ArchiveHeadChanged || fault == ArchiveMiddleChanged || fault == ArchiveTruncated) {
+        // Refused before 7-Zip starts: nothing of it is unpacked anywhere.
+        QVERIFY2(run.err.contains("Zip file has been changed"), run.story().constData());
+        QVERIFY2(!run.err.contains("Unzipped Scene Folder"), run.story().constData());
+        QCOMPARE(QDirIterator(sandbox.tempDir(), { "BenchmarkScene*" }, QDir::AllEntries,
+                     QDirIterator::Subdirectories)
+                     .hasNext(),
+            false);
+    }
     if (fault == RendererKilled)
         QVERIFY2(rendererKilled, "the render was over before it could be cut short");
     if (fault == ExtractorHangs) {
@@ -528,7 +553,8 @@ void tst_faultmatrix::completedRun()
     }
     QCOMPARE(files.size(), 1);
     const QString path = out + '/' + files.first();
-    QVERIFY2(run.out.endsWith("\n\nThe results above have been saved to " + path.toUtf8() + '\n'),
+    QVERIFY2(run.out.contains("\n\nThe results above have been saved to " + path.toUtf8()
+                 + "\n\nRun conditions: "),
         run.out.constData());
     const QByteArray text = testsupport::readFile(path);
     const QJsonObject record = QJsonDocument::fromJson(text).object();
@@ -656,6 +682,103 @@ void tst_faultmatrix::endedBySignal()
     QCOMPARE(run.out, runningLine);
     QVERIFY(resultFiles(out).isEmpty());
     QVERIFY(!run.err.contains("Render Success"));
+}
+
+// A private unpack folder in a shared temporary folder that another user made first: the run
+// says which folder it refused and why, and unpacks into the user's cache folder instead.
+void tst_faultmatrix::privateFolderMadeByAnotherUser()
+{
+    if (geteuid() != 0)
+        QSKIP("only the superuser can give a folder to another user");
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString temp = sandbox.tempDir();
+    const QString taken = temp + "/VexaBenchmark-" + QString::number(geteuid());
+    QVERIFY(QDir().mkpath(taken));
+    QVERIFY(::chown(QFile::encodeName(taken).constData(), 65534, 65534) == 0);
+    QVERIFY(::chmod(QFile::encodeName(temp).constData(), 01777) == 0);
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    testsupport::killProcessesBelow(sandbox.root());
+    QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0700) == 0);
+
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QVERIFY2(left.isEmpty(), "processes of the run left behind");
+    QVERIFY2(run.err.contains("Unzip folder refused: " + taken.toUtf8()
+                 + ": it was made by another user (uid 65534)"),
+        run.story().constData());
+    const QString cache = sandbox.cacheDir() + "/VexaBenchmark/";
+    QVERIFY2(run.err.contains("Unzipped Scene Folder: " + cache.toUtf8()), run.story().constData());
+    QVERIFY(QFileInfo(cache + "BenchmarkScene/renderQueueInfo.json").isFile());
+    QCOMPARE(resultFiles(out).size(), 1);
+    // The other user's folder is left as it was.
+    QCOMPARE(QFileInfo(taken).ownerId(), 65534u);
+    QVERIFY(QDir(taken).isEmpty());
+}
+
+// The registry store holds other programs' keys beside the renderer's: writing the terms'
+// acceptance adds its one line and changes no other byte; a later run, finding it there,
+// writes nothing at all.
+void tst_faultmatrix::storeKeepsOtherKeys()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString hive = sandbox.userHivePath();
+    const QByteArray installed = testsupport::readFile(hive);
+    QVERIFY(installed.startsWith("\xFF\xFE"));
+    QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(installed.constData() + 2), (installed.size() - 2) / 2);
+    const int lastValue = text.indexOf("\"BenchmarkPath_2.9\"");
+    QVERIFY(lastValue > 0);
+    const int entryEnd = text.indexOf("\r\n", lastValue) + 2;
+    const QString header = "Windows Registry Editor Version 5.00\r\n";
+    QVERIFY(text.startsWith(header));
+    const QString entryValues = "@=\"unnamed\"\r\n"
+                                "\"InstallLocation\"=hex(2):2f,00,6f,00,70,00,74,00,00,00\r\n"
+                                "\"Marker\"=hex(0):\r\n"
+                                "\"Resources\"=hex(8):01,02,03,\\\r\n"
+                                "  04,05\r\n";
+    const QString otherKeys = "\r\n; other programs' keys\r\n"
+                              "[HKEY_CURRENT_USER\\Software\\Vendor/Tool]\r\n"
+                              "\"Mode\"=dword:00000001\r\n"
+                              "\r\n"
+                              "[HKEY_CURRENT_USER\\Software\\Empty]\r\n"
+                              "\r\n"
+                              "[HKEY_CURRENT_USER\\SOFTWARE\\vendor/tool\\Sub]\r\n";
+    const auto store = [&](const QString &accepted) {
+        const QString content = text.left(entryEnd) + entryValues + accepted
+            + "; the renderer's installer keeps these\r\n" + text.mid(entryEnd) + otherKeys;
+        return QByteArray("\xFF\xFE", 2)
+            + QByteArray(reinterpret_cast<const char *>(content.utf16()), content.size() * 2);
+    };
+    const QByteArray before = store(QString());
+    QVERIFY(testsupport::writeFile(hive, before));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    const ProgramRun first = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    QVERIFY2(first.endedWith(0), first.story().constData());
+    QCOMPARE(testsupport::readFile(hive), store("\"BenchmarkAgreeLicense\"=\"true\"\r\n"));
+
+    const QByteArray accepted = testsupport::readFile(hive);
+    const QDateTime written = QDateTime::fromSecsSinceEpoch(1000000000);
+    {
+        QFile file(hive);
+        QVERIFY(file.open(QIODevice::ReadWrite)
+            && file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    const ProgramRun second = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+    QVERIFY2(second.endedWith(0), second.story().constData());
+    QCOMPARE(testsupport::readFile(hive), accepted);
+    QCOMPARE(QFileInfo(hive).lastModified(), written);
 }
 
 void tst_faultmatrix::submissionFault_data()

@@ -33,7 +33,10 @@ const QRegularExpression consoleReport(
     "osVersion: (?<osVersion>[^\n]*)\n"
     "screen: (?<screen>[^\n]*)\n"
     "installerVersion: (?<installerVersion>[^\n]*)\n\n"
-    "(?<saved>\nThe results above (have been|could not be) saved to (?<path>[^\n]+)\n)?\\z");
+    "(?<saved>\nThe results above (have been|could not be) saved to (?<path>[^\n]+)\n)?"
+    "(?(<saved>)\n)"
+    "Run conditions: [^\n]*\n"
+    "(The result may be lower than this machine can reach: [^\n]*\n)?\\z");
 
 // The user's temporary folder, where the run unpacks the scene.
 void setTemporaryFolder(RendererSandbox &sandbox, const QString &folder)

@@ -119,7 +119,7 @@ void tst_runs::threeRendersAndTheirSummary()
     QCOMPARE(run.out.count("Vexa Benchmark running..."), 1);
     QCOMPARE(run.out.count("Vexa Benchmark Test Results:\n"), 3);
     for (const char *heading :
-        { "Render 1 of 3\n\n", "\n\nRender 2 of 3\n\n", "\n\nRender 3 of 3\n\n" })
+        { "Render 1 of 3\n\n", "\nRender 2 of 3\n\n", "\nRender 3 of 3\n\n" })
         QVERIFY2(run.out.contains(heading), run.out.constData());
 
     const QStringList results = filesIn(out, "VexaBenchmark_Result_*.txt");
@@ -194,7 +194,7 @@ void tst_runs::renderFailingPartWay()
     const QStringList summaries = filesIn(out, "VexaBenchmark_Summary_*.json");
     QCOMPARE(results.size(), 1);
     QCOMPARE(summaries.size(), 1);
-    QVERIFY2(run.out.contains("\n\nSummary of 1 of 3 renders: render 2 did not complete.\n"),
+    QVERIFY2(run.out.contains("\nSummary of 1 of 3 renders: render 2 did not complete.\n"),
         run.out.constData());
     const QJsonObject summary = jsonFile(out + '/' + summaries.first());
     QCOMPARE(summary.value("requestedRenders").toInt(), 3);

@@ -1,7 +1,8 @@
 // Any bytes as the renderer's "config.ini" and as its "usr.ini", written to a file and read as
 // the installation check and the result gathering read them: the installer version and the
 // environment word as texts, the quality setting as a whole number. Where QSettings can read the
-// file safely, every value reads as QSettings' text of it.
+// file safely, every value reads as QSettings' text of it, save for names QSettings tells apart
+// by letter case alone.
 #include "results/submission.h"
 #include "run/inifile.h"
 #include "run/resultrecord.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -112,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QSettings settings(path, QSettings::IniFormat);
         const QStringList keys = settings.allKeys();
         const QStringList texts = inifile::readTexts(path, keys, settingsSizeLimit);
+        // Here QSettings tells names apart by letter case, which the reader does not.
+        QHash<QString, int> spellings;
+        for (const QString &key : keys)
+            ++spellings[key.toCaseFolded()];
         require(texts.size() == keys.size());
         for (int i = 0; i < keys.size(); ++i) {
             // QSettings matches names holding a control character in a way of its own, and
@@ -125,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 || texts.at(i).startsWith(QLatin1String("@Size("))
                 || texts.at(i).startsWith(QLatin1String("@Point("))
                 || texts.at(i).startsWith(QLatin1String("@Rect("));
-            if (plainName && !geometry)
+            if (plainName && !geometry && spellings.value(key.toCaseFolded()) == 1)
                 require(texts.at(i) == value.toString());
         }
     }

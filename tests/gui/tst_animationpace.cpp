@@ -28,12 +28,32 @@ class tst_animationpace : public QObject
     Q_OBJECT
 
 private slots:
+    void busyBarMovesAtThePace_data();
     void busyBarMovesAtThePace();
 };
 
+void tst_animationpace::busyBarMovesAtThePace_data()
+{
+    QTest::addColumn<int>("startMs");
+    QTest::addColumn<int>("laterMs"); // the interval set once the bar moves
+    QTest::addColumn<int>("fewest");
+    QTest::addColumn<int>("most");
+    QTest::addColumn<bool>("moves");
+    // Ten frames in two seconds, with room for a busy machine; unpaced it would be sixty. The
+    // grab before the wait paints once more.
+    QTest::newRow("five frames a second") << 200 << 200 << 4 << 12 << true;
+    QTest::newRow("a frame a second while a render runs") << 200 << 1000 << 2 << 4 << true;
+    QTest::newRow("none where nobody can see the window") << 0 << 0 << 0 << 1 << false;
+}
+
 void tst_animationpace::busyBarMovesAtThePace()
 {
-    AnimationPace pace(200);
+    QFETCH(int, startMs);
+    QFETCH(int, laterMs);
+    QFETCH(int, fewest);
+    QFETCH(int, most);
+    QFETCH(bool, moves);
+    AnimationPace pace(startMs);
     pace.install();
     QWidget window;
     window.resize(666, 429);
@@ -50,11 +70,13 @@ void tst_animationpace::busyBarMovesAtThePace()
     // The animation starts with the first painting; the frames are counted from then on.
     QTRY_VERIFY(counter.count > 0);
     counter.count = 0;
+
+    pace.setFrameInterval(laterMs);
     const QImage before = bar->grab().toImage();
     QTest::qWait(2000);
-    // Ten frames in two seconds, with room for a busy machine; unpaced it would be sixty.
-    QVERIFY2(counter.count >= 4 && counter.count <= 12, qPrintable(QString::number(counter.count)));
-    QVERIFY(bar->grab().toImage() != before);
+    QVERIFY2(counter.count >= fewest && counter.count <= most,
+        qPrintable(QString::number(counter.count)));
+    QCOMPARE(bar->grab().toImage() != before, moves);
 }
 
 QTEST_MAIN(tst_animationpace)

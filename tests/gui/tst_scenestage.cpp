@@ -4,6 +4,7 @@
 #include "run/scenepackage.h"
 #include "testsupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +118,7 @@ QStringList snapshot(const QString &root, const QStringList &leaveOut)
 
 // Where the sandboxes go: the temporary folder as the test found it, whatever a test sets since.
 QString sandboxBase;
+QByteArray cacheBase;
 
 // One run's surroundings: a program folder, a private temporary folder and a renderer folder,
 // all inside a sandbox of the test's own.
@@ -136,6 +141,7 @@ struct Stage
             return false;
         QFile::setPermissions(tempDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("TMPDIR", QFile::encodeName(tempDir));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir()));
         window.reset(new RenderTest);
         RenderTestAccess::keepProcesses(window.get());
         RenderTestAccess::appDir(window.get()) = programDir;
@@ -189,6 +195,7 @@ struct Stage
     }
 
     QString unzipDir() const { return tempDir + "/"; }
+    QString cacheDir() const { return sandbox.filePath("cache"); }
     QString title() const { return window->findChild<QLabel *>("Title")->text(); }
     QString content() const { return window->findChild<QLabel *>("Content")->text(); }
     QString startButton() const { return window->findChild<QPushButton *>("startBtn")->text(); }
@@ -208,6 +215,7 @@ private slots:
     void secondRunDeletesTheFirstScene();
     void unzipDirIsTheUsersOwn_data();
     void unzipDirIsTheUsersOwn();
+    void nothingLandsOutsideTheUnzipDir_data();
     void nothingLandsOutsideTheUnzipDir();
     void extractorPastTheTimeLimit();
 };
@@ -215,11 +223,13 @@ private slots:
 void tst_scenestage::initTestCase()
 {
     sandboxBase = QDir::tempPath();
+    cacheBase = qgetenv("XDG_CACHE_HOME");
 }
 
 void tst_scenestage::cleanup()
 {
     qputenv("TMPDIR", QFile::encodeName(sandboxBase));
+    qputenv("XDG_CACHE_HOME", cacheBase);
 }
 
 void tst_scenestage::prepareScene_data()
@@ -228,7 +238,8 @@ void tst_scenestage::prepareScene_data()
     QTest::addColumn<QString>("extractor"); // "7z", "7z alone", "fake", "fake:remove", "none"
     QTest::addColumn<QString>("unpacked"); // the tree the fake extractor lays down
     QTest::addColumn<QString>("content"); // "" when the scene passed on to rendering
-    // %u the unzip folder, %a the archive, %s its size, %d the digest of its first KiB
+    // %u the unzip folder, %a the archive, %s its size, %d the digest of its first KiB, %h the
+    // digest of all of it
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<QStringList>("notLogged");
     QTest::addColumn<QString>("scene");
@@ -255,50 +266,52 @@ void tst_scenestage::prepareScene_data()
         << "fake:remove"
         << "english" << corrupted << QStringList { "Unzipped Scene Folder: %u", "failure to unzip" }
         << QStringList { "Not Found Zipped Folder" } << "";
+    // The archive is judged before 7-Zip starts: nothing of a damaged one is unpacked.
     QTest::newRow("neither scene folder")
         << "made:other"
         << "7z"
-        << "" << modified << QStringList { "Not Found Zipped Folder" }
-        << QStringList { "validateZipFile" } << "";
-    QTest::newRow("not an archive") << "garbage"
-                                    << "7z"
-                                    << "" << modified << QStringList { "Not Found Zipped Folder" }
-                                    << QStringList { "validateZipFile" } << "";
+        << "" << modified
+        << QStringList { "validateZipFile projectSize failed: %s", "Zip file has been changed" }
+        << QStringList { "Unzipped Scene Folder", "Not Found Zipped Folder" } << "";
+    QTest::newRow("not an archive")
+        << "garbage"
+        << "7z"
+        << "" << modified
+        << QStringList { "validateZipFile projectSize failed: %s", "Zip file has been changed" }
+        << QStringList { "Unzipped Scene Folder" } << "";
     QTest::newRow("archive cut short")
         << "en-cut"
         << "7z"
-        << "" << modified << QStringList { "Not Found Zipped Folder" }
-        << QStringList { "validateZipFile" } << "";
+        << "" << modified
+        << QStringList { "validateZipFile projectSize failed: %s", "Zip file has been changed" }
+        << QStringList { "Unzipped Scene Folder", "validateZipFile MD5 failed" } << "";
     QTest::newRow("archive one byte longer")
         << "en+1"
         << "7z"
         << "" << modified
-        << QStringList { "English Scene", "validateZipFile projectSize failed: %s",
-               "Zip file has been changed" }
-        << QStringList { "validateZipFile MD5 failed", "renderQueueInfo.json path" }
-        << "BenchmarkScene";
+        << QStringList { "validateZipFile projectSize failed: %s", "Zip file has been changed" }
+        << QStringList { "validateZipFile MD5 failed", "Unzipped Scene Folder" } << "";
     QTest::newRow("first KiB changed")
-        << "en-head"
-        << "fake"
-        << "english" << modified
-        << QStringList { "English Scene", "validateZipFile MD5 failed: %d",
-               "Zip file has been changed" }
-        << QStringList { "validateZipFile projectSize failed", "renderQueueInfo.json path" }
-        << "BenchmarkScene";
-    // Unpacked before it is checked: 7-Zip leaves what it could, and that decides the message.
-    QTest::newRow("first KiB changed, as 7-Zip unpacks it")
         << "en-head"
         << "7z"
         << "" << modified
-        << QStringList { "English Scene", "validateZipFile MD5 failed: %d",
-               "Zip file has been changed" }
-        << QStringList { "renderQueueInfo.json path" } << "BenchmarkScene";
+        << QStringList { "validateZipFile MD5 failed: %d", "Zip file has been changed" }
+        << QStringList { "validateZipFile projectSize failed", "Unzipped Scene Folder" } << "";
     QTest::newRow("damaged after the first KiB")
         << "en-body"
         << "7z"
-        << "" << corrupted
-        << QStringList { "English Scene", "renderQueueInfo.json path: ", "No renderQueueInfo.json" }
-        << QStringList { "Zip file has been changed", "unzip done" } << "BenchmarkScene";
+        << "" << modified
+        << QStringList { "validateZipFile SHA-256 failed: %h", "Zip file has been changed" }
+        << QStringList { "validateZipFile MD5 failed", "Unzipped Scene Folder" } << "";
+    // Unpacked, the scene found is checked again: what the failed unzip left is removed.
+    QTest::newRow("English archive unpacking the other scene's folder")
+        << "en"
+        << "fake"
+        << "chinese" << modified
+        << QStringList { "Unzipped Scene Folder: %u", "Chinese Scene",
+               "validateZipFile projectSize failed: %s", "Zip file has been changed",
+               "deleting what the failed unzip left...", "deleted" }
+        << QStringList { "renderQueueInfo.json path" } << "BenchmarkScene_CN";
     QTest::newRow("render queue file missing")
         << "en"
         << "fake"
@@ -326,9 +339,9 @@ void tst_scenestage::prepareScene_data()
         << "" << QStringList { "unzip done" } << QStringList { "Found unRendered Array" }
         << "BenchmarkScene";
     QTest::newRow("both scene folders: the Chinese one is tested")
-        << "made:both"
-        << "7z"
-        << "" << modified
+        << "en"
+        << "fake"
+        << "both" << modified
         << QStringList { "Chinese Scene", "validateZipFile projectSize failed: %s" }
         << QStringList { "English Scene" } << "BenchmarkScene_CN";
     QTest::newRow("both scene folders with the Chinese archive")
@@ -381,6 +394,9 @@ void tst_scenestage::prepareScene()
         line.replace("%u", stage.unzipDir()).replace("%a", archivePath);
         line.replace("%s", QString::number(QFileInfo(archivePath).size()));
         line.replace("%d", scenepackage::headDigest(testsupport::readFile(archivePath)));
+        line.replace("%h",
+            QCryptographicHash::hash(testsupport::readFile(archivePath), QCryptographicHash::Sha256)
+                .toHex());
     }
 
     LogCapture log;
@@ -390,13 +406,19 @@ void tst_scenestage::prepareScene()
     QVERIFY2(log.containsInOrder(logged), qPrintable(lines));
     for (const QString &text : notLogged)
         QVERIFY2(!log.contains(text), qPrintable(text + " in\n" + lines));
+    const QStringList left
+        = QDir(stage.unzipDir())
+              .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     if (content.isEmpty()) {
         QVERIFY2(log.contains("unzip done"), qPrintable(lines));
+        QVERIFY2(left.contains(scene), qPrintable(left.join(' ')));
     } else {
         QCOMPARE(stage.title(), QString("Unzip Failed"));
         QCOMPARE(stage.content(), content);
         QCOMPARE(stage.startButton(), QString("Test Again"));
         QVERIFY(!log.contains("unzip done"));
+        // Neither a damaged archive nor a failed unzip leaves a scene to be found.
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     }
     if (!scene.isEmpty()) {
         const bool chinese = scene == QLatin1String("BenchmarkScene_CN");
@@ -413,8 +435,9 @@ void tst_scenestage::secondRunDeletesTheFirstScene()
 {
     Stage stage;
     QVERIFY(stage.setUp());
-    QVERIFY(stage.placeArchive("made:both"));
-    QVERIFY(stage.placeExtractor("7z", true));
+    QVERIFY(stage.placeArchive("cn"));
+    QVERIFY(stage.placeExtractor("fake", true));
+    QVERIFY(writeTree(stage.programDir + "unpacked", "both"));
     stage.window->prepareScene();
     const QString firstUnzipDir = RenderTestAccess::unzipDir(stage.window.get());
     QCOMPARE(firstUnzipDir, stage.unzipDir());
@@ -441,39 +464,84 @@ void tst_scenestage::secondRunDeletesTheFirstScene()
 
 void tst_scenestage::unzipDirIsTheUsersOwn_data()
 {
-    QTest::addColumn<bool>("shared");
+    QTest::addColumn<int>("mode"); // of the temporary folder
+    QTest::addColumn<bool>("foreignOwnFolder"); // its "VexaBenchmark-<uid>" made by another user
+    QTest::addColumn<QString>("chosen"); // "temp", "own" (in it) or "cache"
+    QTest::addColumn<QString>("refusal"); // logged for the temporary folder, "%t" standing for it
 
-    QTest::newRow("private temporary folder") << false;
-    QTest::newRow("temporary folder shared with other users") << true;
+    QTest::newRow("private temporary folder") << 0700 << false << "temp"
+                                              << "";
+    QTest::newRow("temporary folder shared with other users") << 01777 << false << "own"
+                                                              << "";
+    QTest::newRow("shared without the sticky bit")
+        << 0777 << false << "cache"
+        << "Unzip folder refused: %t: other users may write into it and it lacks the sticky bit";
+    QTest::newRow("private folder made by another user")
+        << 01777 << true << "cache"
+        << "Unzip folder refused: %t/VexaBenchmark-%u: it was made by another user (uid 65534)";
 }
 
 void tst_scenestage::unzipDirIsTheUsersOwn()
 {
-    QFETCH(bool, shared);
+    QFETCH(int, mode);
+    QFETCH(bool, foreignOwnFolder);
+    QFETCH(QString, chosen);
+    QFETCH(QString, refusal);
 
     Stage stage;
     QVERIFY(stage.setUp());
-    if (shared) {
-        QProcess chmod;
-        chmod.start("chmod", { "1777", stage.tempDir });
-        QVERIFY(chmod.waitForFinished() && chmod.exitCode() == 0);
+    const QString uid = QString::number(geteuid());
+    if (foreignOwnFolder) {
+        if (geteuid() != 0)
+            QSKIP("only the superuser can give a folder to another user");
+        const QString own = stage.tempDir + "/VexaBenchmark-" + uid;
+        QVERIFY(QDir().mkdir(own));
+        QVERIFY(::chown(QFile::encodeName(own).constData(), 65534, 65534) == 0);
     }
+    QVERIFY(::chmod(QFile::encodeName(stage.tempDir).constData(), mode_t(mode)) == 0);
+    LogCapture log;
     QVERIFY(stage.window->prepareUnzipDir());
     const QString unzipDir = RenderTestAccess::unzipDir(stage.window.get());
-    if (!shared) {
-        QCOMPARE(unzipDir, stage.unzipDir());
-        return;
+    QVERIFY(::chmod(QFile::encodeName(stage.tempDir).constData(), 0700) == 0);
+
+    const QString expected = chosen == "temp" ? stage.unzipDir()
+        : chosen == "own"                     ? stage.unzipDir() + "VexaBenchmark-" + uid + "/"
+                                              : stage.cacheDir() + "/VexaBenchmark/";
+    QCOMPARE(unzipDir, expected);
+    const QFileInfo folder(unzipDir);
+    QVERIFY(folder.isDir() && !folder.isSymLink());
+    QCOMPARE(folder.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+    const QStringList refusals = log.lines().filter("Unzip folder refused");
+    if (refusal.isEmpty()) {
+        QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join('\n')));
+    } else {
+        refusal.replace("%t", stage.tempDir).replace("%u", uid);
+        QCOMPARE(refusals, QStringList { refusal });
     }
-    QVERIFY2(unzipDir.startsWith(stage.unzipDir() + "VexaBenchmark-"), qPrintable(unzipDir));
-    QVERIFY(unzipDir.endsWith('/'));
-    const QFileInfo own(unzipDir);
-    QVERIFY(own.isDir() && !own.isSymLink());
-    QCOMPARE(own.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
-    QFile::setPermissions(stage.tempDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void tst_scenestage::nothingLandsOutsideTheUnzipDir_data()
+{
+    QTest::addColumn<QString>("archive"); // "leading out", else the committed English one
+    QTest::addColumn<QString>("stale"); // what lies in the scene folder's place beforehand
+
+    QTest::newRow("entries leading out of the folder") << "leading out"
+                                                       << "";
+    QTest::newRow("a link to a folder in the scene folder's place") << "en"
+                                                                    << "folder link";
+    QTest::newRow("a link to a file in the scene folder's place") << "en"
+                                                                  << "file link";
+    QTest::newRow("a link to nothing in the scene folder's place") << "en"
+                                                                   << "dangling link";
+    QTest::newRow("a file in the scene folder's place") << "en"
+                                                        << "file";
 }
 
 void tst_scenestage::nothingLandsOutsideTheUnzipDir()
 {
+    QFETCH(QString, archive);
+    QFETCH(QString, stale);
+
     Stage stage;
     QVERIFY(stage.setUp());
     // The unzip folder lies two levels down, so that names leading up stay inside the sandbox.
@@ -484,36 +552,62 @@ void tst_scenestage::nothingLandsOutsideTheUnzipDir()
     QVERIFY(testsupport::writeFile(root + "/victim/keep.txt", "keep"));
     QVERIFY(testsupport::writeFile(root + "/linked/keep.txt", "keep"));
 
-    // Entries named "../", by an absolute path, and links leading out with files through them.
-    const QString work = root + "/work/in";
-    QVERIFY(writeTree(work, "english"));
-    QVERIFY(testsupport::writeFile(root + "/work/up.txt", "up"));
-    QVERIFY(testsupport::writeFile(root + "/abs/absolute.txt", "absolute"));
-    QVERIFY(QFile::link("../../../../../victim", work + "/BenchmarkScene/up"));
-    QVERIFY(QFile::link(root + "/victim", work + "/BenchmarkScene/absolute"));
-    const QString archive = stage.programDir + "BenchmarkScene.7z";
-    QVERIFY(runSevenZip(
-        { "a", "-spf", archive, "BenchmarkScene", "../up.txt", root + "/abs/absolute.txt" }, work));
-    const QString through = root + "/work/through";
-    QVERIFY(testsupport::writeFile(through + "/BenchmarkScene/up/planted.txt", "planted"));
-    QVERIFY(testsupport::writeFile(through + "/BenchmarkScene/absolute/planted.txt", "planted"));
-    QVERIFY(runSevenZip(
-        { "a", archive, "BenchmarkScene/up/planted.txt", "BenchmarkScene/absolute/planted.txt" },
-        through));
-    QVERIFY(QFile::remove(root + "/work/up.txt"));
-    QVERIFY(QFile::remove(root + "/abs/absolute.txt"));
+    if (archive == "leading out") {
+        // Entries named "../", by an absolute path, and links leading out with files through
+        // them: such an archive is no shipped one and never reaches 7-Zip.
+        const QString work = root + "/work/in";
+        QVERIFY(writeTree(work, "english"));
+        QVERIFY(testsupport::writeFile(root + "/work/up.txt", "up"));
+        QVERIFY(testsupport::writeFile(root + "/abs/absolute.txt", "absolute"));
+        QVERIFY(QFile::link("../../../../../victim", work + "/BenchmarkScene/up"));
+        QVERIFY(QFile::link(root + "/victim", work + "/BenchmarkScene/absolute"));
+        const QString made = stage.programDir + "BenchmarkScene.7z";
+        QVERIFY(runSevenZip(
+            { "a", "-spf", made, "BenchmarkScene", "../up.txt", root + "/abs/absolute.txt" },
+            work));
+        const QString through = root + "/work/through";
+        QVERIFY(testsupport::writeFile(through + "/BenchmarkScene/up/planted.txt", "planted"));
+        QVERIFY(
+            testsupport::writeFile(through + "/BenchmarkScene/absolute/planted.txt", "planted"));
+        QVERIFY(runSevenZip(
+            { "a", made, "BenchmarkScene/up/planted.txt", "BenchmarkScene/absolute/planted.txt" },
+            through));
+        QVERIFY(QFile::remove(root + "/work/up.txt"));
+        QVERIFY(QFile::remove(root + "/abs/absolute.txt"));
+    } else {
+        QVERIFY(stage.placeArchive(archive));
+    }
     QVERIFY(stage.placeExtractor("7z", true));
-    // A link left in the scene folder's place: removing the old scene must not empty its target.
-    QVERIFY(QFile::link(root + "/linked", unzipDir + "BenchmarkScene"));
+    // Whatever is left in the scene folder's place goes, but never what a link there leads to.
+    const QString scene = unzipDir + "BenchmarkScene";
+    if (stale == "folder link")
+        QVERIFY(QFile::link(root + "/linked", scene));
+    else if (stale == "file link")
+        QVERIFY(QFile::link(root + "/linked/keep.txt", scene));
+    else if (stale == "dangling link")
+        QVERIFY(QFile::link(root + "/nowhere", scene));
+    else if (stale == "file")
+        QVERIFY(testsupport::writeFile(scene, "stale"));
 
     const QStringList before = snapshot(root, { unzipDir });
     LogCapture log;
     stage.window->prepareScene();
+    const QString lines = log.lines().join('\n');
 
-    QCOMPARE(RenderTestAccess::unzipDir(stage.window.get()), unzipDir);
-    QVERIFY2(log.contains("Unzipped Scene Folder: "), qPrintable(log.lines().join('\n')));
+    QCOMPARE(
+        RenderTestAccess::unzipDir(stage.window.get()), archive == "leading out" ? QString() : unzipDir);
     QCOMPARE(snapshot(root, { unzipDir }), before);
-    QVERIFY(QFileInfo(unzipDir + "BenchmarkScene/renderQueueInfo.json").isFile());
+    if (archive == "leading out") {
+        QVERIFY2(log.contains("Zip file has been changed"), qPrintable(lines));
+        QVERIFY2(!log.contains("Unzipped Scene Folder: "), qPrintable(lines));
+        return;
+    }
+    QVERIFY2(log.containsInOrder({ "the zip has been upzipped before, deleting...", "deleted",
+                 "Unzipped Scene Folder: ", "unzip done" }),
+        qPrintable(lines));
+    const QFileInfo unpacked(scene);
+    QVERIFY(unpacked.isDir() && !unpacked.isSymLink());
+    QVERIFY(QFileInfo(scene + "/renderQueueInfo.json").isFile());
 }
 
 void tst_scenestage::extractorPastTheTimeLimit()

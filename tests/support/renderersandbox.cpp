@@ -78,6 +78,7 @@ bool RendererSandbox::make(const QString &root, const Options &options, QString 
     environment.insert(QStringLiteral("TMPDIR"), tempDir());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), rootDir + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), rootDir + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), rootDir + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), rootDir + QStringLiteral("/runtime"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), rootDir + QStringLiteral("/data"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -52,6 +52,13 @@ public:
     QString programDir() const { return programFolder; }
     QString program() const { return programFolder + QStringLiteral("/VexaBenchmark"); }
     QString tempDir() const { return rootDir + QStringLiteral("/tmp"); }
+    QString cacheDir() const { return rootDir + QStringLiteral("/cache"); }
+    // The current user's hive of the registry store the installer wrote.
+    QString userHivePath() const
+    {
+        return environment.value(QStringLiteral("VEXA_REGISTRY_DIR"))
+            + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    }
 
     // The run's environment: the installer's variables, the user's folders inside the sandbox,
     // no screen (a failed headless run then tells its reason on the error stream and ends), and

@@ -32,6 +32,14 @@ struct RenderTestAccess
 
     static Ui::RenderTest *ui(RenderTest *w) { return w->ui; }
     static displayResults *resultsWindow(RenderTest *w) { return w->resultsWindow; }
+    // The results window, made as the window makes it on first use.
+    static displayResults *results(RenderTest *w) { return w->results(); }
+    static void showElapsed(RenderTest *w, qint64 ms) { w->showElapsed(ms); }
+    static void showWarning(RenderTest *w, const RunConditions &conditions)
+    {
+        w->runConditions = conditions;
+        w->showRunConditionsWarning();
+    }
     static bool dragging(RenderTest *w) { return w->titleBarDrag.active(); }
 
     template <typename T = QWidget> static T *widget(RenderTest *w, const char *name)

@@ -72,8 +72,6 @@ void tst_inifile::readsAsQSettingsDoes_data()
     QTest::newRow("keys without a section")
         << QByteArray("top=1\n[General]\ng=2\n[%General]\nh=3\n[general]\ni=4\n")
         << QStringList { "top", "g", "General/h", "i", "General/top", "General/g" };
-    QTest::newRow("keys in other letter case")
-        << QByteArray("[A]\nV=1\n[a]\nv=2\n") << QStringList { "A/V", "a/v", "A/v" };
     QTest::newRow("the last of a key twice")
         << QByteArray("[A]\nv=1\nv=2\n[B]\nv=x\n[A]\nv=3\n") << QStringList { "A/v", "B/v" };
     QTest::newRow("encoded names")
@@ -149,6 +147,16 @@ void tst_inifile::readsTexts_data()
                              << QStringList { QString(), QString() };
     QTest::newRow("a Chinese path in another key")
         << "[Install]\nPath=D:\\\\\\x6e32\\x67d3\\x5668\n" + config << qint64(1024) << both;
+    QTest::newRow("group and key in other letter case")
+        << QByteArray("[version]\ninstallerversion=2.9.0.0000\n[ENVIRONMENT]\nENV=test\n")
+        << qint64(1024) << both;
+    QTest::newRow("the last of the spellings")
+        << QByteArray("[Version]\nInstallerVersion=2.8.0.0000\n[Environment]\nenv=test\n"
+                      "[VERSION]\ninstallerVersion=2.9.0.0000\n")
+        << qint64(1024) << both;
+    QTest::newRow("letter case of an encoded name")
+        << QByteArray("[%76ersion]\nInstaller%56ersion=2.9.0.0000\n[Environment]\nENV=test\n")
+        << qint64(1024) << both;
     // QSettings took these bytes as Latin-1.
     QTest::newRow("UTF-8 bytes") << QByteArray("[Environment]\nenv=\xe4\xb8\xad\xe6\x96\x87\n")
                                  << qint64(1024)

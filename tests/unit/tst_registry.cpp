@@ -27,6 +27,9 @@ private slots:
     void valueNamesIgnoreLetterCase();
     void subkeysAreListedInNameOrder();
     void writingKeepsWhatTheFileHeld();
+    void emptyKeysAreSubkeys();
+    void valueAlreadyGivenIsNotWritten_data();
+    void valueAlreadyGivenIsNotWritten();
     void unreadableFileIsNeverRewritten_data();
     void unreadableFileIsNeverRewritten();
     void machineDescriptionFallsBackToTheHost();
@@ -86,6 +89,48 @@ void tst_registry::writingKeepsWhatTheFileHeld()
     QCOMPARE(platform::registryValue(*key, QStringLiteral("DisplayName")).toString(), QStringLiteral("Vexa Render"));
     QCOMPARE(platform::registryValue(*key, QStringLiteral("EstimatedSize")).toUInt(), 0x400u);
     QVERIFY(testsupport::readFile(hkcuPath()).startsWith("\xFF\xFE"));
+}
+
+// An adapter's key counts its instance and its "Video" subkey even when they hold nothing.
+void tst_registry::emptyKeysAreSubkeys()
+{
+    QVERIFY(testsupport::writeFile(dir->path() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"), hkcu(QStringLiteral(
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{guid}\\0000]\r\n"
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{guid}\\Video]\r\n"))));
+    auto adapter = platform::openRegistryKey(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{guid}"));
+    QCOMPARE(adapter->childGroups(), (QStringList{QStringLiteral("0000"), QStringLiteral("Video")}));
+    adapter->beginGroup(QStringLiteral("0000"));
+    QVERIFY(!platform::registryContains(*adapter, QStringLiteral("HardwareInformation.qwMemorySize")));
+}
+
+void tst_registry::valueAlreadyGivenIsNotWritten_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("the same text, in other letter case") << QStringLiteral("\"benchmarkagreelicense\"=\"true\"");
+    QTest::newRow("a number that reads as true") << QStringLiteral("\"BenchmarkAgreeLicense\"=dword:00000001");
+}
+
+void tst_registry::valueAlreadyGivenIsNotWritten()
+{
+    QFETCH(QString, stored);
+    const QByteArray content = hkcu(QStringLiteral(
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render]\r\n")
+        + stored + QStringLiteral("\r\n"));
+    QVERIFY(testsupport::writeFile(hkcuPath(), content));
+    const QDateTime written = QDateTime::fromSecsSinceEpoch(1000000000);
+    {
+        QFile file(hkcuPath());
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    {
+        auto key = platform::openRegistryKey(uninstall + QStringLiteral("Vexa Render"));
+        platform::setRegistryValue(*key, QStringLiteral("BenchmarkAgreeLicense"), true);
+        key->sync();
+        QCOMPARE(key->status(), QSettings::NoError);
+    }
+    QCOMPARE(testsupport::readFile(hkcuPath()), content);
+    QCOMPARE(QFileInfo(hkcuPath()).lastModified(), written);
 }
 
 void tst_registry::unreadableFileIsNeverRewritten_data()

@@ -168,7 +168,7 @@ void tst_runsummary::consoleText_data()
         << 3
         << QVector<Render> { render(60, 1000, 2000), render(61, 1100, 2100), render(59, 900, 1900) }
         << "/out/S.json" << true
-        << QByteArray("\n\nSummary of 3 renders:\n"
+        << QByteArray("\nSummary of 3 renders:\n"
                       "averageFPS: median 60.000000, lowest 59.000000, highest 61.000000, spread "
                       "1.7 %\n"
                       "picTime: median 1000 ms, lowest 900 ms, highest 1100 ms, spread 10.0 %\n"
@@ -178,7 +178,7 @@ void tst_runsummary::consoleText_data()
     QTest::newRow("two renders far apart, not saved")
         << 2 << QVector<Render> { render(50, 1000, 2000), render(60, 1001, 2000) } << "/out/S.json"
         << false
-        << QByteArray("\n\nSummary of 2 renders:\n"
+        << QByteArray("\nSummary of 2 renders:\n"
                       "averageFPS: median 55.000000, lowest 50.000000, highest 60.000000, spread "
                       "12.9 %\n"
                       "picTime: median 1000.5 ms, lowest 1000 ms, highest 1001 ms, spread 0.1 %\n"
@@ -190,14 +190,14 @@ void tst_runsummary::consoleText_data()
                       "The summary could not be saved to /out/S.json\n");
     QTest::newRow("render 2 of 3 failed, no output folder")
         << 3 << QVector<Render> { render(60, 1000, 2000) } << "" << false
-        << QByteArray("\n\nSummary of 1 of 3 renders: render 2 did not complete.\n"
+        << QByteArray("\nSummary of 1 of 3 renders: render 2 did not complete.\n"
                       "averageFPS: median 60.000000, lowest 60.000000, highest 60.000000, spread "
                       "0.0 %\n"
                       "picTime: median 1000 ms, lowest 1000 ms, highest 1000 ms, spread 0.0 %\n"
                       "videoTime: median 2000 ms, lowest 2000 ms, highest 2000 ms, spread 0.0 %\n"
                       "totalTime: median 3000 ms, lowest 3000 ms, highest 3000 ms, spread 0.0 %\n");
     QTest::newRow("the first render failed") << 2 << QVector<Render>() << "/out/S.json" << true
-                                             << QByteArray("\n\nSummary of 0 of 2 renders: render "
+                                             << QByteArray("\nSummary of 0 of 2 renders: render "
                                                            "1 did not complete.\n"
                                                            "The summary has been saved to "
                                                            "/out/S.json\n");

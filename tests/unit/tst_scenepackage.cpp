@@ -1,5 +1,7 @@
 #include "run/scenepackage.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QtTest>
 
@@ -36,6 +38,8 @@ private slots:
     void renderQueue();
     void committedArchives_data();
     void committedArchives();
+    void archiveCheck_data();
+    void archiveCheck();
 };
 
 void tst_scenepackage::unzipDirChoice_data()
@@ -178,11 +182,14 @@ void tst_scenepackage::committedArchives_data()
     QTest::addColumn<QString>("archive");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("digest");
+    QTest::addColumn<QString>("sha256");
 
     QTest::newRow("English scene") << "scene/en/BenchmarkScene.7z" << scenepackage::englishSceneSize
-                                   << QString::fromLatin1(scenepackage::englishSceneDigest);
+                                   << QString::fromLatin1(scenepackage::englishSceneDigest)
+                                   << QString::fromLatin1(scenepackage::englishSceneSha256);
     QTest::newRow("Chinese scene") << "scene/cn/BenchmarkScene.7z" << scenepackage::chineseSceneSize
-                                   << QString::fromLatin1(scenepackage::chineseSceneDigest);
+                                   << QString::fromLatin1(scenepackage::chineseSceneDigest)
+                                   << QString::fromLatin1(scenepackage::chineseSceneSha256);
 }
 
 void tst_scenepackage::committedArchives()
@@ -190,11 +197,85 @@ void tst_scenepackage::committedArchives()
     QFETCH(QString, archive);
     QFETCH(qint64, size);
     QFETCH(QString, digest);
+    QFETCH(QString, sha256);
 
     QFile file(QStringLiteral(VEXA_SOURCE_DIR "/") + archive);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     QCOMPARE(file.size(), size);
     QCOMPARE(scenepackage::headDigest(file.read(scenepackage::headLength)), digest);
+    QVERIFY(file.seek(0));
+    QCOMPARE(QString::fromLatin1(
+                 QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()),
+        sha256);
+}
+
+void tst_scenepackage::archiveCheck_data()
+{
+    QTest::addColumn<QString>("archive"); // committed, of the scene "en" or "cn"
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("value"); // "size", "head", "sha256": of the changed bytes
+
+    QTest::newRow("English archive as shipped")
+        << "en"
+        << "" << int(scenepackage::ArchiveCheck::none) << "";
+    QTest::newRow("Chinese archive as shipped")
+        << "cn"
+        << "" << int(scenepackage::ArchiveCheck::none) << "";
+    QTest::newRow("one byte longer") << "en"
+                                     << "+1" << int(scenepackage::ArchiveCheck::size) << "size";
+    QTest::newRow("cut short") << "cn"
+                               << "cut" << int(scenepackage::ArchiveCheck::size) << "size";
+    QTest::newRow("empty") << "en"
+                           << "empty" << int(scenepackage::ArchiveCheck::size) << "size";
+    QTest::newRow("a byte of the first KiB changed")
+        << "en"
+        << "@600" << int(scenepackage::ArchiveCheck::head) << "head";
+    QTest::newRow("a byte in the middle changed")
+        << "en"
+        << "@middle" << int(scenepackage::ArchiveCheck::whole) << "sha256";
+    QTest::newRow("the last byte changed")
+        << "cn"
+        << "@last" << int(scenepackage::ArchiveCheck::whole) << "sha256";
+}
+
+void tst_scenepackage::archiveCheck()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, change);
+    QFETCH(int, fault);
+    QFETCH(QString, value);
+
+    QFile file(QStringLiteral(VEXA_SOURCE_DIR "/scene/%1/BenchmarkScene.7z").arg(archive));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QVERIFY(bytes.size() > 4096);
+    const auto flip = [&bytes](int at) { bytes[at] = char(bytes.at(at) ^ 0x5a); };
+    if (change == QLatin1String("+1"))
+        bytes.append('\0');
+    else if (change == QLatin1String("cut"))
+        bytes.chop(bytes.size() / 2);
+    else if (change == QLatin1String("empty"))
+        bytes.clear();
+    else if (change == QLatin1String("@600"))
+        flip(600);
+    else if (change == QLatin1String("@middle"))
+        flip(bytes.size() / 2);
+    else if (change == QLatin1String("@last"))
+        flip(bytes.size() - 1);
+
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const scenepackage::ArchiveCheck check = scenepackage::checkArchive(buffer);
+    QCOMPARE(int(check.fault), fault);
+    if (value == QLatin1String("size"))
+        value = QString::number(bytes.size());
+    else if (value == QLatin1String("head"))
+        value = scenepackage::headDigest(bytes);
+    else if (value == QLatin1String("sha256"))
+        value = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(check.value, value);
 }
 
 QTEST_GUILESS_MAIN(tst_scenepackage)

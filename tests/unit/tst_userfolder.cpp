@@ -27,6 +27,8 @@ class tst_userfolder : public QObject
 private slots:
     void choosesAFolderNoOneElseCanChange_data();
     void choosesAFolderNoOneElseCanChange();
+    void cacheFolder_data();
+    void cacheFolder();
 };
 
 void tst_userfolder::choosesAFolderNoOneElseCanChange_data()
@@ -34,27 +36,46 @@ void tst_userfolder::choosesAFolderNoOneElseCanChange_data()
     QTest::addColumn<int>("mode"); // of the folder given
     QTest::addColumn<QString>("ownFolder"); // what lies in it under the user's own name
     QTest::addColumn<QString>("expected"); // "." the folder itself, "own" the user's own in it
+    QTest::addColumn<QString>("refusal"); // the refused folder ("." or "own") and why
 
     QTest::newRow("the user's private folder") << 0700 << ""
-                                               << ".";
+                                               << "."
+                                               << "";
     QTest::newRow("readable by others, writable only by the user") << 0755 << ""
-                                                                   << ".";
+                                                                   << "."
+                                                                   << "";
     QTest::newRow("shared temporary folder") << 01777 << ""
-                                             << "own";
+                                             << "own"
+                                             << "";
     QTest::newRow("own folder made earlier") << 01777 << "private"
-                                             << "own";
-    QTest::newRow("shared without the sticky bit") << 0777 << ""
-                                                   << "";
-    QTest::newRow("group may write, no sticky bit") << 0770 << ""
-                                                    << "";
-    QTest::newRow("a link planted under the user's name") << 01777 << "link"
-                                                          << "";
-    QTest::newRow("a file planted under the user's name") << 01777 << "file"
-                                                          << "";
+                                             << "own"
+                                             << "";
+    QTest::newRow("shared without the sticky bit")
+        << 0777 << ""
+        << ""
+        << ".: other users may write into it and it lacks the sticky bit";
+    QTest::newRow("group may write, no sticky bit")
+        << 0770 << ""
+        << ""
+        << ".: other users may write into it and it lacks the sticky bit";
+    QTest::newRow("a link planted under the user's name")
+        << 01777 << "link"
+        << ""
+        << "own: it is not a folder but a file or a link";
+    QTest::newRow("a file planted under the user's name")
+        << 01777 << "file"
+        << ""
+        << "own: it is not a folder but a file or a link";
     QTest::newRow("own folder that others may write into") << 01777 << "open"
-                                                           << "";
-    QTest::newRow("folder of another user under the user's name") << 01777 << "foreign"
-                                                                  << "";
+                                                           << ""
+                                                           << "own: other users may write into it";
+    QTest::newRow("folder of another user under the user's name")
+        << 01777 << "foreign"
+        << ""
+        << "own: it was made by another user (uid 65534)";
+    QTest::newRow("private folder of another user") << 0700 << "given away"
+                                                    << ""
+                                                    << ".: it belongs to another user (uid 65534)";
 }
 
 void tst_userfolder::choosesAFolderNoOneElseCanChange()
@@ -62,6 +83,7 @@ void tst_userfolder::choosesAFolderNoOneElseCanChange()
     QFETCH(int, mode);
     QFETCH(QString, ownFolder);
     QFETCH(QString, expected);
+    QFETCH(QString, refusal);
 
     QTemporaryDir sandbox;
     QVERIFY(sandbox.isValid());
@@ -87,14 +109,23 @@ void tst_userfolder::choosesAFolderNoOneElseCanChange()
         QVERIFY(QDir().mkdir(own));
         QVERIFY(setMode(own, 0700));
         QVERIFY(chown(QFile::encodeName(own).constData(), 65534, 65534) == 0);
+    } else if (ownFolder == QLatin1String("given away")) {
+        if (geteuid() != 0)
+            QSKIP("only the superuser can give a folder to another user");
+        QVERIFY(chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
     }
     QVERIFY(setMode(folder, static_cast<mode_t>(mode)));
 
-    const QString chosen = platform::userOnlyFolder(folder + QLatin1Char('/'));
+    const platform::UserFolder chosen = platform::userOnlyFolder(folder + QLatin1Char('/'));
     const QString wanted = expected == QLatin1String(".") ? folder
         : expected == QLatin1String("own")                ? own
                                                           : QString();
-    QCOMPARE(chosen, wanted);
+    QCOMPARE(chosen.path, wanted);
+    if (refusal.startsWith(QLatin1String("own")))
+        refusal.replace(0, 3, own);
+    else if (refusal.startsWith(QLatin1Char('.')))
+        refusal.replace(0, 1, folder);
+    QCOMPARE(chosen.refusal, refusal);
     if (expected == QLatin1String("own")) {
         const QFileInfo made(own);
         QVERIFY(made.isDir() && !made.isSymLink());
@@ -102,6 +133,79 @@ void tst_userfolder::choosesAFolderNoOneElseCanChange()
             QFile::Permissions());
     }
     QVERIFY(setMode(folder, 0700)); // so that the sandbox can be removed
+}
+
+void tst_userfolder::cacheFolder_data()
+{
+    // below the sandbox; "none": neither it nor a home; "relative": a relative setting, and the
+    // sandbox as the home folder
+    QTest::addColumn<QString>("cacheHome");
+    QTest::addColumn<QString>("planted"); // what lies at "VexaBenchmark" already
+    QTest::addColumn<QString>("refusal"); // "" when the folder is made or taken
+
+    QTest::newRow("cache folder still to be made") << "new/cache"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("own folder made earlier") << "cache"
+                                             << "private"
+                                             << "";
+    QTest::newRow("a link planted in its place") << "cache"
+                                                 << "link"
+                                                 << "it is not a folder but a file or a link";
+    QTest::newRow("a relative setting stands for nothing") << "relative"
+                                                           << ""
+                                                           << "";
+    QTest::newRow("no home folder") << "none"
+                                    << ""
+                                    << "/.cache: the user has no cache folder of their own";
+}
+
+void tst_userfolder::cacheFolder()
+{
+    QFETCH(QString, cacheHome);
+    QFETCH(QString, planted);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    const bool relative = cacheHome == QLatin1String("relative");
+    const QString cache = sandbox.filePath(relative ? QStringLiteral(".cache") : cacheHome);
+    const QString own = cache + QStringLiteral("/VexaBenchmark");
+    if (cacheHome == QLatin1String("none")) {
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("HOME");
+    } else if (relative) {
+        qputenv("XDG_CACHE_HOME", "cache");
+        qputenv("HOME", QFile::encodeName(sandbox.path()));
+    } else {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    }
+    if (planted == QLatin1String("private")) {
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(setMode(own, 0700));
+    } else if (planted == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(cache + QStringLiteral("/elsewhere")));
+        QVERIFY(QFile::link(cache + QStringLiteral("/elsewhere"), own));
+    }
+    const bool rootCacheExisted = QFileInfo::exists(QStringLiteral("/.cache"));
+
+    const platform::UserFolder chosen = platform::userCacheFolder();
+    qputenv("XDG_CACHE_HOME", savedCache);
+    qputenv("HOME", savedHome);
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(chosen.path, own);
+        const QFileInfo made(own);
+        QVERIFY(made.isDir() && !made.isSymLink());
+        QCOMPARE(made.permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+            QFile::Permissions());
+        return;
+    }
+    QVERIFY(chosen.path.isEmpty());
+    QVERIFY2(chosen.refusal.endsWith(refusal), qPrintable(chosen.refusal));
+    QCOMPARE(QFileInfo::exists(QStringLiteral("/.cache")), rootCacheExisted);
 }
 
 QTEST_GUILESS_MAIN(tst_userfolder)

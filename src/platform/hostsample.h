@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+#include <memory>
+
+// What the host was doing at one moment of a render: processor time, clocks, throttling and the
+// power source, read from the proc and sysfs trees. Every figure says whether its source was
+// there; a missing source is never filled with a guess.
+namespace platform {
+
+enum class PowerSource { Unknown, Mains, Battery };
+
+// One processor's clock, in kHz; 0 where the file was missing or unreadable.
+struct ProcessorClock
+{
+    quint64 currentKHz = 0;
+    quint64 maximumKHz = 0;
+};
+
+struct HostSample
+{
+    // Monotonic time of the sample in milliseconds.
+    qint64 atMs = 0;
+    // Processor time below is in the kernel's clock ticks, this many a second.
+    int ticksPerSecond = 100;
+
+    // All processors together, from the proc root's "stat": busy and all time.
+    bool machineKnown = false;
+    quint64 machineBusyTicks = 0;
+    quint64 machineTotalTicks = 0;
+    int processors = 0; // 0 when unknown
+
+    // Whether the proc root shows the whole machine (the kernel's own threads are there) or only
+    // the processes of a PID namespace, as in a container.
+    bool wholeMachineView = false;
+
+    // The benchmark and every process below it: their own time and that of their children that
+    // ended and were waited for, so that a child that ends between samples keeps its time.
+    bool oursKnown = false;
+    quint64 oursTicks = 0;
+    // The benchmark's own process alone, without its children.
+    bool selfKnown = false;
+    quint64 selfTicks = 0;
+    // In a namespace view: every other process the proc root shows, counted the same way.
+    bool othersKnown = false;
+    quint64 othersTicks = 0;
+
+    // One entry per processor with a cpufreq folder; empty when there is none.
+    QVector<ProcessorClock> clocks;
+    // The kernel's thermal-throttle events of every processor so far.
+    bool throttleKnown = false;
+    quint64 throttleCount = 0;
+
+    PowerSource power = PowerSource::Unknown;
+};
+
+// Samples one benchmark process and its descendants. What does not change during a run (the
+// processors' maximum clocks, which throttle counters and power supplies exist, which view the
+// proc root gives) is found once, at construction.
+class HostSampler
+{
+public:
+    HostSampler(qint64 benchmarkPid, const QString &procRoot, const QString &sysfsRoot);
+    ~HostSampler();
+    HostSampler(const HostSampler &) = delete;
+    HostSampler &operator=(const HostSampler &) = delete;
+
+    // A render's first and last samples are complete. The ones between hold what must be read
+    // every second; in a namespace view the machine's whole count is not among them.
+    enum class Extent { Complete, Between };
+    HostSample sample(Extent extent = Extent::Complete);
+
+    struct Sources;
+
+private:
+    std::unique_ptr<Sources> sources;
+};
+
+// The benchmark's own process id, for the sampler.
+qint64 currentProcessId();
+
+} // namespace platform

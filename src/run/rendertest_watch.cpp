@@ -1,0 +1,132 @@
+#include "run/rendertest.h"
+
+#include "platform/console.h"
+#include "results/displayresults.h"
+#include "run/elapsedtime.h"
+#include "run/renderwatch.h"
+#include "ui_rendertest.h"
+
+#include <glog/logging.h>
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QLabel>
+
+#include <cstdio>
+
+namespace {
+
+// A headless run with a terminal on its error stream keeps one line there, rewritten in place;
+// logs and scripts reading a pipe or a file see nothing of it.
+bool showsTerminalLine(bool silence)
+{
+    return silence && platform::standardErrorIsTerminal();
+}
+
+bool hasScreen()
+{
+    const QString name = QGuiApplication::platformName();
+    return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+}
+
+} // namespace
+
+void RenderTest::showUnseen()
+{
+    show();
+    setUpdatesEnabled(false);
+}
+
+void RenderTest::leaveCoverUndecodedUnseen()
+{
+    // The cover's style sheet decodes the picture as soon as the window's flags are set, and the
+    // picture stays in the pixmap cache: the sheet goes before that.
+    if (!hasScreen())
+        ui->label_2->setStyleSheet(QString());
+}
+
+void RenderTest::showElapsed(qint64 ms)
+{
+    const QString time = formatDuration(int(qMin<qint64>(ms, 0x7fffffff)));
+    if (!elapsedLabel) {
+        // On the status title's line, at its right end: the title is short while a render runs,
+        // and neither its layout nor its text changes.
+        elapsedLabel = new ElapsedTime(ui->Title);
+        elapsedLabel->setObjectName(QStringLiteral("elapsedTime"));
+    }
+    const QRect title = ui->Title->rect();
+    elapsedLabel->setGeometry(
+        title.right() + 1 - ElapsedTime::width, title.top(), ElapsedTime::width, title.height());
+    elapsedLabel->setText(tr("Elapsed %1").arg(time));
+    elapsedLabel->show();
+
+    if (showsTerminalLine(silence)) {
+        std::fprintf(stderr, "\r%s", tr("Rendering… %1").arg(time).toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
+void RenderTest::endRenderWatch(RenderWatch &watch)
+{
+    runConditions = watch.finish();
+    emit renderRunning(false);
+    LOG(INFO) << runconditions::logSection(runConditions).toStdString();
+    LOG(INFO) << "run conditions: "
+              << QJsonDocument(runConditions.toJson()).toJson(QJsonDocument::Compact).toStdString();
+    if (elapsedLabel)
+        elapsedLabel->hide();
+    if (showsTerminalLine(silence)) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+}
+
+void RenderTest::showRunConditionsWarning()
+{
+    const QString warning = runconditions::warning(runConditions);
+    // The results window opens over the benchmark window: the warning stands above its heading,
+    // in the title strip's free part, where it is read first; on the benchmark window beside
+    // its "Test Again" button. Neither window's own widgets move.
+    struct Place
+    {
+        QWidget *window;
+        QLabel *&label;
+        QRect geometry;
+        Qt::Alignment alignment;
+    };
+    const Place places[] = {
+        { resultsWindow, resultsConditionsWarning, QRect(80, 8, 531, 38),
+            Qt::AlignLeft | Qt::AlignBottom },
+        { this, conditionsWarning, QRect(196, 362, 425, 56), Qt::AlignLeft | Qt::AlignTop },
+    };
+    for (const Place &place : places) {
+        if (!place.window)
+            continue;
+        if (warning.isEmpty()) {
+            if (place.label)
+                place.label->hide();
+            continue;
+        }
+        if (!place.label) {
+            place.label = new QLabel(place.window);
+            place.label->setObjectName(QStringLiteral("runConditionsWarning"));
+            place.label->setGeometry(place.geometry);
+            // A caution's amber on the windows' dark ground.
+            place.label->setStyleSheet(
+                QStringLiteral("QLabel{color:#e8a33d;font-size:12px;background:transparent;}"));
+            place.label->setAlignment(place.alignment);
+            place.label->setWordWrap(true);
+            // Presses go on to the window, which drags by its title strip.
+            place.label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        place.label->setText(QStringLiteral("⚠ ") + warning);
+        place.label->show();
+        place.label->raise();
+    }
+}
+
+// Whether the watch's second ticks have anywhere to show.
+bool RenderTest::showsElapsedTime() const
+{
+    return hasScreen() || showsTerminalLine(silence);
+}

@@ -1,0 +1,135 @@
+// What the benchmark window shows of a render it watches: the time elapsed beside the status, in
+// both languages, and the run conditions' warning beside the result, in the benchmark window and
+// in the results window, without moving their own widgets.
+#include "rendertestaccess.h"
+#include "results/displayresults.h"
+#include "run/elapsedtime.h"
+#include "run/rendertest.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using A = RenderTestAccess;
+
+namespace {
+
+QLabel *label(QWidget *w, const char *name)
+{
+    return w->findChild<QLabel *>(QLatin1String(name));
+}
+
+RunConditions onBattery()
+{
+    RunConditions conditions;
+    conditions.processors = 8;
+    conditions.otherProcessorsAverage = 0.1;
+    conditions.otherProcessorsPeak = 0.3;
+    conditions.power = platform::PowerSource::Battery;
+    return conditions;
+}
+
+} // namespace
+
+class tst_renderwatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void elapsedTimeBesideTheStatus_data();
+    void elapsedTimeBesideTheStatus();
+    void warningBesideTheResult();
+};
+
+void tst_renderwatch::elapsedTimeBesideTheStatus_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("English, two minutes on") << false << qint64(133000) << "Elapsed 02:13";
+    QTest::newRow("Chinese, past an hour") << true << qint64(3725400) << "已用时 01:02:05";
+}
+
+void tst_renderwatch::elapsedTimeBesideTheStatus()
+{
+    QFETCH(bool, chinese);
+    QFETCH(qint64, ms);
+    QFETCH(QString, shown);
+    QTranslator translator;
+    if (chinese) {
+        QVERIFY(translator.load(QStringLiteral(":/ch_tr.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    RenderTest window;
+    A::keepProcesses(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLabel *title = label(&window, "Title");
+    QLabel *content = label(&window, "Content");
+    const QString titleText = title->text();
+    const QString contentText = content->text();
+    const QRect titleGeometry = title->geometry();
+
+    A::showElapsed(&window, ms);
+    QCoreApplication::removeTranslator(&translator);
+
+    auto *elapsed = window.findChild<ElapsedTime *>(QStringLiteral("elapsedTime"));
+    QVERIFY(elapsed);
+    QCOMPARE(elapsed->text(), shown);
+    QVERIFY(elapsed->isVisible());
+    // On the title's line, at its right end, while the title and its neighbours stay as they were.
+    QCOMPARE(elapsed->parentWidget(), title);
+    QCOMPARE(elapsed->geometry().right(), title->rect().right());
+    QCOMPARE(elapsed->height(), title->height());
+    QCOMPARE(title->text(), titleText);
+    QCOMPARE(content->text(), contentText);
+    QCOMPARE(title->geometry(), titleGeometry);
+    // The text fits, and leaves the title's own text free.
+    QVERIFY(elapsed->fontMetrics().horizontalAdvance(shown) < ElapsedTime::width);
+    QVERIFY(
+        title->fontMetrics().horizontalAdvance(titleText) < title->width() - ElapsedTime::width);
+}
+
+void tst_renderwatch::warningBesideTheResult()
+{
+    RenderTest window;
+    A::keepProcesses(&window);
+    displayResults *results = A::results(&window);
+    // As the run shows it.
+    results->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    window.show();
+    results->show();
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+
+    A::showWarning(&window, RunConditions());
+    QVERIFY(!label(&window, "runConditionsWarning"));
+
+    A::showWarning(&window, onBattery());
+    const QString expected = QStringLiteral(
+        "⚠ The result may be lower than this machine can reach: the machine ran on battery.");
+    for (QWidget *shownIn : { static_cast<QWidget *>(&window), static_cast<QWidget *>(results) }) {
+        QLabel *warning = label(shownIn, "runConditionsWarning");
+        QVERIFY(warning);
+        QCOMPARE(warning->parentWidget(), shownIn);
+        QCOMPARE(warning->text(), expected);
+        QVERIFY(warning->isVisible());
+        // In free space: over none of the window's own widgets but the title strip, which lets
+        // presses through to the window.
+        QVERIFY(warning->testAttribute(Qt::WA_TransparentForMouseEvents));
+        for (QWidget *own :
+            shownIn->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (own == warning || own->isWindow() || !own->isVisible()
+                || own->objectName() == "TitleBar")
+                continue;
+            QVERIFY2(
+                !own->geometry().intersects(warning->geometry()), qPrintable(own->objectName()));
+        }
+    }
+
+    // The next run starts without it.
+    A::showWarning(&window, RunConditions());
+    QVERIFY(!label(&window, "runConditionsWarning")->isVisible());
+    QVERIFY(!label(results, "runConditionsWarning")->isVisible());
+}
+
+QTEST_MAIN(tst_renderwatch)
+#include "tst_renderwatch.moc"
