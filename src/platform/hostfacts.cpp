@@ -12,7 +12,8 @@ QString osReleaseValue(const QString &osRelease, const QString &key)
         if (equals <= 0 || line.left(equals).trimmed() != key)
             continue;
         QString value = line.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
+        if (value.size() >= 2
+            && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
             && value.endsWith(value.at(0))) {
             value = value.mid(1, value.size() - 2);
         }
@@ -25,7 +26,7 @@ QString osReleaseValue(const QString &osRelease, const QString &key)
 QString processorName(const QString &cpuinfo)
 {
     // x86 says "model name"; some ARM kernels give only "Hardware" or "Processor".
-    static const char *const names[] = {"model name", "Processor", "Hardware", "cpu model"};
+    static const char *const names[] = { "model name", "Processor", "Hardware", "cpu model" };
     const QStringList lines = cpuinfo.split(QLatin1Char('\n'));
     for (const char *name : names) {
         for (const QString &line : lines) {

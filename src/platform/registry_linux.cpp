@@ -123,7 +123,9 @@ QVariant hostValue(const QSettings &key, const QString &name)
 
     if (!isHostHive(hive))
         return QVariant();
-    if (group.compare(QLatin1String("SOFTWARE/Microsoft/Windows NT/CurrentVersion"), Qt::CaseInsensitive) == 0) {
+    if (group.compare(
+            QLatin1String("SOFTWARE/Microsoft/Windows NT/CurrentVersion"), Qt::CaseInsensitive)
+        == 0) {
         const QString osRelease = readHostFile(QStringLiteral("/etc/os-release"));
         if (name.compare(QLatin1String("productName"), Qt::CaseInsensitive) == 0) {
             const QString product = hostfacts::osReleaseValue(osRelease, QStringLiteral("NAME"));
@@ -131,14 +133,19 @@ QVariant hostValue(const QSettings &key, const QString &name)
         }
         if (name.compare(QLatin1String("displayVersion"), Qt::CaseInsensitive) == 0) {
             const QString version = hostfacts::osReleaseValue(osRelease, QStringLiteral("VERSION"));
-            return version.isEmpty() ? hostfacts::osReleaseValue(osRelease, QStringLiteral("VERSION_ID")) : version;
+            return version.isEmpty()
+                ? hostfacts::osReleaseValue(osRelease, QStringLiteral("VERSION_ID"))
+                : version;
         }
         if (name.compare(QLatin1String("currentBuild"), Qt::CaseInsensitive) == 0)
             return QSysInfo::kernelVersion();
     }
-    if (group.compare(QLatin1String("HARDWARE/DESCRIPTION/System/CentralProcessor/0"), Qt::CaseInsensitive) == 0
+    if (group.compare(
+            QLatin1String("HARDWARE/DESCRIPTION/System/CentralProcessor/0"), Qt::CaseInsensitive)
+            == 0
         && name.compare(QLatin1String("ProcessorNameString"), Qt::CaseInsensitive) == 0) {
-        const QString processor = hostfacts::processorName(readHostFile(QStringLiteral("/proc/cpuinfo")));
+        const QString processor
+            = hostfacts::processorName(readHostFile(QStringLiteral("/proc/cpuinfo")));
         return processor.isEmpty() ? QSysInfo::currentCpuArchitecture() : processor;
     }
     return QVariant();
@@ -159,19 +166,20 @@ namespace platform {
 
 QSettings::Format registryFormat()
 {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("reg"), readHive, writeHive, Qt::CaseInsensitive);
+    static const QSettings::Format format = QSettings::registerFormat(
+        QStringLiteral("reg"), readHive, writeHive, Qt::CaseInsensitive);
     return format;
 }
 
 std::unique_ptr<QSettings> openRegistryKey(const QString &windowsPath)
 {
     QStringList parts = windowsPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    const QString hive = parts.isEmpty() ? QStringLiteral("HKEY_CURRENT_USER") : parts.takeFirst().toUpper();
+    const QString hive
+        = parts.isEmpty() ? QStringLiteral("HKEY_CURRENT_USER") : parts.takeFirst().toUpper();
     const QString dir = settings::registryDir();
     QDir().mkpath(dir);
-    auto key = std::make_unique<QSettings>(dir + QLatin1Char('/') + hive + QStringLiteral(".reg"),
-                                           registryFormat());
+    auto key = std::make_unique<QSettings>(
+        dir + QLatin1Char('/') + hive + QStringLiteral(".reg"), registryFormat());
     // Key names are not case-sensitive either: follow the spelling the store already has.
     for (const QString &part : parts) {
         const QString existing = actualName(key->childGroups(), part);

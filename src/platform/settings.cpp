@@ -63,13 +63,34 @@ QString pciIdsPath()
 }
 
 // The maker's hosts are not known yet; the defaults are reserved names that never resolve.
-QString apiHostTest() { return fromEnvironment("VEXA_API_HOST_TEST", QStringLiteral("api-test.vexa.example")); }
-QString apiHostPre() { return fromEnvironment("VEXA_API_HOST_PRE", QStringLiteral("api-pre.vexa.example")); }
-QString apiHostCn() { return fromEnvironment("VEXA_API_HOST_CN", QStringLiteral("api-cn.vexa.example")); }
-QString apiHostUsa() { return fromEnvironment("VEXA_API_HOST_USA", QStringLiteral("api-usa.vexa.example")); }
-QString webHostTest() { return fromEnvironment("VEXA_WEB_HOST_TEST", QStringLiteral("www-test.vexa.example")); }
-QString webHostCn() { return fromEnvironment("VEXA_WEB_HOST_CN", QStringLiteral("www-cn.vexa.example")); }
-QString webHostUsa() { return fromEnvironment("VEXA_WEB_HOST_USA", QStringLiteral("www-usa.vexa.example")); }
+QString apiHostTest()
+{
+    return fromEnvironment("VEXA_API_HOST_TEST", QStringLiteral("api-test.vexa.example"));
+}
+QString apiHostPre()
+{
+    return fromEnvironment("VEXA_API_HOST_PRE", QStringLiteral("api-pre.vexa.example"));
+}
+QString apiHostCn()
+{
+    return fromEnvironment("VEXA_API_HOST_CN", QStringLiteral("api-cn.vexa.example"));
+}
+QString apiHostUsa()
+{
+    return fromEnvironment("VEXA_API_HOST_USA", QStringLiteral("api-usa.vexa.example"));
+}
+QString webHostTest()
+{
+    return fromEnvironment("VEXA_WEB_HOST_TEST", QStringLiteral("www-test.vexa.example"));
+}
+QString webHostCn()
+{
+    return fromEnvironment("VEXA_WEB_HOST_CN", QStringLiteral("www-cn.vexa.example"));
+}
+QString webHostUsa()
+{
+    return fromEnvironment("VEXA_WEB_HOST_USA", QStringLiteral("www-usa.vexa.example"));
+}
 
 QString serviceCaFile()
 {

@@ -184,8 +184,8 @@ displayResults *RenderTest::results()
 {
     if (!resultsWindow) {
         resultsWindow = new displayResults(this);
-        connect(resultsWindow, &displayResults::submitAgainRequested, this,
-            &RenderTest::uploadResults);
+        connect(
+            resultsWindow, &displayResults::submitAgainRequested, this, &RenderTest::uploadResults);
     }
     return resultsWindow;
 }

@@ -8,14 +8,15 @@
 //
 // Faults that other tests already meet exactly as a row here would:
 //   launcher missing; launcher crashing at its start     tst_headless failedRenderGivesNoResults
-//   output folder missing, a file, or read-only          tst_commandline firstLine (refused at the start)
-//   scene unpacked below blanks, quotes, other letters   tst_headless savesAndPrintsTheResults
-//   service down (nobody on its port)                    tst_windowed serviceDownThenSubmitAgain
-//   a second instance                                    tst_entry secondInstance
-//   a start after the first instance was killed          tst_entry startAfterFirstWasKilled
-//   a second start with another temporary folder         tst_entry secondInstance
-//   HTTP error statuses whose answer holds "code" 0      tst_submit errorStatusWithCodeZero
-//   "Test Again" while "Submit Again" is under way       tst_windowed serviceDownThenSubmitAgain
+//   output folder missing, a file, or read-only          tst_commandline firstLine (refused at the
+//   start) scene unpacked below blanks, quotes, other letters   tst_headless
+//   savesAndPrintsTheResults service down (nobody on its port)                    tst_windowed
+//   serviceDownThenSubmitAgain a second instance                                    tst_entry
+//   secondInstance a start after the first instance was killed          tst_entry
+//   startAfterFirstWasKilled a second start with another temporary folder         tst_entry
+//   secondInstance HTTP error statuses whose answer holds "code" 0      tst_submit
+//   errorStatusWithCodeZero "Test Again" while "Submit Again" is under way       tst_windowed
+//   serviceDownThenSubmitAgain
 #include "displayresultsaccess.h"
 #include "logcapture.h"
 #include "renderersandbox.h"

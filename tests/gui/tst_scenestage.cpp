@@ -594,8 +594,8 @@ void tst_scenestage::nothingLandsOutsideTheUnzipDir()
     stage.window->prepareScene();
     const QString lines = log.lines().join('\n');
 
-    QCOMPARE(
-        RenderTestAccess::unzipDir(stage.window.get()), archive == "leading out" ? QString() : unzipDir);
+    QCOMPARE(RenderTestAccess::unzipDir(stage.window.get()),
+        archive == "leading out" ? QString() : unzipDir);
     QCOMPARE(snapshot(root, { unzipDir }), before);
     if (archive == "leading out") {
         QVERIFY2(log.contains("Zip file has been changed"), qPrintable(lines));

@@ -12,7 +12,7 @@ public:
     ~LogCapture() override;
 
     void send(google::LogSeverity severity, const char *fullFilename, const char *baseFilename,
-              int line, const struct ::tm *tmTime, const char *message, size_t messageLen) override;
+        int line, const struct ::tm *tmTime, const char *message, size_t messageLen) override;
 
     QStringList lines() const { return captured; }
     // The severity of each line, in the order of lines().

@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString uninstall =
-    QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+const QString uninstall = QStringLiteral(
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 
 QByteArray hkcu(const QString &body)
 {
@@ -49,13 +49,16 @@ void tst_registry::init()
 
 void tst_registry::valueNamesIgnoreLetterCase()
 {
-    QVERIFY(testsupport::writeFile(hkcuPath(), hkcu(QStringLiteral(
-        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render]\r\n"
-        "\"DisplayName\"=\"Vexa Render\"\r\n"))));
+    QVERIFY(testsupport::writeFile(hkcuPath(),
+        hkcu(QStringLiteral(
+            "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa "
+            "Render]\r\n"
+            "\"DisplayName\"=\"Vexa Render\"\r\n"))));
     // The key path in other letter case reaches the same key.
-    auto key = platform::openRegistryKey(
-        QStringLiteral("HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentversion\\uninstall\\vexa render"));
-    QCOMPARE(platform::registryValue(*key, QStringLiteral("displayname")).toString(), QStringLiteral("Vexa Render"));
+    auto key = platform::openRegistryKey(QStringLiteral(
+        "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentversion\\uninstall\\vexa render"));
+    QCOMPARE(platform::registryValue(*key, QStringLiteral("displayname")).toString(),
+        QStringLiteral("Vexa Render"));
     QVERIFY(platform::registryContains(*key, QStringLiteral("DISPLAYNAME")));
     QVERIFY(!platform::registryContains(*key, QStringLiteral("DisplayVersion")));
     QVERIFY(!platform::registryValue(*key, QStringLiteral("DisplayVersion")).isValid());
@@ -63,21 +66,27 @@ void tst_registry::valueNamesIgnoreLetterCase()
 
 void tst_registry::subkeysAreListedInNameOrder()
 {
-    QVERIFY(testsupport::writeFile(hkcuPath(), hkcu(QStringLiteral(
-        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\b]\r\n\"DisplayName\"=\"B\"\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\A]\r\n\"DisplayName\"=\"A\"\r\n"
-        "\"BenchmarkPath_2.9\"=\"/opt/vexa/vexa_immerse\"\r\n"))));
+    QVERIFY(testsupport::writeFile(hkcuPath(),
+        hkcu(QStringLiteral(
+            "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\b]"
+            "\r\n\"DisplayName\"=\"B\"\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\A]"
+            "\r\n\"DisplayName\"=\"A\"\r\n"
+            "\"BenchmarkPath_2.9\"=\"/opt/vexa/vexa_immerse\"\r\n"))));
     auto key = platform::openRegistryKey(uninstall);
-    QCOMPARE(key->childGroups(), (QStringList{QStringLiteral("A"), QStringLiteral("b")}));
-    QCOMPARE(key->allKeys(), (QStringList{QStringLiteral("A/BenchmarkPath_2.9"), QStringLiteral("A/DisplayName"),
-                                          QStringLiteral("b/DisplayName")}));
+    QCOMPARE(key->childGroups(), (QStringList { QStringLiteral("A"), QStringLiteral("b") }));
+    QCOMPARE(key->allKeys(),
+        (QStringList { QStringLiteral("A/BenchmarkPath_2.9"), QStringLiteral("A/DisplayName"),
+            QStringLiteral("b/DisplayName") }));
 }
 
 void tst_registry::writingKeepsWhatTheFileHeld()
 {
-    QVERIFY(testsupport::writeFile(hkcuPath(), hkcu(QStringLiteral(
-        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render]\r\n"
-        "\"DisplayName\"=\"Vexa Render\"\r\n\"EstimatedSize\"=dword:00000400\r\n"))));
+    QVERIFY(testsupport::writeFile(hkcuPath(),
+        hkcu(QStringLiteral(
+            "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa "
+            "Render]\r\n"
+            "\"DisplayName\"=\"Vexa Render\"\r\n\"EstimatedSize\"=dword:00000400\r\n"))));
     {
         auto key = platform::openRegistryKey(uninstall + QStringLiteral("Vexa Render"));
         key->setValue(QStringLiteral("BenchmarkAgreeLicense"), true);
@@ -86,7 +95,8 @@ void tst_registry::writingKeepsWhatTheFileHeld()
     }
     auto key = platform::openRegistryKey(uninstall + QStringLiteral("Vexa Render"));
     QCOMPARE(platform::registryValue(*key, QStringLiteral("BenchmarkAgreeLicense")).toBool(), true);
-    QCOMPARE(platform::registryValue(*key, QStringLiteral("DisplayName")).toString(), QStringLiteral("Vexa Render"));
+    QCOMPARE(platform::registryValue(*key, QStringLiteral("DisplayName")).toString(),
+        QStringLiteral("Vexa Render"));
     QCOMPARE(platform::registryValue(*key, QStringLiteral("EstimatedSize")).toUInt(), 0x400u);
     QVERIFY(testsupport::readFile(hkcuPath()).startsWith("\xFF\xFE"));
 }
@@ -94,34 +104,43 @@ void tst_registry::writingKeepsWhatTheFileHeld()
 // An adapter's key counts its instance and its "Video" subkey even when they hold nothing.
 void tst_registry::emptyKeysAreSubkeys()
 {
-    QVERIFY(testsupport::writeFile(dir->path() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"), hkcu(QStringLiteral(
-        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{guid}\\0000]\r\n"
-        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{guid}\\Video]\r\n"))));
+    QVERIFY(testsupport::writeFile(dir->path() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"),
+        hkcu(QStringLiteral(
+            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{guid}\\0000]\r\n"
+            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{guid}\\Video]"
+            "\r\n"))));
     auto adapter = platform::openRegistryKey(
         QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video\\{guid}"));
-    QCOMPARE(adapter->childGroups(), (QStringList{QStringLiteral("0000"), QStringLiteral("Video")}));
+    QCOMPARE(
+        adapter->childGroups(), (QStringList { QStringLiteral("0000"), QStringLiteral("Video") }));
     adapter->beginGroup(QStringLiteral("0000"));
-    QVERIFY(!platform::registryContains(*adapter, QStringLiteral("HardwareInformation.qwMemorySize")));
+    QVERIFY(
+        !platform::registryContains(*adapter, QStringLiteral("HardwareInformation.qwMemorySize")));
 }
 
 void tst_registry::valueAlreadyGivenIsNotWritten_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::newRow("the same text, in other letter case") << QStringLiteral("\"benchmarkagreelicense\"=\"true\"");
-    QTest::newRow("a number that reads as true") << QStringLiteral("\"BenchmarkAgreeLicense\"=dword:00000001");
+    QTest::newRow("the same text, in other letter case")
+        << QStringLiteral("\"benchmarkagreelicense\"=\"true\"");
+    QTest::newRow("a number that reads as true")
+        << QStringLiteral("\"BenchmarkAgreeLicense\"=dword:00000001");
 }
 
 void tst_registry::valueAlreadyGivenIsNotWritten()
 {
     QFETCH(QString, stored);
-    const QByteArray content = hkcu(QStringLiteral(
-        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa Render]\r\n")
+    const QByteArray content = hkcu(
+        QStringLiteral(
+            "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa "
+            "Render]\r\n")
         + stored + QStringLiteral("\r\n"));
     QVERIFY(testsupport::writeFile(hkcuPath(), content));
     const QDateTime written = QDateTime::fromSecsSinceEpoch(1000000000);
     {
         QFile file(hkcuPath());
-        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(written, QFileDevice::FileModificationTime));
+        QVERIFY(file.open(QIODevice::ReadWrite)
+            && file.setFileTime(written, QFileDevice::FileModificationTime));
     }
     {
         auto key = platform::openRegistryKey(uninstall + QStringLiteral("Vexa Render"));
@@ -137,8 +156,11 @@ void tst_registry::unreadableFileIsNeverRewritten_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("junk") << QByteArray("\x00\x13junk\xff\xfe\x01", 9);
-    QTest::newRow("truncated") << hkcu(QStringLiteral("[HKEY_CURRENT_USER\\Software\\Vexa]\r\n\"Name\"=\"unterm")).left(70);
-    QTest::newRow("UTF-16 without mark") << hkcu(QStringLiteral("[HKEY_CURRENT_USER\\Software]\r\n")).mid(2);
+    QTest::newRow("truncated") << hkcu(
+        QStringLiteral("[HKEY_CURRENT_USER\\Software\\Vexa]\r\n\"Name\"=\"unterm"))
+                                      .left(70);
+    QTest::newRow("UTF-16 without mark")
+        << hkcu(QStringLiteral("[HKEY_CURRENT_USER\\Software]\r\n")).mid(2);
 }
 
 void tst_registry::unreadableFileIsNeverRewritten()
@@ -158,16 +180,18 @@ void tst_registry::machineDescriptionFallsBackToTheHost()
 {
     // The store holds the processor but not the OS: the first comes from the store, the
     // second from the host.
-    QVERIFY(testsupport::writeFile(dir->path() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"), hkcu(QStringLiteral(
-        "[HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0]\r\n"
-        "\"ProcessorNameString\"=\"  Fixture CPU  \"\r\n"))));
+    QVERIFY(testsupport::writeFile(dir->path() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"),
+        hkcu(QStringLiteral(
+            "[HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0]\r\n"
+            "\"ProcessorNameString\"=\"  Fixture CPU  \"\r\n"))));
     auto cpu = platform::openRegistryKey(
         QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"));
     QCOMPARE(platform::registryValue(*cpu, QStringLiteral("ProcessorNameString")).toString(),
-             QStringLiteral("  Fixture CPU  "));
+        QStringLiteral("  Fixture CPU  "));
     auto os = platform::openRegistryKey(
         QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"));
-    QCOMPARE(platform::registryValue(*os, QStringLiteral("currentBuild")).toString(), QSysInfo::kernelVersion());
+    QCOMPARE(platform::registryValue(*os, QStringLiteral("currentBuild")).toString(),
+        QSysInfo::kernelVersion());
     QVERIFY(!platform::registryValue(*os, QStringLiteral("productName")).toString().isEmpty());
     // Nothing of the kind for the user's hive.
     auto user = platform::openRegistryKey(
@@ -180,18 +204,27 @@ void tst_registry::hostFactsFromTheirTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    const QString osRelease = QStringLiteral(
-        "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
-        "VERSION='12 (bookworm)'\nID=debian\n");
-    QTest::newRow("quoted name") << osRelease << "NAME" << "Debian GNU/Linux";
-    QTest::newRow("single quotes") << osRelease << "VERSION" << "12 (bookworm)";
-    QTest::newRow("unquoted") << osRelease << "ID" << "debian";
-    QTest::newRow("absent") << osRelease << "BUILD_ID" << "";
+    const QString osRelease
+        = QStringLiteral("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian "
+                         "GNU/Linux\"\nVERSION_ID=\"12\"\n"
+                         "VERSION='12 (bookworm)'\nID=debian\n");
+    QTest::newRow("quoted name") << osRelease << "NAME"
+                                 << "Debian GNU/Linux";
+    QTest::newRow("single quotes") << osRelease << "VERSION"
+                                   << "12 (bookworm)";
+    QTest::newRow("unquoted") << osRelease << "ID"
+                              << "debian";
+    QTest::newRow("absent") << osRelease << "BUILD_ID"
+                            << "";
     QTest::newRow("x86 processor")
-        << QStringLiteral("processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Xeon(R) CPU @ 2.20GHz\n\n"
+        << QStringLiteral("processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) "
+                          "Xeon(R) CPU @ 2.20GHz\n\n"
                           "processor\t: 1\nmodel name\t: other\n")
-        << "cpu" << "Intel(R) Xeon(R) CPU @ 2.20GHz";
-    QTest::newRow("no processor name") << QStringLiteral("processor\t: 0\nBogoMIPS\t: 50.00\n") << "cpu" << "";
+        << "cpu"
+        << "Intel(R) Xeon(R) CPU @ 2.20GHz";
+    QTest::newRow("no processor name")
+        << QStringLiteral("processor\t: 0\nBogoMIPS\t: 50.00\n") << "cpu"
+        << "";
 }
 
 void tst_registry::hostFactsFromTheirTexts()
@@ -199,8 +232,9 @@ void tst_registry::hostFactsFromTheirTexts()
     QFETCH(QString, text);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(key == QLatin1String("cpu") ? hostfacts::processorName(text) : hostfacts::osReleaseValue(text, key),
-             expected);
+    QCOMPARE(key == QLatin1String("cpu") ? hostfacts::processorName(text)
+                                         : hostfacts::osReleaseValue(text, key),
+        expected);
 }
 
 QTEST_GUILESS_MAIN(tst_registry)

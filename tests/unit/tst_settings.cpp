@@ -29,8 +29,8 @@ void tst_settings::overridesComeFromTheEnvironment()
     QFETCH(QString, expected);
     qputenv(variable.constData(), expected.toUtf8());
     const QString actual = variable == "VEXA_REGISTRY_DIR" ? settings::registryDir()
-                         : variable == "VEXA_API_HOST_TEST" ? settings::apiHostTest()
-                                                            : settings::webHostUsa();
+        : variable == "VEXA_API_HOST_TEST"                 ? settings::apiHostTest()
+                                                           : settings::webHostUsa();
     qunsetenv(variable.constData());
     QCOMPARE(actual, expected);
 }
@@ -51,7 +51,8 @@ void tst_settings::userLogDir_data()
     QTest::newRow("state folder") << QByteArray("/srv/state") << "/srv/state/VexaBenchmark/logs";
     QTest::newRow("unset") << QByteArray() << "/home/user/.local/state/VexaBenchmark/logs";
     // A relative folder is no base folder at all and counts as unset.
-    QTest::newRow("relative") << QByteArray("state") << "/home/user/.local/state/VexaBenchmark/logs";
+    QTest::newRow("relative") << QByteArray("state")
+                              << "/home/user/.local/state/VexaBenchmark/logs";
 }
 
 void tst_settings::userLogDir()
