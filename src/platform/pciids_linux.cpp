@@ -64,7 +64,9 @@ private:
 // jumps back to the lookup, which then counts the database as unreadable.
 thread_local std::jmp_buf *unreadableDatabase = nullptr;
 
-[[noreturn]] void onError(char *, ...)
+// The library's callback type carries the compiler's own no-return attribute, which clang, unlike
+// gcc, does not take from the standard one.
+__attribute__((noreturn)) void onError(char *, ...)
 {
     std::longjmp(*unreadableDatabase, 1);
 }
