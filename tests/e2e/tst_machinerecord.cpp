@@ -17,24 +17,12 @@ namespace {
 constexpr int runLimitMs = 180000;
 const QString kernel = QSysInfo::kernelVersion();
 
-SysfsTree::Card card(const QString &address, const QByteArray &vendor, const QByteArray &device,
-    const QString &driver, const QMap<QString, QByteArray> &files = {})
-{
-    SysfsTree::Card made;
-    made.address = address;
-    made.vendor = vendor;
-    made.device = device;
-    made.driver = driver;
-    made.files = files;
-    return made;
-}
-
-const SysfsTree::Card intel = card("0000:00:02.0", "0x8086", "0x3e92", "i915");
+const SysfsTree::Card intel = SysfsTree::card("0000:00:02.0", "0x8086", "0x3e92", "i915");
 
 // An AMD card of 16 GB with `usedGB` in use.
 SysfsTree::Card amd(int usedGB)
 {
-    return card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
+    return SysfsTree::card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
         { { "mem_info_vram_total", "17179869184\n" },
             { "mem_info_vram_used", QByteArray::number(qint64(usedGB) << 30) + '\n' } });
 }
@@ -122,11 +110,11 @@ void tst_machinerecord::describesTheCard_data()
         << Cards { intel, amd(2) } << "AMD Radeon RX 6800/6800 XT / 6900 XT 16 GB" << kernel
         << "AMD";
     QTest::newRow("NVIDIA on nouveau")
-        << Cards { card("0000:01:00.0", "0x10de", "0x1b80", "nouveau") }
+        << Cards { SysfsTree::card("0000:01:00.0", "0x10de", "0x1b80", "nouveau") }
         << "NVIDIA GeForce GTX 1080 0 GB" << kernel << "NVIDIA";
     QTest::newRow("IDs the database lacks")
-        << Cards { card("0000:00:02.0", "0x8086", "0xfffe", "i915") } << "Intel Unknown GPU 0 GB"
-        << kernel << "Intel";
+        << Cards { SysfsTree::card("0000:00:02.0", "0x8086", "0xfffe", "i915") }
+        << "Intel Unknown GPU 0 GB" << kernel << "Intel";
     QTest::newRow("no cards") << Cards {} << " 0 GB" << QString() << QString();
 }
 

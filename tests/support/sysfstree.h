@@ -21,6 +21,19 @@ public:
         QMap<QString, QByteArray> files; // further attributes: mem_info_vram_total, ...
     };
 
+    // A display-class device at the PCI address, served by the driver.
+    static Card card(const QString &address, const QByteArray &vendor, const QByteArray &device,
+        const QString &driver, const QMap<QString, QByteArray> &files = {})
+    {
+        Card made;
+        made.address = address;
+        made.vendor = vendor;
+        made.device = device;
+        made.driver = driver;
+        made.files = files;
+        return made;
+    }
+
     explicit SysfsTree(const QString &root)
         : rootDir(root)
     { }

@@ -16,23 +16,11 @@ const QString kernel = QSysInfo::kernelVersion();
 const QString videoKey
     = QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Video");
 
-SysfsTree::Card card(const QString &address, const QByteArray &vendor, const QByteArray &device,
-    const QString &driver, const QMap<QString, QByteArray> &files = {})
-{
-    SysfsTree::Card made;
-    made.address = address;
-    made.vendor = vendor;
-    made.device = device;
-    made.driver = driver;
-    made.files = files;
-    return made;
-}
-
-const SysfsTree::Card intel = card("0000:00:02.0", "0x8086", "0x3e92", "i915");
-const SysfsTree::Card busyAmd = card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
+const SysfsTree::Card intel = SysfsTree::card("0000:00:02.0", "0x8086", "0x3e92", "i915");
+const SysfsTree::Card busyAmd = SysfsTree::card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
     { { "mem_info_vram_total", "17179869184\n" }, { "mem_info_vram_used", "13958643712\n" },
         { "revision", "0xc1\n" }, { "boot_vga", "1\n" } });
-const SysfsTree::Card nouveau = card("0000:01:00.0", "0x10de", "0x1b80", "nouveau");
+const SysfsTree::Card nouveau = SysfsTree::card("0000:01:00.0", "0x10de", "0x1b80", "nouveau");
 
 QString described(const platform::DisplayAdapter &adapter)
 {
@@ -111,27 +99,28 @@ void tst_displayadapters::describesEachCard_data()
         << Cards { nouveau } << QByteArray()
         << QStringList { "NVIDIA GeForce GTX 1080 | nouveau | " + kernel + " | 0" };
     QTest::newRow("NVIDIA's own driver, through its management library")
-        << Cards { card("0000:01:00.0", "0x10de", "0x2684", "nvidia") } << QByteArray()
+        << Cards { SysfsTree::card("0000:01:00.0", "0x10de", "0x2684", "nvidia") } << QByteArray()
         << QStringList { "NVIDIA GeForce RTX 4080 | nvidia | 550.54.14 | 17171480576" };
     QTest::newRow("NVIDIA's own driver at an address the library does not know")
-        << Cards { card("0000:02:00.0", "0x10de", "0x2684", "nvidia") } << QByteArray()
+        << Cards { SysfsTree::card("0000:02:00.0", "0x10de", "0x2684", "nvidia") } << QByteArray()
         << QStringList { "NVIDIA GeForce RTX 4090 | nvidia | " + kernel + " | 0" };
     QTest::newRow("Intel discrete on xe, with its tiles' memory")
-        << Cards { card("0000:03:00.0", "0x8086", "0x56a0", "xe",
+        << Cards { SysfsTree::card("0000:03:00.0", "0x8086", "0x56a0", "xe",
                { { "tile0/physical_vram_size_bytes", "8589934592\n" },
                    { "tile1/physical_vram_size_bytes", "8589934592\n" } }) }
         << QByteArray() << QStringList { "Intel Arc A770 | xe | " + kernel + " | 17179869184" };
     QTest::newRow("device the database lacks, of a known maker")
-        << Cards { card("0000:00:02.0", "0x8086", "0xfffe", "i915") } << QByteArray()
+        << Cards { SysfsTree::card("0000:00:02.0", "0x8086", "0xfffe", "i915") } << QByteArray()
         << QStringList { "Intel Unknown GPU | i915 | " + kernel + " | 0" };
     QTest::newRow("maker and device the database lacks")
-        << Cards { card("0000:00:02.0", "0x7777", "0x0001", "vfio-pci") } << QByteArray()
+        << Cards { SysfsTree::card("0000:00:02.0", "0x7777", "0x0001", "vfio-pci") } << QByteArray()
         << QStringList { "Unknown GPU | vfio-pci | " + kernel + " | 0" };
     QTest::newRow("maker named by the database")
-        << Cards { card("0000:00:01.0", "0x1af4", "0x1050", "virtio-pci") } << QByteArray()
+        << Cards { SysfsTree::card("0000:00:01.0", "0x1af4", "0x1050", "virtio-pci") }
+        << QByteArray()
         << QStringList { "Red Hat Virtio 1.0 GPU | virtio-pci | " + kernel + " | 0" };
     QTest::newRow("amdgpu's own product name, and a driver built apart from the kernel")
-        << Cards { card("0000:03:00.0", "0x1002", "0x7448", "amdgpu",
+        << Cards { SysfsTree::card("0000:03:00.0", "0x1002", "0x7448", "amdgpu",
                { { "product_name", "Radeon\tPRO\x01 W7900\n" },
                    { "mem_info_vram_total", "51539607552\n" } }) }
         << QByteArray("<module amdgpu 6.3.6>")
@@ -147,30 +136,33 @@ void tst_displayadapters::describesEachCard_data()
     QTest::newRow("no tree at all") << Cards {} << QByteArray("no root") << QStringList {};
 
     QTest::newRow("devices of other classes are skipped") << [] {
-        SysfsTree::Card audio = card("0000:03:00.1", "0x1002", "0xab28", "snd_hda_intel");
+        SysfsTree::Card audio
+            = SysfsTree::card("0000:03:00.1", "0x1002", "0xab28", "snd_hda_intel");
         audio.deviceClass = "0x040300";
-        SysfsTree::Card accelerator = card("0000:04:00.0", "0x8086", "0x0bd5", "habanalabs");
+        SysfsTree::Card accelerator
+            = SysfsTree::card("0000:04:00.0", "0x8086", "0x0bd5", "habanalabs");
         accelerator.deviceClass = "0x120000";
         SysfsTree::Card junkClass = intel;
         junkClass.deviceClass = "display";
         return Cards { audio, accelerator, junkClass };
     }() << QByteArray() << QStringList {};
     QTest::newRow("junk in the files") << [] {
-        SysfsTree::Card noVendor = card("0000:00:02.0", "\x01\xffgarbage", "0x3e92", "i915");
-        SysfsTree::Card junkDevice = card("0000:03:00.0", "0x1002", "0xzzzz", "amdgpu",
+        SysfsTree::Card noVendor
+            = SysfsTree::card("0000:00:02.0", "\x01\xffgarbage", "0x3e92", "i915");
+        SysfsTree::Card junkDevice = SysfsTree::card("0000:03:00.0", "0x1002", "0xzzzz", "amdgpu",
             { { "mem_info_vram_total", "-8589934592" }, { "revision", "-1" } });
         return Cards { noVendor, junkDevice };
     }() << QByteArray() << QStringList { "AMD Unknown GPU | amdgpu | " + kernel + " | 0" };
     QTest::newRow("memory of 0, and beyond 64 bits")
-        << Cards { card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
+        << Cards { SysfsTree::card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
                        { { "mem_info_vram_total", "0\n" } }),
-               card("0000:04:00.0", "0x1002", "0x744c", "amdgpu",
+               SysfsTree::card("0000:04:00.0", "0x1002", "0x744c", "amdgpu",
                    { { "mem_info_vram_total", "18446744073709551616\n" } }) }
         << QByteArray()
         << QStringList { "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel + " | 0",
                "AMD Radeon RX 7900 XT/7900 XTX | amdgpu | " + kernel + " | 0" };
     QTest::newRow("no driver bound")
-        << Cards { card("0000:00:02.0", "0x8086", "0x3e92", "") } << QByteArray()
+        << Cards { SysfsTree::card("0000:00:02.0", "0x8086", "0x3e92", "") } << QByteArray()
         << QStringList { "Intel UHD Graphics 630 |  |  | 0" };
     QTest::newRow("one device under two card names")
         << Cards { intel, intel } << QByteArray() << QStringList { intelUhd };
@@ -283,23 +275,23 @@ void tst_displayadapters::memoryInUse_data()
     QTest::newRow("amdgpu's count")
         << Cards { intel, busyAmd } << rx6800 << true << quint64(13958643712);
     QTest::newRow("amdgpu's count of nothing in use")
-        << Cards { card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
+        << Cards { SysfsTree::card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
                { { "mem_info_vram_total", "17179869184\n" }, { "mem_info_vram_used", "0\n" } }) }
         << rx6800 << true << quint64(0);
     QTest::newRow("NVIDIA's management library")
-        << Cards { card("0000:01:00.0", "0x10de", "0x2684", "nvidia") } << "NVIDIA GeForce RTX 4080"
-        << true << quint64(17171480576 / 4);
+        << Cards { SysfsTree::card("0000:01:00.0", "0x10de", "0x2684", "nvidia") }
+        << "NVIDIA GeForce RTX 4080" << true << quint64(17171480576 / 4);
     QTest::newRow("a driver that does not count")
         << Cards { intel, busyAmd } << "Intel UHD Graphics 630" << false << quint64(0);
     QTest::newRow("a card the host does not have")
         << Cards { busyAmd } << "NVIDIA GeForce RTX 3080" << false << quint64(0);
     QTest::newRow("no card chosen") << Cards { busyAmd } << QString() << false << quint64(0);
     QTest::newRow("a count that is junk")
-        << Cards { card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
+        << Cards { SysfsTree::card("0000:03:00.0", "0x1002", "0x73bf", "amdgpu",
                { { "mem_info_vram_total", "17179869184\n" }, { "mem_info_vram_used", "-5\n" } }) }
         << rx6800 << false << quint64(0);
-    QTest::newRow("a count beyond the card's size") << Cards { card("0000:03:00.0", "0x1002",
-        "0x73bf", "amdgpu",
+    QTest::newRow("a count beyond the card's size") << Cards { SysfsTree::card("0000:03:00.0",
+        "0x1002", "0x73bf", "amdgpu",
         { { "mem_info_vram_total", "17179869184\n" }, { "mem_info_vram_used", "17179869185\n" } }) }
                                                     << rx6800 << false << quint64(0);
 }
