@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include "platform/instanceguard.h"
+#include "platform/userfolder.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -25,11 +26,9 @@ QString registryDir()
 
 QString userLogDir()
 {
-    // Qt 5 knows no state location; the base directory specification gives its default.
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/VexaBenchmark/logs");
+    // Qt 5 has no standard location for state files; ~/.local/state is where desktops expect them.
+    return platform::userBaseFolder("XDG_STATE_HOME", QStringLiteral(".local/state"))
+        + QStringLiteral("/VexaBenchmark/logs");
 }
 
 QString nvidiaLibraryPath()

@@ -23,8 +23,11 @@ UserFolder userOnlyFolder(const QString &folder);
 // and kept for the user alone: where the scene goes when the temporary folder cannot take it.
 UserFolder userCacheFolder();
 
-// The user's own data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
-// Without a trailing "/".
+// One of the user's base folders: the variable's value when it is an absolute path (anything else
+// is ignored), else the given folder below the home folder. Without a trailing "/".
+QString userBaseFolder(const char *variable, const QString &belowHome);
+
+// The user's own data folder: $XDG_DATA_HOME, else ~/.local/share.
 QString userDataFolder();
 
 } // namespace platform

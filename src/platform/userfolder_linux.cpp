@@ -95,13 +95,18 @@ UserFolder userOnlyFolder(const QString &folder)
         + QStringLiteral("/VexaBenchmark-") + QString::number(me));
 }
 
+QString userBaseFolder(const char *variable, const QString &belowHome)
+{
+    QString folder = qEnvironmentVariable(variable);
+    if (!QDir::isAbsolutePath(folder))
+        folder = QDir::homePath() + QLatin1Char('/') + belowHome;
+    return withoutTrailingSlash(folder);
+}
+
 UserFolder userCacheFolder()
 {
-    // As for the data folder, only an absolute path stands.
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!QDir::isAbsolutePath(cache))
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    cache = QDir::cleanPath(cache);
+    const QString cache
+        = QDir::cleanPath(userBaseFolder("XDG_CACHE_HOME", QStringLiteral(".cache")));
     // Without a home folder the cache would be made at the root of the system's volume.
     if (!cache.startsWith(QLatin1Char('/')) || cache.lastIndexOf(QLatin1Char('/')) == 0)
         return refused(cache, QStringLiteral("the user has no cache folder of their own"));
@@ -115,13 +120,7 @@ UserFolder userCacheFolder()
 
 QString userDataFolder()
 {
-    // The base folder rules let only an absolute path stand; anything else is ignored.
-    QString folder = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!QDir::isAbsolutePath(folder))
-        folder = QDir::homePath() + QStringLiteral("/.local/share");
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
+    return userBaseFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
 } // namespace platform
