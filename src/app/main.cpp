@@ -2,6 +2,7 @@
 #include "app/eula.h"
 #include "app/runflags.h"
 #include "app/startup.h"
+#include "app/startupwork.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/instanceguard.h"
@@ -18,10 +19,12 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -256,14 +259,35 @@ std::optional<int> chooseWindowSystem(const Arguments &arguments)
     return 1;
 }
 
-// Names the program as desktops show it: the task bar's icon and the window class that the
-// desktop entry's StartupWMClass names.
+// Names the program as desktops show it: the window class that the desktop entry's
+// StartupWMClass names.
 void nameTheProgram()
 {
     QCoreApplication::setApplicationName(QString::fromLatin1(programName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopEntryName));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/VexaBenchmark.png")));
 }
+
+// The task bar's icon for the program's windows, given just before the first of them shows, so
+// that it is read in the meantime.
+class ProgramIcon
+{
+public:
+    explicit ProgramIcon(startupwork::Pictures &pictures)
+        : pictures(pictures)
+    { }
+
+    void give()
+    {
+        if (given)
+            return;
+        given = true;
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(pictures.icon())));
+    }
+
+private:
+    startupwork::Pictures &pictures;
+    bool given = false;
+};
 
 void quietQt()
 {
@@ -274,7 +298,7 @@ void quietQt()
 }
 
 // False when the user declined the terms.
-bool settleTerms()
+bool settleTerms(ProgramIcon &icon)
 {
     const auto agreement = platform::openRegistryKey(QString::fromLatin1(agreementKey));
     const QString accepted = QString::fromLatin1(agreementValue);
@@ -291,6 +315,7 @@ bool settleTerms()
         return true;
     bool agreed = false;
     {
+        icon.give();
         EULA terms;
         agreed = terms.exec() == QDialog::Accepted;
     }
@@ -302,7 +327,7 @@ bool settleTerms()
 }
 
 // False when another instance holds the guard; the user has been told.
-bool holdInstanceGuard(platform::InstanceGuard &instanceGuard)
+bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon)
 {
     QString problem;
     const auto outcome = instanceGuard.acquire(settings::instanceDir(), &problem);
@@ -311,11 +336,13 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard)
     if (outcome == platform::InstanceGuard::Outcome::HeldElsewhere) {
         const QString running = QObject::tr("VexaBenchmark is already running");
         // Without a screen nobody could close the box, and the start would never end.
-        if (startup::platformHasScreen(QGuiApplication::platformName()))
+        if (startup::platformHasScreen(QGuiApplication::platformName())) {
+            icon.give();
             QMessageBox::information(
                 nullptr, QObject::tr("Warning"), running, QMessageBox::Ok, QMessageBox::NoButton);
-        else
+        } else {
             printLine(stderr, running);
+        }
         return false;
     }
     return true;
@@ -368,12 +395,14 @@ int main(int argc, char **argv)
     // The windows draw with Qt's raster engine alone. Without this, an X11 desktop loads its
     // OpenGL driver for the first window, which would make the window take twice as long to show.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    const std::future<void> fonts = startupwork::loadFonts();
     QApplication app(arguments.count, arguments.values);
+    const bool hasScreen = startup::platformHasScreen(QGuiApplication::platformName());
+    startupwork::Pictures pictures(hasScreen);
     nameTheProgram();
     // Five frames a second are enough for the busy bar, and leave the processor to the render;
     // where nobody can see the window, the bar stands still and nothing is drawn.
-    AnimationPace animationPace(
-        startup::platformHasScreen(QGuiApplication::platformName()) ? 200 : 0);
+    AnimationPace animationPace(hasScreen ? 200 : 0);
     animationPace.install();
     platform::installFontSubstitutes();
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
@@ -387,16 +416,19 @@ int main(int argc, char **argv)
         return runflags::printHistory();
     if (!runflags::runsAccepted(FLAGS_silence))
         return 1;
-    if (!settleTerms())
+    ProgramIcon icon(pictures);
+    if (!settleTerms(icon))
         return 0;
 
     RenderTest *window = RenderTest::instance();
     platform::InstanceGuard instanceGuard;
-    if (!holdInstanceGuard(instanceGuard))
+    if (!holdInstanceGuard(instanceGuard, icon))
         return 0;
     window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
     window->setRenderRuns(runflags::renderRuns());
-    if (startup::platformHasScreen(QGuiApplication::platformName())) {
+    if (hasScreen) {
+        icon.give();
+        window->setCover(pictures.cover());
         // While the render runs, the time elapsed beside the status ticks every second: the bar
         // steps with it, which keeps a windowed render's drawing to one frame a second.
         QObject::connect(

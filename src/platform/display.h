@@ -11,6 +11,9 @@ void setProcessDpiAware();
 void logicalDpi(int &horizontal, int &vertical);
 // True when a windowing system can be reached; a headless run falls back to offscreen otherwise.
 bool displayReachable();
+// Reads the system's font configuration and its font caches, which the first text laid out
+// needs; any thread may do it, once, before or beside the application object.
+void loadFontConfiguration();
 // The windows' style sheets name Windows' own interface font; point it at the closest font this
 // system has, so that the texts keep their width and fit their fixed layouts.
 void installFontSubstitutes();

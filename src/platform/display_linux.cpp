@@ -8,28 +8,69 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <memory>
+#include <cstdlib>
 
-#include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
 constexpr int defaultDpi = 96;
+// The desktop's resource database is small; anything beyond a generous bound is not read.
+constexpr uint32_t resourceBytesRead = 1 << 20;
 
-struct DisplayCloser
+// What the X server named by DISPLAY answered: whether it could be reached, and the resource
+// database on its first screen's root window, where xrdb and the desktops publish it.
+struct X11Answer
 {
-    void operator()(Display *display) const { XCloseDisplay(display); }
+    QByteArray display;
+    bool reachable = false;
+    QByteArray resources;
 };
-using DisplayConnection = std::unique_ptr<Display, DisplayCloser>;
 
-DisplayConnection openX11()
+X11Answer askX11(const QByteArray &display)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return DisplayConnection();
-    return DisplayConnection(XOpenDisplay(nullptr));
+    X11Answer answer;
+    answer.display = display;
+    if (display.isEmpty())
+        return answer;
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return answer;
+    }
+    answer.reachable = true;
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (screens.rem > 0) {
+        const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, screens.data->root,
+            XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, resourceBytesRead / 4);
+        if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+            if (reply->format == 8)
+                answer.resources
+                    = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                        xcb_get_property_value_length(reply));
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return answer;
+}
+
+// The scale factor and the choice of window system both ask before Qt connects by itself; one
+// connection answers both, as long as DISPLAY names the same server.
+const X11Answer &x11()
+{
+    static X11Answer answer;
+    static bool asked = false;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (!asked || answer.display != display) {
+        answer = askX11(display);
+        asked = true;
+    }
+    return answer;
 }
 
 bool waylandReachable()
@@ -62,21 +103,19 @@ void setProcessDpiAware() { }
 void logicalDpi(int &horizontal, int &vertical)
 {
     horizontal = vertical = defaultDpi;
-    const DisplayConnection display = openX11();
-    if (!display)
-        return;
-    const char *resources = XResourceManagerString(display.get());
-    // The desktop's database is small; anything beyond a generous bound is not read.
-    const int dpi = resources
-        ? xresources::xftDpi(QByteArray(resources, int(qstrnlen(resources, 1 << 20))))
-        : 0;
+    const int dpi = xresources::xftDpi(x11().resources);
     if (dpi > 0)
         horizontal = vertical = dpi;
 }
 
 bool displayReachable()
 {
-    return openX11() != nullptr || waylandReachable();
+    return x11().reachable || waylandReachable();
+}
+
+void loadFontConfiguration()
+{
+    FcInit();
 }
 
 void installFontSubstitutes()

@@ -68,7 +68,7 @@ RenderTest::RenderTest(QWidget *parent)
     , ui(new Ui::RenderTest)
 {
     ui->setupUi(this);
-    leaveCoverUndecodedUnseen();
+    leaveCoverToCode();
     setWindowTitle(QStringLiteral("VexaBenchmark"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose, true);

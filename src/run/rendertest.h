@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -63,6 +64,9 @@ public:
     void showContent(QString content);
     void showTestAgain();
     void showRenderFinished();
+    // The cover picture, read beforehand by whoever shows the window; without one, as on a
+    // platform without a screen, the cover stays empty.
+    void setCover(QImage picture);
     // Shows the window on a platform without a screen, where nobody can see it: it follows the
     // run without drawing anything.
     void showUnseen();
@@ -134,8 +138,8 @@ private:
     void showElapsed(qint64 ms);
     void endRenderWatch(RenderWatch &watch);
     void showRunConditionsWarning();
-    // On a platform without a screen, the cover picture (2 MB decoded) is never loaded.
-    void leaveCoverUndecodedUnseen();
+    // The cover is not the style sheet's to read: see setCover.
+    void leaveCoverToCode();
     bool showsElapsedTime() const;
     // Adds a completed render to the user's history of runs.
     void addToHistory(const resultrecord::ResultValues &values);

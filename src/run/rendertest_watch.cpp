@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "results/displayresults.h"
+#include "run/coverpicture.h"
 #include "run/elapsedtime.h"
 #include "run/renderwatch.h"
 #include "ui_rendertest.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -37,12 +39,17 @@ void RenderTest::showUnseen()
     setUpdatesEnabled(false);
 }
 
-void RenderTest::leaveCoverUndecodedUnseen()
+void RenderTest::leaveCoverToCode()
 {
-    // The cover's style sheet decodes the picture as soon as the window's flags are set, and the
-    // picture stays in the pixmap cache: the sheet goes before that.
-    if (!hasScreen())
-        ui->label_2->setStyleSheet(QString());
+    // The cover's style sheet decodes the picture as soon as the window's flags are set, on this
+    // thread and before the window can show: the sheet goes before that.
+    ui->label_2->setStyleSheet(QString());
+}
+
+void RenderTest::setCover(QImage picture)
+{
+    if (!picture.isNull())
+        new CoverPicture(ui->label_2, QPixmap::fromImage(std::move(picture)));
 }
 
 void RenderTest::showElapsed(qint64 ms)

@@ -1,0 +1,26 @@
+#include "run/coverpicture.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <qdrawutil.h>
+
+CoverPicture::CoverPicture(QLabel *label, const QPixmap &picture)
+    : QObject(label)
+    , label(label)
+    , picture(picture)
+{
+    label->installEventFilter(this);
+    label->update();
+}
+
+bool CoverPicture::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != label || event->type() != QEvent::Paint)
+        return false;
+    // The picture is opaque and covers the whole label, which holds nothing else to draw.
+    QPainter painter(label);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    qDrawBorderPixmap(&painter, label->rect(), QMargins(), picture);
+    return true;
+}
