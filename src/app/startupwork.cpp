@@ -4,11 +4,14 @@
 
 #include <QImageReader>
 
-#include <utility>
-
 namespace {
 
-// Read with Qt's own PNG reader, named: Qt then loads none of its image plugins to ask them.
+// On a thread of its own when one can be started, else when it is asked for.
+constexpr std::launch soonOrWhenAsked = std::launch::async | std::launch::deferred;
+
+// Read with Qt's own PNG reader, named: Qt then loads none of its image plugins to ask them. The
+// picture comes in the format the screen's own pictures have, so that the window's copy of it is
+// made without a conversion.
 QImage readPng(const QString &path, QImage::Format format)
 {
     QImageReader reader(path, "png");
@@ -22,34 +25,24 @@ namespace startupwork {
 
 std::future<void> loadFonts()
 {
-    return std::async(std::launch::async, platform::loadFontConfiguration);
+    return std::async(soonOrWhenAsked, platform::loadFontConfiguration);
 }
 
-// Each picture comes in the format the screen's own pictures have, so that the window's copy of
-// it is made without a conversion.
 Pictures::Pictures(bool forScreen)
 {
     if (!forScreen)
         return;
-    iconReading = std::async(std::launch::async, [] {
+    iconReading = std::async(soonOrWhenAsked, [] {
         return readPng(
             QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32_Premultiplied);
     });
-    std::promise<QImage> cover;
-    coverReading = cover.get_future();
-    imageFormats = std::thread([cover = std::move(cover)]() mutable {
-        cover.set_value(readPng(QStringLiteral(":/images/Cover.png"), QImage::Format_RGB32));
+    coverReading = std::async(soonOrWhenAsked, [] {
         // The close button's pictures come through its style sheet, for which Qt first loads
         // each of its image plugins to ask whether it reads PNG: done here, that spares the
         // window the wait.
         QImageReader(QStringLiteral(":/images/Default.png")).canRead();
+        return readPng(QStringLiteral(":/images/Cover.png"), QImage::Format_RGB32);
     });
-}
-
-Pictures::~Pictures()
-{
-    if (imageFormats.joinable())
-        imageFormats.join();
 }
 
 QImage Pictures::icon()
