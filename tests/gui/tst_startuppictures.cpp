@@ -28,8 +28,8 @@ void tst_StartupPictures::picturesAreTheResources()
             .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     QCOMPARE(cover.format(), QImage::Format_RGB32);
     QCOMPARE(cover.size(), QSize(1200, 460));
-    QCOMPARE(cover,
-        QImage(QStringLiteral(":/images/Cover.png")).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(
+        cover, QImage(QStringLiteral(":/images/Cover.png")).convertToFormat(QImage::Format_RGB32));
 }
 
 void tst_StartupPictures::nothingIsReadWithoutAScreen()
