@@ -417,13 +417,15 @@ int main(int argc, char **argv)
     if (!runflags::runsAccepted(FLAGS_silence))
         return 1;
     ProgramIcon icon(pictures);
+    // A request of the system to end the program while its terms or its box are shown ends it
+    // with that request's code, as it does later.
     if (!settleTerms(icon))
-        return 0;
+        return RenderTest::exitCode();
 
     RenderTest *window = RenderTest::instance();
     platform::InstanceGuard instanceGuard;
     if (!holdInstanceGuard(instanceGuard, icon))
-        return 0;
+        return RenderTest::exitCode();
     window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
     window->setRenderRuns(runflags::renderRuns());
     if (hasScreen) {

@@ -1,5 +1,6 @@
 #include "probe/displaysystemrelatedinfo.h"
 
+#include "platform/boundprocess.h"
 #include "probe/commandoutput.h"
 
 #include <glog/logging.h>
@@ -38,8 +39,9 @@ QString displaysystemrelatedinfo::executeProgram(
     LOG(INFO) << "Excuting Program: " << program.toStdString();
 
     // A program still running when this returns is killed by the process object's destructor,
-    // which waits for its end; that end reaches the slots and is logged like any other.
-    QProcess process;
+    // which waits for its end; that end reaches the slots and is logged like any other. It dies
+    // with the benchmark too, however the benchmark ends.
+    platform::BoundProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,

@@ -20,6 +20,8 @@ private slots:
     void headlessWithoutConsole();
     void termsOnFirstWindowedStart_data();
     void termsOnFirstWindowedStart();
+    void endedWhileTermsAreOpen_data();
+    void endedWhileTermsAreOpen();
     void termsAccepted();
     void windowIdentity();
     void secondInstance_data();
@@ -264,6 +266,36 @@ void TestEntry::termsOnFirstWindowedStart()
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), false);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
+}
+
+void TestEntry::endedWhileTermsAreOpen_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("terminated") << int(SIGTERM);
+    QTest::newRow("interrupted") << int(SIGINT);
+    QTest::newRow("its terminal closed") << int(SIGHUP);
+}
+
+// Asked by the system to end while the terms are shown, the program ends as it does later, with
+// the request's code, and the terms stay unaccepted.
+void TestEntry::endedWhileTermsAreOpen()
+{
+    QFETCH(int, signal);
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), QStringList());
+    QVERIFY(display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000));
+    ::kill(pid_t(program.processId()), signal);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signal);
+    QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), false);
+    QVERIFY(!sandbox.guardHeld());
 }
 
 // Accepted once, with the keyboard: the program goes on past the terms and stores the acceptance;

@@ -239,6 +239,7 @@ private slots:
     void completedRun_data();
     void completedRun();
     void windowClosedWhileTheLauncherRuns();
+    void killedWhileUnpacking();
     void privateFolderMadeByAnotherUser();
     void storeKeepsOtherKeys();
     void endedBySignal_data();
@@ -683,6 +684,39 @@ void tst_faultmatrix::endedBySignal()
     QCOMPARE(run.out, runningLine);
     QVERIFY(resultFiles(out).isEmpty());
     QVERIFY(!run.err.contains("Render Success"));
+}
+
+// Killed outright while 7-Zip unpacks the scene, the program takes 7-Zip along.
+void tst_faultmatrix::killedWhileUnpacking()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    RendererSandbox::Options options;
+    options.programFiles.removeAll("7z");
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), options, &error), qPrintable(error));
+    const auto cleanUp = qScopeGuard([&] { testsupport::killProcessesBelow(sandbox.root()); });
+    const QString program = sandbox.programDir();
+    QVERIFY(copyExecutable(VEXA_TEST_HELPERS_DIR "/fakeextractor", program + "/7z"));
+    QVERIFY(testsupport::writeFile(program + "/hang", ""));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    bool killed = false;
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs, [&](QProcess &benchmark) {
+              if (killed || testsupport::processesBelow(program, "7z").isEmpty())
+                  return;
+              killed = ::kill(pid_t(benchmark.processId()), SIGKILL) == 0;
+          });
+    QDeadlineTimer deadline(5000);
+    while (!testsupport::processesBelow(sandbox.root()).isEmpty() && !deadline.hasExpired())
+        QTest::qWait(20);
+    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+
+    QVERIFY2(killed, "7-Zip never ran");
+    QVERIFY2(run.ended && run.crashed, run.story().constData());
+    QVERIFY2(left.isEmpty(), "7-Zip outlived the benchmark");
 }
 
 // A private unpack folder in a shared temporary folder that another user made first: the run
