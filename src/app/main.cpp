@@ -397,6 +397,9 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     const std::future<void> fonts = startupwork::loadFonts();
     QApplication app(arguments.count, arguments.values);
+    // Qt's font database, the first text or the application's end would otherwise load a
+    // configuration of their own beside the one still being read.
+    fonts.wait();
     const bool hasScreen = startup::platformHasScreen(QGuiApplication::platformName());
     startupwork::Pictures pictures(hasScreen);
     nameTheProgram();

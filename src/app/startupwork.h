@@ -8,10 +8,10 @@
 // while the main thread goes on: the font configuration while the application object connects to
 // the display, the program's icon and the cover picture while the window is built. What is asked
 // for is waited for, and so is what is left when its object goes. Where no thread can be started,
-// each is done when it is asked for, and the font configuration, never asked for, by Qt.
+// each is done when it is asked for.
 namespace startupwork {
 
-// Needs no application object.
+// Needs no application object; to be waited for before anything of Qt's can use a font.
 std::future<void> loadFonts();
 
 class Pictures
