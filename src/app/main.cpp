@@ -401,7 +401,6 @@ int main(int argc, char **argv)
     // configuration of their own beside the one still being read.
     fonts.wait();
     const bool hasScreen = startup::platformHasScreen(QGuiApplication::platformName());
-    startupwork::Pictures pictures(hasScreen);
     nameTheProgram();
     // Five frames a second are enough for the busy bar, and leave the processor to the render;
     // where nobody can see the window, the bar stands still and nothing is drawn.
@@ -419,6 +418,8 @@ int main(int argc, char **argv)
         return runflags::printHistory();
     if (!runflags::runsAccepted(FLAGS_silence))
         return 1;
+    // Past these checks a window shows: the terms, the box or the benchmark window.
+    startupwork::Pictures pictures(hasScreen);
     ProgramIcon icon(pictures);
     // A request of the system to end the program while its terms or its box are shown ends it
     // with that request's code, as it does later.
