@@ -7,7 +7,6 @@
 
 CoverPicture::CoverPicture(QLabel *label, const QPixmap &picture)
     : QObject(label)
-    , label(label)
     , picture(picture)
 {
     label->installEventFilter(this);
@@ -16,9 +15,10 @@ CoverPicture::CoverPicture(QLabel *label, const QPixmap &picture)
 
 bool CoverPicture::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != label || event->type() != QEvent::Paint)
+    if (watched != parent() || event->type() != QEvent::Paint)
         return false;
     // The picture is opaque and covers the whole label, which holds nothing else to draw.
+    auto *label = static_cast<QLabel *>(watched);
     QPainter painter(label);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     qDrawBorderPixmap(&painter, label->rect(), QMargins(), picture);
