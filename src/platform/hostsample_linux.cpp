@@ -221,6 +221,20 @@ bool isProcessorFolder(const QString &name)
     return true;
 }
 
+// Below the benchmark when a parent on the way up is the benchmark.
+bool isBelow(const QHash<qint64, ProcessTimes> &all, qint64 parent, qint64 benchmarkPid)
+{
+    for (int depth = 0; depth < 64 && parent > 0; ++depth) {
+        if (parent == benchmarkPid)
+            return true;
+        const auto up = all.constFind(parent);
+        if (up == all.cend())
+            return false;
+        parent = up->parent;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace platform {
@@ -254,6 +268,9 @@ struct HostSampler::Sources
 
     void readMachine(HostSample &s);
     void readProcesses(HostSample &s);
+    // The two ways to tell the benchmark's processes: its children, or the whole table.
+    void readBenchmarkTree(HostSample &s, quint64 ours);
+    void readNamespace(HostSample &s, quint64 ours);
     void readClocks(HostSample &s);
     void readThrottle(HostSample &s);
     void readPower(HostSample &s);
@@ -362,36 +379,43 @@ void HostSampler::Sources::readProcesses(HostSample &s)
         return;
     s.selfKnown = true;
     s.selfTicks = self.own;
-    quint64 ours = self.own + self.children;
+    const quint64 own = self.own + self.children;
+    if (wholeMachineView)
+        readBenchmarkTree(s, own);
+    else
+        readNamespace(s, own);
+}
 
-    if (wholeMachineView) {
-        // Walking the whole process table every second would cost more than the render can
-        // spare: follow the benchmark's children instead. A process starts its children from
-        // its main thread here (the launcher, the renderer), so that thread's list is read.
-        QVector<qint64> pending;
-        auto addChildren = [&](qint64 pid) {
-            const std::string id = std::to_string(pid);
-            if (!open.read(procRoot + '/' + id + "/task/" + id + "/children", buffer, 4096))
-                return;
-            const char *p = buffer.data();
-            const char *end = p + buffer.size();
-            quint64 child = 0;
-            while (parseNumber(p, end, child) && pending.size() < 4096)
-                pending.append(qint64(child));
-        };
-        addChildren(benchmarkPid);
-        for (int i = 0; i < pending.size(); ++i) {
-            ProcessTimes child;
-            if (!processTimes(pending.at(i), child))
-                continue; // ended in between: its time is with its parent now
-            ours += child.own + child.children;
-            addChildren(pending.at(i));
-        }
-        s.oursKnown = true;
-        s.oursTicks = ours;
-        return;
+void HostSampler::Sources::readBenchmarkTree(HostSample &s, quint64 ours)
+{
+    // Walking the whole process table every second would cost more than the render can
+    // spare: follow the benchmark's children instead. A process starts its children from
+    // its main thread here (the launcher, the renderer), so that thread's list is read.
+    QVector<qint64> pending;
+    auto addChildren = [&](qint64 pid) {
+        const std::string id = std::to_string(pid);
+        if (!open.read(procRoot + '/' + id + "/task/" + id + "/children", buffer, 4096))
+            return;
+        const char *p = buffer.data();
+        const char *end = p + buffer.size();
+        quint64 child = 0;
+        while (parseNumber(p, end, child) && pending.size() < 4096)
+            pending.append(qint64(child));
+    };
+    addChildren(benchmarkPid);
+    for (int i = 0; i < pending.size(); ++i) {
+        ProcessTimes child;
+        if (!processTimes(pending.at(i), child))
+            continue; // ended in between: its time is with its parent now
+        ours += child.own + child.children;
+        addChildren(pending.at(i));
     }
+    s.oursKnown = true;
+    s.oursTicks = ours;
+}
 
+void HostSampler::Sources::readNamespace(HostSample &s, quint64 ours)
+{
     // A PID namespace shows few processes: all of them are read, and what is not the
     // benchmark's is the other programs'.
     QHash<qint64, ProcessTimes> all;
@@ -413,20 +437,7 @@ void HostSampler::Sources::readProcesses(HostSample &s)
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
         if (it.key() == benchmarkPid)
             continue;
-        // Below the benchmark when a parent on the way up is the benchmark.
-        bool below = false;
-        qint64 parent = it->parent;
-        for (int depth = 0; depth < 64 && parent > 0; ++depth) {
-            if (parent == benchmarkPid) {
-                below = true;
-                break;
-            }
-            const auto up = all.constFind(parent);
-            if (up == all.cend())
-                break;
-            parent = up->parent;
-        }
-        if (below)
+        if (isBelow(all, it->parent, benchmarkPid))
             ours += it->own + it->children;
         else
             others += it->own + it->children;

@@ -26,6 +26,14 @@ QJsonValue number(const std::optional<double> &value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+// Each difference only when both ends were read and the counter did not go backwards.
+std::optional<quint64> difference(bool known0, quint64 v0, bool known1, quint64 v1)
+{
+    if (!known0 || !known1 || v1 < v0)
+        return std::nullopt;
+    return v1 - v0;
+}
+
 } // namespace
 
 std::optional<double> RunConditionsMeter::Span::processors(int ticksPerSecond) const
@@ -44,25 +52,8 @@ void RunConditionsMeter::add(const platform::HostSample &sample)
         namespaceView = true;
 
     // The clock and the power source count in every sample, the first one too.
-    double ratioSum = 0.0;
-    int ratios = 0;
-    for (const platform::ProcessorClock &clock : sample.clocks) {
-        if (clock.maximumKHz == 0 || clock.currentKHz == 0)
-            continue;
-        ratioSum += double(clock.currentKHz) / double(clock.maximumKHz);
-        ++ratios;
-    }
-    if (ratios > 0) {
-        const double ratio = ratioSum / ratios;
-        clockSum += ratio;
-        ++clockSamples;
-        if (ratio < runconditions::slowClock)
-            ++clockLowSamples;
-    }
-    if (sample.power == platform::PowerSource::Battery)
-        battery = true;
-    else if (sample.power == platform::PowerSource::Mains)
-        mains = true;
+    addClock(sample);
+    addPower(sample);
 
     if (!started) {
         started = true;
@@ -80,71 +71,108 @@ void RunConditionsMeter::add(const platform::HostSample &sample)
     const qint64 ms = sample.atMs - before.atMs;
     if (ms <= 0)
         return;
+    addMachine(sample);
+    addOthers(before, sample, ms);
+    addSelf(before, sample, ms);
+    addThrottle(before, sample);
+}
 
-    // Each difference only when both ends were read and the counter did not go backwards.
-    auto difference
-        = [](bool known0, quint64 v0, bool known1, quint64 v1) -> std::optional<quint64> {
-        if (!known0 || !known1 || v1 < v0)
-            return std::nullopt;
-        return v1 - v0;
-    };
-
-    const auto busy = difference(
-        before.machineKnown, before.machineBusyTicks, sample.machineKnown, sample.machineBusyTicks);
-    const auto total = difference(before.machineKnown, before.machineTotalTicks,
-        sample.machineKnown, sample.machineTotalTicks);
-    const bool machineOk = busy && total;
-    if (sample.machineKnown) {
-        // From the last sample that held the machine's count, which need not be the one before.
-        const auto busySince = difference(machineBefore.machineKnown,
-            machineBefore.machineBusyTicks, true, sample.machineBusyTicks);
-        const auto totalSince = difference(machineBefore.machineKnown,
-            machineBefore.machineTotalTicks, true, sample.machineTotalTicks);
-        if (machineSeen && busySince && totalSince && sample.atMs > machineBefore.atMs) {
-            machine.ticks += *busySince;
-            machine.ms += sample.atMs - machineBefore.atMs;
-            machine.known = true;
-        }
-        machineBefore = sample;
-        machineSeen = true;
+void RunConditionsMeter::addClock(const platform::HostSample &sample)
+{
+    double ratioSum = 0.0;
+    int ratios = 0;
+    for (const platform::ProcessorClock &clock : sample.clocks) {
+        if (clock.maximumKHz == 0 || clock.currentKHz == 0)
+            continue;
+        ratioSum += double(clock.currentKHz) / double(clock.maximumKHz);
+        ++ratios;
     }
-    const auto ours
-        = difference(before.oursKnown, before.oursTicks, sample.oursKnown, sample.oursTicks);
+    if (ratios == 0)
+        return;
+    const double ratio = ratioSum / ratios;
+    clockSum += ratio;
+    ++clockSamples;
+    if (ratio < runconditions::slowClock)
+        ++clockLowSamples;
+}
 
+void RunConditionsMeter::addPower(const platform::HostSample &sample)
+{
+    if (sample.power == platform::PowerSource::Battery)
+        battery = true;
+    else if (sample.power == platform::PowerSource::Mains)
+        mains = true;
+}
+
+void RunConditionsMeter::addMachine(const platform::HostSample &sample)
+{
+    if (!sample.machineKnown)
+        return;
+    // From the last sample that held the machine's count, which need not be the one before.
+    const auto busySince = difference(
+        machineBefore.machineKnown, machineBefore.machineBusyTicks, true, sample.machineBusyTicks);
+    const auto totalSince = difference(machineBefore.machineKnown, machineBefore.machineTotalTicks,
+        true, sample.machineTotalTicks);
+    if (machineSeen && busySince && totalSince && sample.atMs > machineBefore.atMs) {
+        machine.ticks += *busySince;
+        machine.ms += sample.atMs - machineBefore.atMs;
+        machine.known = true;
+    }
+    machineBefore = sample;
+    machineSeen = true;
+}
+
+void RunConditionsMeter::addOthers(
+    const platform::HostSample &before, const platform::HostSample &sample, qint64 ms)
+{
     std::optional<quint64> otherTicks;
     if (sample.wholeMachineView && before.wholeMachineView) {
         // Everything the processors did that was not the benchmark's or the render's.
-        if (machineOk && ours)
+        const auto busy = difference(before.machineKnown, before.machineBusyTicks,
+            sample.machineKnown, sample.machineBusyTicks);
+        const auto total = difference(before.machineKnown, before.machineTotalTicks,
+            sample.machineKnown, sample.machineTotalTicks);
+        const auto ours
+            = difference(before.oursKnown, before.oursTicks, sample.oursKnown, sample.oursTicks);
+        if (busy && total && ours)
             otherTicks = *busy > *ours ? *busy - *ours : 0;
     } else {
         otherTicks = difference(
             before.othersKnown, before.othersTicks, sample.othersKnown, sample.othersTicks);
     }
-    if (otherTicks) {
-        others.ticks += *otherTicks;
-        others.ms += ms;
-        others.known = true;
-        const double used = double(*otherTicks) / sample.ticksPerSecond / (double(ms) / 1000.0);
-        if (ms >= shortestPeakIntervalMs)
-            othersPeak = othersPeak ? qMax(*othersPeak, used) : used;
-        else
-            othersLongestShort = othersLongestShort ? qMax(*othersLongestShort, used) : used;
-    }
+    if (!otherTicks)
+        return;
+    others.ticks += *otherTicks;
+    others.ms += ms;
+    others.known = true;
+    const double used = double(*otherTicks) / sample.ticksPerSecond / (double(ms) / 1000.0);
+    if (ms >= shortestPeakIntervalMs)
+        othersPeak = othersPeak ? qMax(*othersPeak, used) : used;
+    else
+        othersLongestShort = othersLongestShort ? qMax(*othersLongestShort, used) : used;
+}
 
+void RunConditionsMeter::addSelf(
+    const platform::HostSample &before, const platform::HostSample &sample, qint64 ms)
+{
     const auto selfTicks
         = difference(before.selfKnown, before.selfTicks, sample.selfKnown, sample.selfTicks);
-    if (selfTicks) {
-        self.ticks += *selfTicks;
-        self.ms += ms;
-        self.known = true;
-    }
+    if (!selfTicks)
+        return;
+    self.ticks += *selfTicks;
+    self.ms += ms;
+    self.known = true;
+}
 
+void RunConditionsMeter::addThrottle(
+    const platform::HostSample &before, const platform::HostSample &sample)
+{
     // A counter that starts again from 0 (a reset) or wraps counts nothing for that interval.
-    if (before.throttleKnown && sample.throttleKnown) {
-        throttleKnown = true;
-        if (sample.throttleCount >= before.throttleCount)
-            throttleEvents += sample.throttleCount - before.throttleCount;
-    }
+    if (!before.throttleKnown || !sample.throttleKnown)
+        return;
+    throttleKnown = true;
+    if (sample.throttleCount >= before.throttleCount)
+        throttleEvents += sample.throttleCount - before.throttleCount;
 }
 
 RunConditions RunConditionsMeter::result() const

@@ -54,6 +54,15 @@ public:
     RunConditions result() const;
 
 private:
+    // One method per figure, each over the interval that ends in this sample.
+    void addClock(const platform::HostSample &sample);
+    void addPower(const platform::HostSample &sample);
+    void addMachine(const platform::HostSample &sample);
+    void addOthers(
+        const platform::HostSample &before, const platform::HostSample &sample, qint64 ms);
+    void addSelf(const platform::HostSample &before, const platform::HostSample &sample, qint64 ms);
+    void addThrottle(const platform::HostSample &before, const platform::HostSample &sample);
+
     struct Span
     {
         quint64 ticks = 0;
