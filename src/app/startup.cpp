@@ -3,6 +3,7 @@
 #include "platform/display.h"
 #include "platform/language.h"
 #include "platform/textcut.h"
+#include "run/programversion.h"
 
 #include <glog/logging.h>
 
@@ -185,7 +186,7 @@ QString helpText(const QString &programName, const QList<FlagHelp> &flags)
 
 QString versionText()
 {
-    return QStringLiteral("VexaBenchmark " VEXA_VERSION_TEXT);
+    return QStringLiteral("VexaBenchmark ") + programversion::versionText();
 }
 
 QString scaleFactorText(int horizontalDpi, int verticalDpi)

@@ -3,6 +3,7 @@
 #include "platform/logfiles.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/preflight.h"
+#include "run/programversion.h"
 
 #include <glog/logging.h>
 
@@ -20,7 +21,7 @@ bool RenderTest::checkSystemResources()
         google::SetLogDestination(google::INFO, QFile::encodeName(baseName).constData());
     }
     LOG(INFO) << "注意:检查Vexa版本以及安装路径的logs在用户的临时文件下，Benchmark关闭后会自动删除";
-    LOG(INFO) << VEXA_VERSION_TEXT;
+    LOG(INFO) << programversion::versionText().toStdString();
 
     displaysystemrelatedinfo *probe = displaysystemrelatedinfo::instance();
 

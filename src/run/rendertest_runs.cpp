@@ -1,6 +1,7 @@
 #include "run/rendertest.h"
 
 #include "platform/userfolder.h"
+#include "run/programversion.h"
 #include "run/resultrecord.h"
 #include "run/runhistory.h"
 
@@ -88,7 +89,7 @@ void RenderTest::showSummary()
 void RenderTest::addToHistory(const resultrecord::ResultValues &values)
 {
     runhistory::Entry entry = runhistory::entryFor(
-        values, QDateTime::currentDateTimeUtc(), silence, QStringLiteral(VEXA_VERSION_TEXT));
+        values, QDateTime::currentDateTimeUtc(), silence, programversion::versionText());
     describeRunConditions(&entry);
     const QString path = runhistory::historyPath(platform::userDataFolder());
     QString error;

@@ -1,4 +1,5 @@
 #include "programsandbox.h"
+#include "run/programversion.h"
 #include "testsupport.h"
 #include "virtualdisplay.h"
 
@@ -55,7 +56,7 @@ void TestCommandLine::firstLine_data()
     QTest::addColumn<QString>("stream"); // where the first line is printed: "out" or "err"
     QTest::addColumn<QString>("line"); // the start of that first line
 
-    const QString version = QStringLiteral("VexaBenchmark " VEXA_VERSION_TEXT);
+    const QString version = QStringLiteral("VexaBenchmark ") + programversion::versionText();
     for (const QString screen : { "none", "desktop" }) {
         const auto row = [&screen](const char *name) -> QTestData & {
             return QTest::addRow(

@@ -1,6 +1,7 @@
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "rendertestaccess.h"
+#include "run/programversion.h"
 #include "run/rendertest.h"
 #include "sysfstree.h"
 #include "testsupport.h"
@@ -205,7 +206,7 @@ void tst_preflightstage::checkSystemResources()
     QCOMPARE(messages.at(0),
         QString(
             "注意:检查Vexa版本以及安装路径的logs在用户的临时文件下，Benchmark关闭后会自动删除"));
-    QCOMPARE(messages.at(1), QString("1.0.0.0076"));
+    QCOMPARE(messages.at(1), programversion::versionText());
 
     if (passes) {
         QCOMPARE(RenderTestAccess::gpuInfo(&window).vram, 8);
