@@ -38,6 +38,9 @@ namespace {
 
 const QByteArray runningLine = "Vexa Benchmark running...\n\n";
 const char agreement[] = "BenchmarkAgreeLicense";
+// Logged when the run's first stage finds no renderer, the end of a run in an empty sandbox.
+const QByteArray notInstalledLine
+    = "There is no Vexa Render in this computer, please install first";
 
 // Collects what the process prints until the text appears or the time is up.
 bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &wanted, int timeoutMs)
@@ -55,14 +58,11 @@ bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &want
 
 bool waitForGuard(const ProgramSandbox &sandbox, QProcess &process, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
     process.waitForStarted(timeoutMs);
-    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        if (sandbox.guardHeld())
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
+    return QTest::qWaitFor(
+               [&] { return sandbox.guardHeld() || process.state() != QProcess::Running; },
+               timeoutMs)
+        && process.state() == QProcess::Running && sandbox.guardHeld();
 }
 
 // A first instance that has accepted the terms and waits in its window, holding the guard.
@@ -165,8 +165,9 @@ void TestEntry::headlessStart()
     QByteArray output;
     QVERIFY2(waitForOutput(program, output, runningLine, 20000), output.constData());
     if (screen == QLatin1String("desktop")) {
-        // The failed run's pause is over well within this, and the program goes on running.
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox.logText().contains(notInstalledLine), 20000);
+        // A program that ends after its failed run ends at once; these 300 ms give it the time.
+        QVERIFY(!program.waitForFinished(300));
         output += program.readAllStandardOutput();
         QCOMPARE(program.state(), QProcess::Running);
         QVERIFY(sandbox.guardHeld());
@@ -211,7 +212,7 @@ void TestEntry::headlessWithoutConsole()
     program.start(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"), QStringLiteral("exec \"$0\" --silence >&-"), sandbox.program() });
     QVERIFY(waitForGuard(sandbox, program, 20000));
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(sandbox.logText().contains(notInstalledLine), 20000);
     QCOMPARE(program.state(), QProcess::Running);
     const QByteArray log = sandbox.logText();
     QVERIFY2(
@@ -456,7 +457,7 @@ void TestEntry::startsAtTheSameMoment()
         }
     }
     QCOMPARE(refused, count - 1);
-    QTest::qWait(500);
+    QTRY_VERIFY(sandbox.guardHeld());
     int running = 0;
     for (QProcess &start : starts) {
         if (start.state() == QProcess::Running) {

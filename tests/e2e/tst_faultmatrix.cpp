@@ -421,10 +421,7 @@ void tst_faultmatrix::failedRun()
         });
         QVERIFY2(first.ended && first.crashed, first.story().constData());
         // Launcher and renderer go with the killed start; the renderer's escaped copy stays.
-        QDeadlineTimer deadline(5000);
-        while (testsupport::processesBelow(sandbox.root()).size() > 1 && !deadline.hasExpired())
-            QTest::qWait(20);
-        leftByFirstStart = testsupport::processesBelow(sandbox.root());
+        leftByFirstStart = testsupport::processesLeftBelow(sandbox.root(), 1);
         QCOMPARE(leftByFirstStart.size(), 1);
     }
     const QByteArray reportBefore
@@ -605,10 +602,7 @@ void tst_faultmatrix::windowClosedWhileTheLauncherRuns()
           });
     const qint64 endedAt = clock.elapsed();
     // The renderer is stopped by image name, without waiting for it.
-    QDeadlineTimer deadline(5000);
-    while (!testsupport::processesBelow(sandbox.root()).isEmpty() && !deadline.hasExpired())
-        QTest::qWait(20);
-    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    const QList<qint64> left = testsupport::processesLeftBelow(sandbox.root());
     testsupport::killProcessesBelow(sandbox.root());
 
     QVERIFY2(closedAt >= 0, "the render never began");
@@ -665,10 +659,7 @@ void tst_faultmatrix::endedBySignal()
                   signalledAt = clock.elapsed();
           });
     const qint64 endedAt = clock.elapsed();
-    QDeadlineTimer deadline(5000);
-    while (!testsupport::processesBelow(sandbox.root()).isEmpty() && !deadline.hasExpired())
-        QTest::qWait(20);
-    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    const QList<qint64> left = testsupport::processesLeftBelow(sandbox.root());
     testsupport::killProcessesBelow(sandbox.root());
 
     QVERIFY2(signalledAt >= 0, "the render never began");
@@ -709,10 +700,7 @@ void tst_faultmatrix::killedWhileUnpacking()
                   return;
               killed = ::kill(pid_t(benchmark.processId()), SIGKILL) == 0;
           });
-    QDeadlineTimer deadline(5000);
-    while (!testsupport::processesBelow(sandbox.root()).isEmpty() && !deadline.hasExpired())
-        QTest::qWait(20);
-    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    const QList<qint64> left = testsupport::processesLeftBelow(sandbox.root());
 
     QVERIFY2(killed, "7-Zip never ran");
     QVERIFY2(run.ended && run.crashed, run.story().constData());

@@ -73,6 +73,7 @@ void tst_animationpace::busyBarMovesAtThePace()
 
     pace.setFrameInterval(laterMs);
     const QImage before = bar->grab().toImage();
+    // A pace is frames in a span of time: the frames are counted over two seconds of it.
     QTest::qWait(2000);
     QVERIFY2(counter.count >= fewest && counter.count <= most,
         qPrintable(QString::number(counter.count)));

@@ -53,14 +53,9 @@ QStringList logMessages(const QString &path)
 
 bool rendererSeen(bool wanted, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (displaysystemrelatedinfo::instance()->isRendererRunning() != wanted) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
+    return QTest::qWaitFor(
+        [wanted] { return displaysystemrelatedinfo::instance()->isRendererRunning() == wanted; },
+        timeoutMs);
 }
 
 } // namespace

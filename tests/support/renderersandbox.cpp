@@ -1,11 +1,10 @@
 #include "renderersandbox.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QTest>
 
 #include <csignal>
 
@@ -145,17 +144,20 @@ QList<qint64> processesBelow(const QString &folder, const QString &name)
     return found;
 }
 
+QList<qint64> processesLeftBelow(const QString &folder, int most)
+{
+    QList<qint64> left;
+    const auto fewEnough = [&] { return (left = processesBelow(folder)).size() <= most; };
+    // Gone in time or not, the caller judges what is left.
+    static_cast<void>(fewEnough() || QTest::qWaitFor(fewEnough, 5000));
+    return left;
+}
+
 bool killProcessesBelow(const QString &folder)
 {
     for (const qint64 pid : processesBelow(folder))
         ::kill(pid_t(pid), SIGKILL);
-    QDeadlineTimer deadline(5000);
-    while (!processesBelow(folder).isEmpty()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return processesLeftBelow(folder).isEmpty();
 }
 
 } // namespace testsupport

@@ -84,6 +84,9 @@ namespace testsupport {
 // Processes whose executable lies below folder (and has this file name, when one is given):
 // what a run left behind.
 QList<qint64> processesBelow(const QString &folder, const QString &name = QString());
+// Those processes once no more than `most` of them are left, or after five seconds: what stays
+// of a run whose processes are on their way out.
+QList<qint64> processesLeftBelow(const QString &folder, int most = 0);
 // Kills those processes and waits a little for them to go; true when none is left.
 bool killProcessesBelow(const QString &folder);
 

@@ -134,14 +134,11 @@ unsigned long VirtualDisplay::waitForWindow(const QString &title, int timeoutMs)
 {
     if (!connection)
         return 0;
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        if (const unsigned long window = findWindow(title))
-            return window;
-        if (deadline.hasExpired())
-            return 0;
-        QTest::qWait(50);
-    }
+    unsigned long window = 0;
+    const auto found = [&] { return (window = findWindow(title)) != 0; };
+    if (found() || (timeoutMs > 0 && QTest::qWaitFor(found, timeoutMs)))
+        return window;
+    return 0;
 }
 
 QSize VirtualDisplay::windowSize(unsigned long window)

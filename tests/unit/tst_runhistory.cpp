@@ -450,7 +450,9 @@ void tst_runhistory::waitsForTheLockOfAnotherWriter()
         QString error;
         appended = append(path, entry(2, 1000), &error);
     });
-    // The other writer is still at work: nothing may be added meanwhile.
+    // The other writer is still at work: nothing may be added meanwhile. No event tells that the
+    // writer waits (it tries the lock again every 10 ms); in 300 ms of its tries, a writer that
+    // passed the lock by would have written.
     QTest::qWait(300);
     const QByteArray whileLocked = testsupport::readFile(path);
     ::close(other);
