@@ -1,0 +1,46 @@
+# The platforms the program knows. Each platform interface in src/platform/ has one
+# implementation file per platform, <interface>_<platform>.cpp, and a platform's own helpers stand
+# in a folder named after it (src/platform/linux/). Linux is the one built here; Windows and
+# macOS are named so that their files are told apart and left out, not yet built.
+set(VEXA_KNOWN_PLATFORMS linux windows macos)
+
+# The platform this build is for, from the system CMake builds for.
+function(vexa_choose_platform out)
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        set(platform linux)
+    elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+        set(platform windows)
+    elseif(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+        set(platform macos)
+    else()
+        message(FATAL_ERROR "Vexa Benchmark knows no platform layer for ${CMAKE_SYSTEM_NAME}; "
+            "it knows ${VEXA_KNOWN_PLATFORMS}")
+    endif()
+    if(NOT platform STREQUAL linux)
+        message(FATAL_ERROR "The ${platform} platform layer is not written yet: only linux builds")
+    endif()
+    set(${out} ${platform} PARENT_SCOPE)
+endfunction()
+
+# Keeps of the files (paths below root) those every platform shares and those of the given
+# platform: a file of another known platform, by its suffix or by the folder it stands in, is
+# left out.
+function(vexa_platform_files out root platform)
+    set(kept)
+    foreach(file IN LISTS ARGN)
+        file(RELATIVE_PATH relative ${root} ${file})
+        set(own TRUE)
+        foreach(other IN LISTS VEXA_KNOWN_PLATFORMS)
+            if(other STREQUAL platform)
+                continue()
+            endif()
+            if(relative MATCHES "_${other}\\.(cpp|h)$" OR relative MATCHES "(^|/)${other}/")
+                set(own FALSE)
+            endif()
+        endforeach()
+        if(own)
+            list(APPEND kept ${file})
+        endif()
+    endforeach()
+    set(${out} ${kept} PARENT_SCOPE)
+endfunction()
