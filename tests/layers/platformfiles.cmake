@@ -17,7 +17,7 @@ set(rows
     "platform/macos/iokit.cpp:left out"
     "platform/macos/iokit_linux.cpp:left out"
     "run/rendertest.cpp:kept"
-    "base/settings.cpp:kept"
+    "base/textcut.cpp:kept"
     "platform/linuxish.cpp:kept"
     "platform/display_windows.h:left out")
 set(root /src)
