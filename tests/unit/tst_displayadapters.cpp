@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using Cards = QVector<SysfsTree::Card>;
 Q_DECLARE_METATYPE(SysfsTree::Card)
 
@@ -129,6 +131,9 @@ void tst_displayadapters::describesEachCard_data()
         << Cards { intel, busyAmd } << QByteArray("missing")
         << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0",
                "AMD [1002:73bf] | amdgpu | " + kernel + " | 17179869184" };
+    QTest::newRow("database that is a FIFO no one writes")
+        << Cards { intel } << QByteArray("fifo")
+        << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0" };
     QTest::newRow("database that is no database")
         << Cards { intel } << QByteArray("junk")
         << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0" };
@@ -186,6 +191,9 @@ void tst_displayadapters::describesEachCard()
     } else if (database == "junk") {
         QVERIFY(
             testsupport::writeFile(dir->filePath("pci.ids"), "8086  Intel\n\t\t\tnot a line\n"));
+        qputenv("VEXA_PCI_IDS", QFile::encodeName(dir->filePath("pci.ids")));
+    } else if (database == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(dir->filePath("pci.ids")).constData(), 0600) == 0);
         qputenv("VEXA_PCI_IDS", QFile::encodeName(dir->filePath("pci.ids")));
     } else if (database.startsWith("<module ")) {
         const QList<QByteArray> words = database.chopped(1).split(' ');
