@@ -20,6 +20,8 @@ QString sysfsRoot();
 QString meminfoFile();
 // The PCI ID database that names graphics devices; empty for the PCI library's own.
 QString pciIdsPath();
+// libdrm's table of AMD's product names by device and revision.
+QString amdgpuIdsPath();
 // Root of the proc tree from which the processor time of the host's processes and the
 // processor's name (cpuinfo) are read.
 QString procRoot();
