@@ -603,6 +603,12 @@ bool videoMemoryInUse(const QString &adapterName, quint64 &bytes)
             return true;
         }
     }
+    // NVIDIA's driver without nvidia-drm lists no DRM card: its library still knows the card.
+    nvml::Device nvidia;
+    if (nvml::deviceNamed(adapterName, nvidia) && nvidia.totalBytes != 0) {
+        bytes = nvidia.usedBytes;
+        return true;
+    }
     return false;
 }
 
