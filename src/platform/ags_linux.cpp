@@ -34,8 +34,7 @@ Result initialize(int agsVersion, const Configuration &, Context *&context, GPUI
         device.deviceId = adapter.deviceId;
         device.revisionId = adapter.revisionId;
         device.isPrimaryDevice = adapter.primary;
-        // The kernel does not say whether a device is built into the processor.
-        device.isAPU = false;
+        device.isAPU = adapter.vendorId == amdVendorId && adapter.integrated;
         device.localMemoryInBytes = adapter.memoryBytes;
         if (adapter.vendorId == amdVendorId && !amdPresent) {
             amdPresent = true;

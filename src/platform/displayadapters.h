@@ -3,18 +3,22 @@
 #include <QString>
 #include <QVector>
 
-// The machine's graphics cards as the host describes them: every display-class PCI device that
-// the kernel lists as a DRM card under settings::sysfsRoot().
+// The machine's graphics cards as the host describes them: every DRM card the kernel lists under
+// settings::sysfsRoot(), a display-class PCI device or a device of the platform bus (a board's
+// own graphics), a virtio device followed to the PCI function it belongs to.
 namespace platform {
 
 struct DisplayAdapter
 {
     QString key; // the name of its adapter key in the registry's display-adapter layout
-    QString pciAddress; // "0000:03:00.0"
+    QString pciAddress; // "0000:03:00.0"; empty for a device that is not on the PCI bus
     int vendorId = 0;
     int deviceId = 0;
     int revisionId = 0;
     bool primary = false; // the firmware's boot display
+    // Part of the processor: its memory, if any is reported, is a share of the system's (an
+    // Intel card on the root bus, an AMD APU, a board's own graphics).
+    bool integrated = false;
     QString driver; // the kernel driver that serves it ("i915", "amdgpu", "nvidia", ...)
     // Maker first: "Intel UHD Graphics 630", "AMD Radeon RX 6800/6800 XT / 6900 XT".
     QString name;

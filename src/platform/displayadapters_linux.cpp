@@ -1,8 +1,11 @@
 #include "platform/displayadapters.h"
 
+#include "platform/drmnode.h"
 #include "platform/nvml.h"
 #include "platform/pciids.h"
 #include "platform/settings.h"
+
+#include <glog/logging.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +18,10 @@
 
 #include <algorithm>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -172,23 +179,142 @@ QString moduleVersion(const QString &root, const QString &driver)
         attribute(root + QStringLiteral("/module/") + driver + QStringLiteral("/version")));
 }
 
-// Local memory the kernel tells: amdgpu's total, or the sum of xe's tiles.
-quint64 localMemory(const QString &device)
+std::string text(const QString &value)
 {
-    const quint64 amd = byteCount(attribute(device + QStringLiteral("/mem_info_vram_total")));
-    if (amd != 0)
-        return amd;
-    quint64 total = 0;
-    const QDir folder(device);
-    const QStringList tiles = folder.entryList({ QStringLiteral("tile*") }, QDir::Dirs);
-    for (const QString &tile : tiles.mid(0, 16)) {
-        const quint64 size = byteCount(
-            attribute(folder.filePath(tile) + QStringLiteral("/physical_vram_size_bytes")));
-        if (size > std::numeric_limits<quint64>::max() - total)
-            return 0;
-        total += size;
+    return value.toStdString();
+}
+
+// amdgpu's own count of the card's memory.
+quint64 amdgpuMemory(const QString &device)
+{
+    return byteCount(attribute(device + QStringLiteral("/mem_info_vram_total")));
+}
+
+// The render node of a DRM device: the renderD* beside its card in the device's drm folder.
+QString renderNodeOf(const QString &drmParent)
+{
+    const QStringList nodes = QDir(drmParent + QStringLiteral("/drm"))
+                                  .entryList({ QStringLiteral("renderD*") },
+                                      QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    return nodes.isEmpty() ? QString() : nodes.first();
+}
+
+// A file of bounded size read whole without blocking: empty when it is not a plain file, cannot be
+// read, or is larger than `limit`; `tooLarge` says which.
+QByteArray boundedFile(const QString &path, qint64 limit, bool &tooLarge)
+{
+    tooLarge = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray bytes;
+    struct stat status = {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            if (bytes.size() + got > limit) {
+                tooLarge = true;
+                bytes.clear();
+                break;
+            }
+            bytes.append(buffer, int(got));
+        }
     }
-    return total;
+    ::close(fd);
+    return bytes;
+}
+
+// libdrm's table of AMD's own product names by device and revision, "67DF,\tEF,\tAMD Radeon RX
+// 570 Series" after a version line. Empty when the file is missing, too large to be the table, or
+// has no row that reads; the log says which.
+QHash<quint32, QString> amdgpuIds()
+{
+    static QHash<QString, QHash<quint32, QString>> read;
+    const QString path = settings::amdgpuIdsPath();
+    auto found = read.constFind(path);
+    if (found != read.constEnd())
+        return *found;
+    // The table is some 20 kB; ten times that is no table.
+    constexpr qint64 limit = 256 * 1024;
+    bool tooLarge = false;
+    const QByteArray bytes = boundedFile(path, limit, tooLarge);
+    QHash<quint32, QString> names;
+    static const QRegularExpression row(
+        QStringLiteral("\\A([0-9A-Fa-f]{4}),\\s*([0-9A-Fa-f]{2}),\\s*(\\S.*)\\z"));
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QRegularExpressionMatch match = row.match(QString::fromUtf8(line).trimmed());
+        if (!match.hasMatch())
+            continue;
+        const quint32 key
+            = match.captured(1).toUInt(nullptr, 16) << 8 | match.captured(2).toUInt(nullptr, 16);
+        const QString name = printable(match.captured(3));
+        if (!name.isEmpty() && !names.contains(key))
+            names.insert(key, name);
+    }
+    if (tooLarge)
+        LOG(INFO) << "AMD product names: " << text(path) << " is larger than " << limit
+                  << " bytes, not read; names from the PCI ID database";
+    else if (bytes.isEmpty())
+        LOG(INFO) << "AMD product names: " << text(path)
+                  << " cannot be read; names from the PCI ID database";
+    else if (names.isEmpty())
+        LOG(INFO) << "AMD product names: " << text(path)
+                  << " holds no readable row; names from the PCI ID database";
+    return *read.insert(path, names);
+}
+
+// The makers of device tree entries ("brcm,bcm2711-vc5"), by their prefix.
+QString treeMaker(const QString &prefix)
+{
+    static const QHash<QString, QString> makers = {
+        { QStringLiteral("brcm"), QStringLiteral("Broadcom") },
+        { QStringLiteral("rockchip"), QStringLiteral("Rockchip") },
+        { QStringLiteral("arm"), QStringLiteral("Arm") },
+        { QStringLiteral("qcom"), QStringLiteral("Qualcomm") },
+        { QStringLiteral("amlogic"), QStringLiteral("Amlogic") },
+        { QStringLiteral("allwinner"), QStringLiteral("Allwinner") },
+        { QStringLiteral("mediatek"), QStringLiteral("MediaTek") },
+        { QStringLiteral("nvidia"), QStringLiteral("NVIDIA") },
+        { QStringLiteral("samsung"), QStringLiteral("Samsung") },
+        { QStringLiteral("fsl"), QStringLiteral("NXP") },
+        { QStringLiteral("nxp"), QStringLiteral("NXP") },
+        { QStringLiteral("img"), QStringLiteral("Imagination") },
+        { QStringLiteral("vivante"), QStringLiteral("Vivante") },
+        { QStringLiteral("apple"), QStringLiteral("Apple") },
+        { QStringLiteral("ti"), QStringLiteral("TI") },
+    };
+    return makers.value(prefix.toLower(), prefix);
+}
+
+// A board's graphics named from the first entry of its device tree's `compatible` list (entries
+// ended by NULs): "brcm,bcm2712-v3d" gives "Broadcom BCM2712 V3D". Empty when there is no such
+// list or its first entry is not one; `note` then says why, for the log.
+QString treeName(const QString &device, QString &note)
+{
+    bool tooLarge = false;
+    const QByteArray list
+        = boundedFile(device + QStringLiteral("/of_node/compatible"), 4096, tooLarge);
+    if (list.isEmpty())
+        return QString();
+    const int end = list.indexOf('\0');
+    if (end < 0)
+        note = QStringLiteral("its compatible list has no NUL");
+    const QString first = QString::fromLatin1(end < 0 ? list : list.left(end));
+    static const QRegularExpression entry(
+        QStringLiteral("\\A([A-Za-z0-9_-]{1,32}),([A-Za-z0-9._+-]{1,64})\\z"));
+    const QRegularExpressionMatch match = entry.match(first);
+    if (!match.hasMatch()) {
+        note = QStringLiteral("its compatible list cannot be read");
+        return QString();
+    }
+    QString model = match.captured(2).toUpper();
+    model.replace(QLatin1Char('-'), QLatin1Char(' '));
+    return treeMaker(match.captured(1)) + QLatin1Char(' ') + model;
 }
 
 // NVIDIA's management library is slow to start and its card's name, memory and driver do not
@@ -218,28 +344,61 @@ QString keyFor(const QString &address)
 struct Candidate
 {
     DisplayAdapter adapter;
-    QString device;
+    QString device; // the PCI function, or the platform device
+    QString drmParent; // the DRM card's own parent: the device, or its virtio device
     QString productName;
+    QString renderNode;
+    bool pci = false;
 };
+
+QString subsystemOf(const QString &device)
+{
+    return QFileInfo(QFileInfo(device + QStringLiteral("/subsystem")).symLinkTarget()).fileName();
+}
+
+bool isDisplayFunction(const QString &device, qint64 &vendor)
+{
+    vendor = hexNumber(attribute(device + QStringLiteral("/vendor")), 0xFFFF);
+    const qint64 type = hexNumber(attribute(device + QStringLiteral("/class")), 0xFFFFFF);
+    // Display controllers only (VGA, XGA, 3D and others of the class).
+    return vendor > 0 && vendor != 0xFFFF && type >= 0 && (type >> 16) == 0x03;
+}
+
+// The card's device: a PCI function, a virtio device below one (older kernels hang virtio-gpu's
+// card there), or a device of the platform bus. False for anything else (a USB display adapter,
+// a PCI device of another class).
+bool locate(Candidate &candidate, qint64 &vendor)
+{
+    const QString subsystem = subsystemOf(candidate.drmParent);
+    candidate.device = candidate.drmParent;
+    if (subsystem == QLatin1String("virtio")) {
+        const QString function
+            = QFileInfo(candidate.drmParent).canonicalFilePath() + QStringLiteral("/..");
+        candidate.device = QFileInfo(function).canonicalFilePath();
+    }
+    if (isDisplayFunction(candidate.device, vendor)) {
+        candidate.pci = true;
+        return true;
+    }
+    // Boards' own graphics have no vendor file; a tree without subsystem links is read as PCI.
+    return subsystem == QLatin1String("platform") && vendor < 0;
+}
 
 QVector<Candidate> candidates(const QString &root)
 {
     const QDir drm(root + QStringLiteral("/class/drm"));
     QVector<Candidate> found;
     QSet<QString> seen;
+    bool bootClaimed = false;
     for (const QString &card : cardNames(drm)) {
         Candidate candidate;
-        candidate.device = drm.filePath(card) + QStringLiteral("/device");
+        candidate.drmParent = drm.filePath(card) + QStringLiteral("/device");
         DisplayAdapter &adapter = candidate.adapter;
-        const qint64 vendor
-            = hexNumber(attribute(candidate.device + QStringLiteral("/vendor")), 0xFFFF);
-        const qint64 type
-            = hexNumber(attribute(candidate.device + QStringLiteral("/class")), 0xFFFFFF);
-        // Display controllers only (VGA, XGA, 3D and others of the class).
-        if (vendor <= 0 || vendor == 0xFFFF || type < 0 || (type >> 16) != 0x03)
+        qint64 vendor = -1;
+        if (!locate(candidate, vendor))
             continue;
         const QString uevent = attribute(candidate.device + QStringLiteral("/uevent"));
-        adapter.pciAddress = addressOf(candidate.device, uevent);
+        adapter.pciAddress = candidate.pci ? addressOf(candidate.device, uevent) : QString();
         const QString identity = adapter.pciAddress.isEmpty()
             ? QFileInfo(candidate.device).canonicalFilePath()
             : adapter.pciAddress;
@@ -247,14 +406,36 @@ QVector<Candidate> candidates(const QString &root)
             continue;
         seen.insert(identity);
         adapter.key = keyFor(identity.isEmpty() ? card : identity);
+        adapter.driver = driverOf(
+            candidate.drmParent, attribute(candidate.drmParent + QStringLiteral("/uevent")));
+        if (adapter.driver.isEmpty())
+            adapter.driver = driverOf(candidate.device, uevent);
+        candidate.renderNode = renderNodeOf(candidate.drmParent);
+        if (!candidate.pci) {
+            adapter.integrated = true;
+            found.append(candidate);
+            continue;
+        }
         adapter.vendorId = int(vendor);
         adapter.deviceId = int(qMax<qint64>(
             0, hexNumber(attribute(candidate.device + QStringLiteral("/device")), 0xFFFF)));
         adapter.revisionId = int(qMax<qint64>(
             0, hexNumber(attribute(candidate.device + QStringLiteral("/revision")), 0xFF)));
-        adapter.primary
-            = attribute(candidate.device + QStringLiteral("/boot_vga")) == QLatin1String("1");
-        adapter.driver = driverOf(candidate.device, uevent);
+        const QString bootVga = attribute(candidate.device + QStringLiteral("/boot_vga"));
+        adapter.primary = bootVga == QLatin1String("1");
+        if (!bootVga.isEmpty() && bootVga != QLatin1String("0") && !adapter.primary)
+            LOG(INFO) << "Graphics card " << text(identity) << ": boot_vga reads \""
+                      << text(bootVga.left(16)) << "\", not the boot display";
+        // The firmware shows its boot display on one card: a second claim is not believed.
+        if (adapter.primary && bootClaimed) {
+            LOG(INFO) << "Graphics card " << text(identity)
+                      << " also claims to be the boot display; the first card keeps it";
+            adapter.primary = false;
+        }
+        bootClaimed = bootClaimed || adapter.primary;
+        // Intel's own card of a processor sits on the root bus; its discrete cards never do.
+        adapter.integrated = adapter.vendorId == 0x8086
+            && adapter.pciAddress.section(QLatin1Char(':'), 1, 1) == QLatin1String("00");
         candidate.productName
             = printable(attribute(candidate.device + QStringLiteral("/product_name")));
         found.append(candidate);
@@ -262,29 +443,89 @@ QVector<Candidate> candidates(const QString &root)
     return found;
 }
 
+// What the render node tells of the card: an Intel card's own memory, whether an AMD card is
+// part of the processor. What it cannot tell is logged and left as the sysfs files say.
+void askRenderNode(Candidate &candidate)
+{
+    DisplayAdapter &adapter = candidate.adapter;
+    const QString &driver = adapter.driver;
+    const QString card = adapter.pciAddress.isEmpty() ? candidate.device : adapter.pciAddress;
+    QString reason;
+    if (driver == QLatin1String("xe") || driver == QLatin1String("i915")) {
+        quint64 bytes = 0;
+        bool noDeviceMemory = false;
+        if (drm::intelLocalMemory(candidate.renderNode, driver, bytes, noDeviceMemory, reason)) {
+            adapter.memoryBytes = bytes;
+            adapter.integrated = false;
+        } else {
+            LOG(INFO) << "Graphics card " << text(card) << ": " << text(reason)
+                      << "; its memory size is unknown";
+        }
+    } else if (driver == QLatin1String("amdgpu")) {
+        bool apu = false;
+        if (drm::amdgpuIsApu(candidate.renderNode, apu, reason))
+            adapter.integrated = apu;
+        else
+            LOG(INFO) << "Graphics card " << text(card) << ": " << text(reason)
+                      << "; counted as a card of its own";
+    }
+}
+
+// A board's own graphics: named from its device tree, else by its driver; the kernel's release
+// is its driver's version; its memory is the system's.
+void describeBoardGraphics(Candidate &candidate, const QString &root)
+{
+    DisplayAdapter &adapter = candidate.adapter;
+    QString note;
+    adapter.name = treeName(candidate.device, note);
+    if (adapter.name.isEmpty())
+        adapter.name = adapter.driver.isEmpty() ? QStringLiteral("Unknown GPU") : adapter.driver;
+    if (!note.isEmpty())
+        LOG(INFO) << "Graphics device " << text(QFileInfo(candidate.device).fileName()) << ": "
+                  << text(note) << "; named " << text(adapter.name);
+    if (!adapter.driver.isEmpty()) {
+        adapter.driverVersion = moduleVersion(root, adapter.driver);
+        if (adapter.driverVersion.isEmpty())
+            adapter.driverVersion = QSysInfo::kernelVersion();
+    }
+}
+
 // Every card, described.
-QVector<Candidate> describedCards()
+QVector<Candidate> describeCards()
 {
     const QString root = settings::sysfsRoot();
     QVector<Candidate> found = candidates(root);
     QVector<pciids::Ids> ids;
-    for (const Candidate &candidate : found)
-        ids.append({ candidate.adapter.vendorId, candidate.adapter.deviceId });
+    for (const Candidate &candidate : found) {
+        if (candidate.pci)
+            ids.append({ candidate.adapter.vendorId, candidate.adapter.deviceId });
+    }
     QVector<pciids::Names> names;
     const bool databaseRead = !ids.isEmpty() && pciids::lookUp(ids, names);
 
+    int asked = 0;
     for (int i = 0; i < found.size(); ++i) {
         Candidate &candidate = found[i];
         DisplayAdapter &adapter = candidate.adapter;
-        const pciids::Names known = databaseRead ? names.at(i) : pciids::Names();
+        const pciids::Names known
+            = databaseRead && candidate.pci ? names.at(asked) : pciids::Names();
+        asked += candidate.pci ? 1 : 0;
         const QString by = maker(adapter.vendorId, printable(known.vendor));
 
         nvml::Device nvidia;
         const bool nvidiaKnows = adapter.driver == QLatin1String("nvidia")
             && !adapter.pciAddress.isEmpty() && nvidiaDevice(adapter.pciAddress, nvidia);
-        // The driver's own name for the board first, then the database's; a device the database
-        // lacks is still a card of its maker, and without a database its numbers name it.
+        if (!candidate.pci) {
+            describeBoardGraphics(candidate, root);
+            continue;
+        }
+        // The driver's own name for the board first, then AMD's own table by device and
+        // revision, then the database's; a device the database lacks is still a card of its
+        // maker, and without a database its numbers name it.
         QString product = nvidiaKnows ? printable(nvidia.name) : candidate.productName;
+        if (product.isEmpty() && adapter.vendorId == 0x1002)
+            product
+                = amdgpuIds().value(quint32(adapter.deviceId) << 8 | quint32(adapter.revisionId));
         if (product.isEmpty() && databaseRead)
             product = known.device.isEmpty() ? QStringLiteral("Unknown GPU")
                                              : model(printable(known.device));
@@ -302,9 +543,24 @@ QVector<Candidate> describedCards()
             if (adapter.driverVersion.isEmpty())
                 adapter.driverVersion = QSysInfo::kernelVersion();
         }
-        adapter.memoryBytes = nvidiaKnows ? nvidia.totalBytes : localMemory(candidate.device);
+        adapter.memoryBytes = nvidiaKnows ? nvidia.totalBytes : amdgpuMemory(candidate.device);
+        askRenderNode(candidate);
     }
     return found;
+}
+
+// The cards, described once for the settings and the stand-in of the render nodes in force: the
+// registry's adapter keys ask for them value by value, and only the memory in use changes.
+QVector<Candidate> describedCards()
+{
+    static QHash<QString, QVector<Candidate>> described;
+    QString key = settings::sysfsRoot() + QLatin1Char('\n') + settings::pciIdsPath()
+        + QLatin1Char('\n') + settings::nvidiaLibraryPath() + QLatin1Char('\n')
+        + settings::amdgpuIdsPath() + QLatin1Char('\n') + QString::number(drm::standInGeneration());
+    auto found = described.constFind(key);
+    if (found == described.constEnd())
+        found = described.insert(key, describeCards());
+    return *found;
 }
 
 } // namespace
@@ -346,6 +602,12 @@ bool videoMemoryInUse(const QString &adapterName, quint64 &bytes)
             bytes = value;
             return true;
         }
+    }
+    // NVIDIA's driver without nvidia-drm lists no DRM card: its library still knows the card.
+    nvml::Device nvidia;
+    if (nvml::deviceNamed(adapterName, nvidia) && nvidia.totalBytes != 0) {
+        bytes = nvidia.usedBytes;
+        return true;
     }
     return false;
 }

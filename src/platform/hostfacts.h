@@ -8,7 +8,12 @@ namespace hostfacts {
 
 // The value of KEY=value (quotes removed) in os-release text; empty when absent.
 QString osReleaseValue(const QString &osRelease, const QString &key);
-// The first processor's name ("model name", or what other architectures call it).
-QString processorName(const QString &cpuinfo);
+
+// The processor's name as lscpu gives it: the first "model name" (x86 and others that have one);
+// else the cores' names from their "CPU implementer" and "CPU part" numbers ("Cortex-A72"; on a
+// machine of two kinds of core both, "Cortex-A55 + Cortex-A76"); else "Processor" or
+// "cpu model". The board's "Hardware" line names no processor. `note`, when given, tells why a
+// name was not the one the kernel printed, or that part numbers were unknown; empty otherwise.
+QString processorName(const QString &cpuinfo, QString *note = nullptr);
 
 } // namespace hostfacts

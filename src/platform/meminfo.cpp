@@ -25,26 +25,44 @@ bool kilobytesAsBytes(const QByteArray &rest, quint64 &bytes)
 
 } // namespace
 
-bool parse(const QByteArray &text, quint64 &totalBytes, quint64 &availableBytes)
+bool parse(const QByteArray &text, quint64 &totalBytes, quint64 &availableBytes, bool *estimated)
 {
-    quint64 total = 0;
-    quint64 available = 0;
-    bool haveTotal = false;
-    bool haveAvailable = false;
+    // MemTotal, MemAvailable, MemFree, Buffers, Cached; the first line of each name counts.
+    static const char *const names[]
+        = { "MemTotal", "MemAvailable", "MemFree", "Buffers", "Cached" };
+    constexpr int count = int(sizeof names / sizeof *names);
+    quint64 values[count] = {};
+    bool have[count] = {};
+    bool seen[count] = {};
     for (const QByteArray &line : text.split('\n')) {
         const int colon = line.indexOf(':');
         if (colon < 0)
             continue;
         const QByteArray name = line.left(colon);
-        if (name == "MemTotal" && !haveTotal)
-            haveTotal = kilobytesAsBytes(line.mid(colon + 1), total);
-        else if (name == "MemAvailable" && !haveAvailable)
-            haveAvailable = kilobytesAsBytes(line.mid(colon + 1), available);
+        for (int i = 0; i < count; ++i) {
+            if (name == names[i] && !seen[i]) {
+                seen[i] = true;
+                have[i] = kilobytesAsBytes(line.mid(colon + 1), values[i]);
+            }
+        }
     }
-    if (!haveTotal || !haveAvailable)
+    if (!have[0])
         return false;
-    totalBytes = total;
+    quint64 available = values[1];
+    bool guessed = false;
+    if (!seen[1]) {
+        if (!have[2] || !have[3] || !have[4])
+            return false;
+        // Each is below 2^54 bytes, so the sum cannot wrap.
+        available = values[2] + values[3] + values[4];
+        guessed = true;
+    } else if (!have[1]) {
+        return false;
+    }
+    totalBytes = values[0];
     availableBytes = available;
+    if (estimated)
+        *estimated = guessed;
     return true;
 }
 

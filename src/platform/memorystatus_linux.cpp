@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <glog/logging.h>
+
 namespace platform {
 
 bool memoryStatus(quint64 &totalBytes, quint64 &availableBytes)
@@ -16,8 +18,12 @@ bool memoryStatus(quint64 &totalBytes, quint64 &availableBytes)
     constexpr qint64 maximumSize = 64 * 1024;
     quint64 total = 0;
     quint64 available = 0;
-    if (!meminfo::parse(file.read(maximumSize), total, available))
+    bool estimated = false;
+    if (!meminfo::parse(file.read(maximumSize), total, available, &estimated))
         return false;
+    if (estimated)
+        LOG(INFO) << "The kernel's memory report has no MemAvailable: available memory estimated "
+                     "as MemFree + Buffers + Cached";
     totalBytes = total;
     availableBytes = available;
     return true;

@@ -410,4 +410,35 @@ bool device(const QString &pciAddress, Device &device)
     return true;
 }
 
+bool deviceNamed(const QString &name, Device &device)
+{
+    using platform::nvapi::ManagementLibrary;
+    using platform::nvapi::nvmlSuccess;
+    device = Device();
+    ManagementLibrary::Outcome outcome;
+    QString reason;
+    const auto library = ManagementLibrary::open(settings::nvidiaLibraryPath(), outcome, reason);
+    unsigned int count = 0;
+    if (!library || name.isEmpty() || library->deviceGetCount(&count) != nvmlSuccess)
+        return false;
+    for (unsigned int i = 0; i < qMin(count, 64u); ++i) {
+        platform::nvapi::NvmlDevice handle = nullptr;
+        char text[platform::nvapi::nvmlNameSize] = {};
+        if (library->deviceGetHandleByIndex(i, &handle) != nvmlSuccess
+            || library->deviceGetName(handle, text, sizeof text) != nvmlSuccess)
+            continue;
+        const QString named = platform::nvapi::boundedText(text, sizeof text).simplified();
+        if (named.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        platform::nvapi::NvmlMemory memory = {};
+        if (library->deviceGetMemoryInfo(handle, &memory) != nvmlSuccess)
+            return false;
+        device.name = named;
+        device.totalBytes = memory.total;
+        device.usedBytes = memory.used;
+        return true;
+    }
+    return false;
+}
+
 } // namespace platform::nvml

@@ -17,4 +17,8 @@ struct Device
 // False when the library is absent, fails, or knows no card at that address ("0000:01:00.0").
 bool device(const QString &pciAddress, Device &device);
 
+// The first card the library lists under that name (compared without regard to letter case), for
+// a card the kernel lists no DRM device of (nvidia-drm not loaded). False when there is none.
+bool deviceNamed(const QString &name, Device &device);
+
 } // namespace platform::nvml

@@ -15,8 +15,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pci/pci.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <glog/logging.h>
 
 namespace platform::pciids {
 
@@ -98,6 +105,70 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
+// The longest the lookup may take: the database is read in well under a second; a database
+// that never ends or a library that hangs must not hold up the run.
+constexpr int answerTimeoutMs = 3000;
+
+// In the child, first of all: it dies with the benchmark, and holds nothing of the benchmark's
+// (its instance lock, its log, its sockets) but the pipe it answers on, which becomes descriptor
+// 3. False when the benchmark is gone already.
+bool detachChild(pid_t parent, int fd)
+{
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        return false;
+    if (fd != 3 && ::dup2(fd, 3) != 3)
+        return false;
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing < 0)
+        return false;
+    for (int standard = 0; standard < 3; ++standard) {
+        if (::dup2(nothing, standard) != standard)
+            return false;
+    }
+    if (::close_range(4, ~0U, 0) != 0) {
+        const long limit = ::sysconf(_SC_OPEN_MAX);
+        for (long other = 4; other < (limit > 0 ? limit : 1024); ++other)
+            ::close(int(other));
+    }
+    return true;
+}
+
+// Milliseconds of a monotonic clock.
+qint64 nowMs()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads the child's answer until it closes the pipe, at most `limit` bytes and until the
+// deadline. False when the deadline passed first.
+bool readAnswer(int fd, int limit, QByteArray &answer)
+{
+    const qint64 deadline = nowMs() + answerTimeoutMs;
+    char buffer[4096];
+    while (answer.size() <= limit) {
+        const qint64 left = deadline - nowMs();
+        if (left <= 0)
+            return false;
+        pollfd ready = { fd, POLLIN, 0 };
+        const int polled = ::poll(&ready, 1, int(left));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0)
+            return false;
+        if (polled < 0)
+            break;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        answer.append(buffer, int(got));
+    }
+    return true;
+}
+
 // In the child: looks the devices up and writes "1" and each vendor and device name ended by a
 // NUL to the pipe, or "0" when the database cannot be read. Uses nothing of Qt.
 [[noreturn]] void answerInChild(
@@ -148,30 +219,40 @@ bool lookUpUncached(const QByteArray &path, const QVector<Ids> &devices, QVector
     const PciLibrary library;
     if (!library.usable())
         return false;
+    // The database is read by the library in the child; what is not a plain file there (a FIFO, a
+    // device) could hold it forever.
+    struct stat status = {};
+    if (!path.isEmpty() && (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))) {
+        LOG(INFO) << "PCI ID database " << path.constData()
+                  << " is not a readable file; cards are named by their IDs";
+        return false;
+    }
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return false;
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
-        answerInChild(library, path, devices, pipe[1]);
+        if (!detachChild(parent, pipe[1]))
+            ::_exit(1);
+        answerInChild(library, path, devices, 3);
     }
     ::close(pipe[1]);
     QByteArray answer;
     if (child > 0) {
         // Two names of at most 256 bytes per device, and the mark.
         const int limit = 1 + devices.size() * 2 * 257;
-        char buffer[4096];
-        while (answer.size() <= limit) {
-            const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            answer.append(buffer, int(got));
+        if (!readAnswer(pipe[0], limit, answer)) {
+            LOG(INFO) << "PCI ID database gave no answer within " << answerTimeoutMs
+                      << " ms; cards are named by their IDs";
+            answer.clear();
         }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+        // Ended whatever it is doing: a child that answered is done, one that did not is not
+        // waited for any longer.
+        ::kill(child, SIGKILL);
+        int ended = 0;
+        while (::waitpid(child, &ended, 0) < 0 && errno == EINTR) { }
     }
     ::close(pipe[0]);
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <glog/logging.h>
+
 namespace {
 
 // A store file is small; one that is not is not ours to load.
@@ -110,6 +112,20 @@ QVariant adapterValue(const platform::DisplayAdapter &adapter, const QString &na
     return QVariant();
 }
 
+// The processor's name as lscpu gives it, for ProcessorNameString.
+QString hostProcessorName()
+{
+    QString note;
+    const QString processor = hostfacts::processorName(
+        readHostFile(settings::procRoot() + QStringLiteral("/cpuinfo")), &note);
+    if (!note.isEmpty())
+        LOG(INFO) << "Processor name: " << note.toStdString();
+    if (!processor.isEmpty())
+        return processor;
+    LOG(INFO) << "Processor name: /proc/cpuinfo names none, the architecture stands in";
+    return QSysInfo::currentCpuArchitecture();
+}
+
 // What the host says for the few machine-wide values that Windows keeps in the registry.
 QVariant hostValue(const QSettings &key, const QString &name)
 {
@@ -144,9 +160,7 @@ QVariant hostValue(const QSettings &key, const QString &name)
             QLatin1String("HARDWARE/DESCRIPTION/System/CentralProcessor/0"), Qt::CaseInsensitive)
             == 0
         && name.compare(QLatin1String("ProcessorNameString"), Qt::CaseInsensitive) == 0) {
-        const QString processor
-            = hostfacts::processorName(readHostFile(QStringLiteral("/proc/cpuinfo")));
-        return processor.isEmpty() ? QSysInfo::currentCpuArchitecture() : processor;
+        return hostProcessorName();
     }
     return QVariant();
 }

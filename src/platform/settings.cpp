@@ -56,6 +56,11 @@ bool runConditionsWatched()
     return qEnvironmentVariable("VEXA_RUN_CONDITIONS") != QLatin1String("off");
 }
 
+QString amdgpuIdsPath()
+{
+    return fromEnvironment("VEXA_AMDGPU_IDS", QStringLiteral("/usr/share/libdrm/amdgpu.ids"));
+}
+
 QString pciIdsPath()
 {
     return qEnvironmentVariable("VEXA_PCI_IDS");

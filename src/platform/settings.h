@@ -20,7 +20,10 @@ QString sysfsRoot();
 QString meminfoFile();
 // The PCI ID database that names graphics devices; empty for the PCI library's own.
 QString pciIdsPath();
-// Root of the proc tree from which the processor time of the host's processes is read.
+// libdrm's table of AMD's product names by device and revision.
+QString amdgpuIdsPath();
+// Root of the proc tree from which the processor time of the host's processes and the
+// processor's name (cpuinfo) are read.
 QString procRoot();
 // Whether the host is sampled during the render for the run conditions ("off" leaves it
 // alone, to measure what the sampling costs).

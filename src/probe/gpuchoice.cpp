@@ -15,20 +15,83 @@ bool isListed(const QList<GPUInfo> &list, const QString &name)
     return false;
 }
 
+namespace {
+
+bool sameName(const GPUInfo &card, const QString &name)
+{
+    return card.name.contains(name, Qt::CaseInsensitive)
+        || name.contains(card.name, Qt::CaseInsensitive);
+}
+
+void takeWhatIsMissing(GPUInfo &listed, const GPUInfo &card)
+{
+    if (listed.vram == 0)
+        listed.vram = card.vram;
+    if (listed.driverVersion.isEmpty())
+        listed.driverVersion = card.driverVersion;
+    if (listed.driverBrand.isEmpty())
+        listed.driverBrand = card.driverBrand;
+    if (listed.pciAddress.isEmpty())
+        listed.pciAddress = card.pciAddress;
+}
+
+} // namespace
+
+bool mergeListed(QList<GPUInfo> &list, const GPUInfo &card)
+{
+    if (!card.pciAddress.isEmpty()) {
+        for (GPUInfo &listed : list) {
+            if (listed.pciAddress.compare(card.pciAddress, Qt::CaseInsensitive) == 0) {
+                takeWhatIsMissing(listed, card);
+                return true;
+            }
+        }
+    }
+    for (GPUInfo &listed : list) {
+        // Two cards of one name at two addresses are two cards.
+        const bool otherAddress = !listed.pciAddress.isEmpty() && !card.pciAddress.isEmpty();
+        if (sameName(listed, card.name) && !otherAddress) {
+            takeWhatIsMissing(listed, card);
+            return true;
+        }
+    }
+    return isListed(list, card.name);
+}
+
 GPUInfo chooseCard(const QList<GPUInfo> &list)
 {
+    bool anyOfItsOwn = false;
+    for (const GPUInfo &card : list)
+        anyOfItsOwn = anyOfItsOwn || !card.integrated;
+    const auto eligible
+        = [anyOfItsOwn](const GPUInfo &card) { return !anyOfItsOwn || !card.integrated; };
+
     GPUInfo chosen;
     GPUInfo lastWithoutMemory;
     for (const GPUInfo &card : list) {
         if (card.vram == 0)
             lastWithoutMemory = card;
-        if (card.vram > chosen.vram)
+        if (eligible(card) && card.vram > chosen.vram)
             chosen = card;
     }
     // Sources that list a card but cannot tell its size still name the machine's card: a record
-    // without one would say the machine has none.
-    if (chosen.vram == 0 && !list.isEmpty())
-        chosen = list.first();
+    // without one would say the machine has none. The card the firmware showed its boot screen on
+    // is the one the machine is used with.
+    if (chosen.vram == 0 && !list.isEmpty()) {
+        bool found = false;
+        for (const GPUInfo &card : list) {
+            if (eligible(card) && card.bootDisplay && !found) {
+                chosen = card;
+                found = true;
+            }
+        }
+        for (const GPUInfo &card : list) {
+            if (eligible(card) && !found) {
+                chosen = card;
+                found = true;
+            }
+        }
+    }
     // A remote session's adapter reports the session's memory, not a card's: describe the
     // card that the machine really has, as far as a source saw one.
     if (chosen.name.contains(QLatin1String("Remote"), Qt::CaseInsensitive)) {

@@ -1,6 +1,7 @@
 #include "probe/displaysystemrelatedinfo.h"
 
 #include "platform/ags.h"
+#include "platform/displayadapters.h"
 #include "platform/executables.h"
 #include "platform/nvapi.h"
 #include "platform/registry.h"
@@ -59,7 +60,35 @@ QString registryText(const QSettings &key, const char *name)
     return textcut::utf16UpToNul(value.toByteArray());
 }
 
-// The card of one adapter instance, appended unless it is already listed. An instance that
+// What the host tells of the card beside the sources' four values: whether it is part of the
+// processor, whether it is the boot display, its PCI address. The host's card of the same name,
+// as the card list compares names, with one of exactly that name first.
+void describeFromHost(GPUInfo &card)
+{
+    if (card.name.isEmpty())
+        return;
+    const QVector<platform::DisplayAdapter> adapters = platform::displayAdapters();
+    const platform::DisplayAdapter *found = nullptr;
+    for (const platform::DisplayAdapter &adapter : adapters) {
+        if (!found && adapter.name.compare(card.name, Qt::CaseInsensitive) == 0)
+            found = &adapter;
+    }
+    for (const platform::DisplayAdapter &adapter : adapters) {
+        if (!found && !adapter.name.isEmpty()
+            && (adapter.name.contains(card.name, Qt::CaseInsensitive)
+                || card.name.contains(adapter.name, Qt::CaseInsensitive)))
+            found = &adapter;
+    }
+    if (!found)
+        return;
+    card.integrated = found->integrated;
+    card.bootDisplay = found->primary;
+    if (card.pciAddress.isEmpty())
+        card.pciAddress = found->pciAddress;
+}
+
+// The card of one adapter instance, appended unless it is already listed (what it adds to the
+// listed card is kept there). An instance that
 // tells neither a size nor a name describes no card; one without a size is still a card, of
 // 0 GB.
 void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
@@ -76,13 +105,14 @@ void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
         return;
     if (name.isEmpty())
         name = QStringLiteral("Unknown GPU");
-    if (gpuchoice::isListed(list, name))
-        return;
     GPUInfo card;
     card.name = name;
     card.driverVersion = registryText(key, "DriverVersion");
     card.vram = gpuchoice::gigabytesFromBytes(
         platform::registryValue(key, QLatin1String(memorySizeValue)).toDouble());
+    describeFromHost(card);
+    if (gpuchoice::mergeListed(list, card))
+        return;
     logCard(card);
     list.append(card);
 }
@@ -178,7 +208,8 @@ void displaysystemrelatedinfo::getGPUInfoFromNvapi(QList<GPUInfo> &list)
     LOG(INFO) << "Driver: " << text(card.driverVersion);
 
     nvapi::unload();
-    if (!isGPUListed(list, card.name))
+    describeFromHost(card);
+    if (!gpuchoice::mergeListed(list, card))
         list.append(card);
 }
 
@@ -212,12 +243,14 @@ void displaysystemrelatedinfo::getGPUInfoFromAgs(QList<GPUInfo> &list)
         LOG(INFO) << "Device id:   " << device.deviceId;
         LOG(INFO) << "Revision id: " << device.revisionId;
         LOG(INFO) << "APU : " << (device.isAPU ? "true" : "false");
-        if (device.vendorId == 0x1002 && !isGPUListed(list, device.adapterString)) {
-            GPUInfo card;
-            card.name = device.adapterString;
-            card.driverVersion = info.driverVersion;
-            card.vram
-                = gpuchoice::gigabytesFromBytes(static_cast<double>(device.localMemoryInBytes));
+        GPUInfo card;
+        card.name = device.adapterString;
+        card.driverVersion = info.driverVersion;
+        card.vram = gpuchoice::gigabytesFromBytes(static_cast<double>(device.localMemoryInBytes));
+        describeFromHost(card);
+        card.integrated = card.integrated || device.isAPU;
+        card.bootDisplay = card.bootDisplay || device.isPrimaryDevice;
+        if (device.vendorId == 0x1002 && !gpuchoice::mergeListed(list, card)) {
             LOG(INFO) << "Find AMD GPU: " << text(card.name)
                       << " driver version: " << text(card.driverVersion)
                       << " video ram: " << card.vram << "GB";
@@ -259,8 +292,9 @@ void displaysystemrelatedinfo::getGPUInfoFromDxdiag(QList<GPUInfo> &list, QStrin
     QByteArray report;
     if (file.open(QIODevice::ReadOnly))
         report = file.read(dxdiagreport::maximumReportSize);
-    for (const GPUInfo &card : dxdiagreport::displayCards(report)) {
+    for (GPUInfo card : dxdiagreport::displayCards(report)) {
         logCard(card);
+        describeFromHost(card);
         list.append(card);
     }
     LOG(INFO) << "parsing done";

@@ -12,9 +12,15 @@ void displaysystemrelatedinfo::getUsedGPUMemory(float &usedMemory, const GPUInfo
     LOG(INFO) << "Check GPU Mem...";
     // The host's driver counts the memory in use on the chosen card; nothing counts it when no
     // driver says.
+    // A card whose size is unknown has nothing to subtract its memory in use from: its video
+    // memory is not judged.
     quint64 bytes = 0;
-    const QString printed
-        = platform::videoMemoryInUse(gpu.name, bytes) ? gpumemory::megabytesText(bytes) : QString();
+    const bool counted = gpu.vram > 0 && platform::videoMemoryInUse(gpu.name, bytes);
+    if (gpu.vram <= 0)
+        LOG(INFO) << "The video memory of " << gpu.name.toStdString()
+                  << " is unknown: its memory in use is not counted and the video memory check "
+                     "is skipped";
+    const QString printed = counted ? gpumemory::megabytesText(bytes) : QString();
     LOG(INFO) << "Used GPU Memory " << printed.toStdString();
     usedMemory = static_cast<float>(gpumemory::parseMegabytes(printed));
     LOG(INFO) << "Used GPU Memory " << usedMemory;

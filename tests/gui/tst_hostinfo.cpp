@@ -141,8 +141,21 @@ void tst_hostinfo::memoryReport_data()
     QTest::newRow("available first, no final line feed")
         << QByteArray("MemAvailable: 1 kB\nMemTotal: 2 kB") << true << quint64(2048)
         << quint64(1024);
-    QTest::newRow("available missing") << QByteArray("MemTotal: 16318504 kB\nMemFree: 10 kB\n")
-                                       << false << quint64(0) << quint64(0);
+    QTest::newRow("available missing, and what estimates it")
+        << QByteArray("MemTotal: 16318504 kB\nMemFree: 10 kB\n") << false << quint64(0)
+        << quint64(0);
+    // Kernels before 3.14: what they counted as free for a new program.
+    QTest::newRow("kernel without MemAvailable")
+        << QByteArray("MemTotal:        2055920 kB\nMemFree:          101328 kB\n"
+                      "Buffers:           71952 kB\nCached:           905696 kB\n"
+                      "SwapCached:        10000 kB\n")
+        << true << quint64(2055920) * 1024 << quint64(101328 + 71952 + 905696) * 1024;
+    QTest::newRow("kernel without MemAvailable, Cached unreadable")
+        << QByteArray("MemTotal: 2055920 kB\nMemFree: 1 kB\nBuffers: 1 kB\nCached: x kB\n") << false
+        << quint64(0) << quint64(0);
+    QTest::newRow("MemAvailable unreadable beside the three") << QByteArray(
+        "MemTotal: 2 kB\nMemAvailable: junk\nMemFree: 1 kB\nBuffers: 1 kB\n"
+        "Cached: 1 kB\n") << false << quint64(0) << quint64(0);
     QTest::newRow("not a number") << QByteArray("MemTotal: 12x kB\nMemAvailable: 1 kB\n") << false
                                   << quint64(0) << quint64(0);
     QTest::newRow("negative") << QByteArray("MemTotal: -5 kB\nMemAvailable: 1 kB\n") << false
@@ -165,7 +178,9 @@ void tst_hostinfo::memoryReport()
 
     quint64 totalBytes = 0;
     quint64 availableBytes = 0;
-    QCOMPARE(meminfo::parse(text, totalBytes, availableBytes), read);
+    bool estimated = false;
+    QCOMPARE(meminfo::parse(text, totalBytes, availableBytes, &estimated), read);
+    QCOMPARE(estimated, read && !text.contains("MemAvailable"));
     QCOMPARE(totalBytes, total);
     QCOMPARE(availableBytes, available);
 }

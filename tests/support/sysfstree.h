@@ -19,6 +19,7 @@ public:
         QByteArray deviceClass = "0x030000";
         QString driver; // none: the device has no driver link and its uevent names none
         QMap<QString, QByteArray> files; // further attributes: mem_info_vram_total, ...
+        QString renderNode; // "renderD128": the render node beside the card; none when empty
     };
 
     // A display-class device at the PCI address, served by the driver.
@@ -40,6 +41,15 @@ public:
 
     QString root() const { return rootDir; }
     bool addCard(int number, const Card &card) const;
+    // A board's own graphics on the platform bus, devices/platform/<name> (as "fe00b200.gpu"), with
+    // its device tree node's `compatible` list (entries ended by NULs as the kernel gives them;
+    // none when empty) and its driver.
+    bool addPlatformCard(int number, const QString &name, const QByteArray &compatible,
+        const QString &driver, const QString &renderNode = QString()) const;
+    // virtio-gpu as older kernels list it: the card below virtio<index>, a child of the PCI
+    // function (1af4:1050, served by virtio-pci) at the address.
+    bool addVirtioCard(
+        int number, const QString &address, int index, const QString &renderNode = QString()) const;
     // /sys/module/<driver>/version, as a driver built apart from the kernel has it.
     bool setModuleVersion(const QString &driver, const QByteArray &version) const;
 

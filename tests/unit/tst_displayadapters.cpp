@@ -1,5 +1,6 @@
 // The host's graphics cards as the platform layer describes them, from trees in the layout of
 // Linux's /sys, named through the system's PCI ID database.
+#include "drmstandin.h"
 #include "platform/displayadapters.h"
 #include "platform/registry.h"
 #include "sysfstree.h"
@@ -7,8 +8,12 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using Cards = QVector<SysfsTree::Card>;
+using Nodes = QMap<QString, DrmStandIn::Answer>;
 Q_DECLARE_METATYPE(SysfsTree::Card)
+Q_DECLARE_METATYPE(Nodes)
 
 namespace {
 
@@ -22,11 +27,52 @@ const SysfsTree::Card busyAmd = SysfsTree::card("0000:03:00.0", "0x1002", "0x73b
         { "revision", "0xc1\n" }, { "boot_vga", "1\n" } });
 const SysfsTree::Card nouveau = SysfsTree::card("0000:01:00.0", "0x10de", "0x1b80", "nouveau");
 
+constexpr quint64 gigabyte = quint64(1) << 30;
+
+// "name | driver | version | memory", then " | integrated" and " | boot" where they hold.
 QString described(const platform::DisplayAdapter &adapter)
 {
-    return QStringLiteral("%1 | %2 | %3 | %4")
+    return QStringLiteral("%1 | %2 | %3 | %4%5%6")
         .arg(adapter.name, adapter.driver, adapter.driverVersion)
-        .arg(adapter.memoryBytes);
+        .arg(adapter.memoryBytes)
+        .arg(adapter.integrated ? QStringLiteral(" | integrated") : QString())
+        .arg(adapter.primary ? QStringLiteral(" | boot") : QString());
+}
+
+SysfsTree::Card withNode(SysfsTree::Card card, const QString &node)
+{
+    card.renderNode = node;
+    return card;
+}
+
+DrmStandIn::Answer xe(const QVector<DrmStandIn::Region> &regions)
+{
+    DrmStandIn::Answer answer;
+    answer.xeRegions = DrmStandIn::xeReply(regions);
+    return answer;
+}
+
+DrmStandIn::Answer i915(const QVector<DrmStandIn::Region> &regions)
+{
+    DrmStandIn::Answer answer;
+    answer.i915Regions = DrmStandIn::i915Reply(regions);
+    return answer;
+}
+
+DrmStandIn::Answer amdgpu(bool apu)
+{
+    DrmStandIn::Answer answer;
+    answer.amdgpu = true;
+    answer.amdgpuFlags = apu ? 1 : 0;
+    return answer;
+}
+
+DrmStandIn::Answer failing(int openError, int queryError)
+{
+    DrmStandIn::Answer answer;
+    answer.openError = openError;
+    answer.queryError = queryError;
+    return answer;
 }
 
 } // namespace
@@ -40,6 +86,10 @@ private slots:
     void cleanup();
     void describesEachCard_data();
     void describesEachCard();
+    void asksTheRenderNode_data();
+    void asksTheRenderNode();
+    void cardsOffThePciBus_data();
+    void cardsOffThePciBus();
     void answersTheRegistrysAdapterKeys();
     void storeWithAdaptersOfItsOwn_data();
     void storeWithAdaptersOfItsOwn();
@@ -51,6 +101,7 @@ private:
 
     QScopedPointer<QTemporaryDir> dir;
     QScopedPointer<SysfsTree> tree;
+    QScopedPointer<DrmStandIn> devices;
 };
 
 void tst_displayadapters::init()
@@ -62,10 +113,14 @@ void tst_displayadapters::init()
     qputenv("VEXA_REGISTRY_DIR", QFile::encodeName(dir->filePath(QStringLiteral("registry"))));
     qputenv("VEXA_NVML_LIBRARY", QByteArray(VEXA_TEST_HELPERS_DIR "/libfakenvml.so"));
     qunsetenv("VEXA_PCI_IDS");
+    // AMD's own table only where a row brings one: the PCI ID database's names otherwise.
+    qputenv("VEXA_AMDGPU_IDS", QFile::encodeName(dir->filePath(QStringLiteral("amdgpu.ids"))));
+    devices.reset(new DrmStandIn);
 }
 
 void tst_displayadapters::cleanup()
 {
+    devices.reset();
     tree.reset();
     dir.reset();
 }
@@ -87,9 +142,9 @@ void tst_displayadapters::describesEachCard_data()
     QTest::addColumn<QByteArray>("database"); // VEXA_PCI_IDS: "" the system's, else a file
     QTest::addColumn<QStringList>("adapters"); // name | driver | version | memory
 
-    const QString intelUhd = "Intel UHD Graphics 630 | i915 | " + kernel + " | 0";
+    const QString intelUhd = "Intel UHD Graphics 630 | i915 | " + kernel + " | 0 | integrated";
     const QString rx6800
-        = "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel + " | 17179869184";
+        = "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel + " | 17179869184 | boot";
     QTest::newRow("Intel integrated")
         << Cards { intel } << QByteArray() << QStringList { intelUhd };
     QTest::newRow("AMD with 16 GB") << Cards { busyAmd } << QByteArray() << QStringList { rx6800 };
@@ -104,14 +159,14 @@ void tst_displayadapters::describesEachCard_data()
     QTest::newRow("NVIDIA's own driver at an address the library does not know")
         << Cards { SysfsTree::card("0000:02:00.0", "0x10de", "0x2684", "nvidia") } << QByteArray()
         << QStringList { "NVIDIA GeForce RTX 4090 | nvidia | " + kernel + " | 0" };
-    QTest::newRow("Intel discrete on xe, with its tiles' memory")
+    // The file of xe's patches before its merge: no kernel has it, and it is not read.
+    QTest::newRow("Intel discrete on xe, a tile file no kernel has and no render node")
         << Cards { SysfsTree::card("0000:03:00.0", "0x8086", "0x56a0", "xe",
-               { { "tile0/physical_vram_size_bytes", "8589934592\n" },
-                   { "tile1/physical_vram_size_bytes", "8589934592\n" } }) }
-        << QByteArray() << QStringList { "Intel Arc A770 | xe | " + kernel + " | 17179869184" };
+               { { "tile0/physical_vram_size_bytes", "8589934592\n" } }) }
+        << QByteArray() << QStringList { "Intel Arc A770 | xe | " + kernel + " | 0" };
     QTest::newRow("device the database lacks, of a known maker")
         << Cards { SysfsTree::card("0000:00:02.0", "0x8086", "0xfffe", "i915") } << QByteArray()
-        << QStringList { "Intel Unknown GPU | i915 | " + kernel + " | 0" };
+        << QStringList { "Intel Unknown GPU | i915 | " + kernel + " | 0 | integrated" };
     QTest::newRow("maker and device the database lacks")
         << Cards { SysfsTree::card("0000:00:02.0", "0x7777", "0x0001", "vfio-pci") } << QByteArray()
         << QStringList { "Unknown GPU | vfio-pci | " + kernel + " | 0" };
@@ -127,11 +182,14 @@ void tst_displayadapters::describesEachCard_data()
         << QStringList { "AMD Radeon PRO W7900 | amdgpu | 6.3.6 | 51539607552" };
     QTest::newRow("no database: names from the numbers")
         << Cards { intel, busyAmd } << QByteArray("missing")
-        << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0",
-               "AMD [1002:73bf] | amdgpu | " + kernel + " | 17179869184" };
+        << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0 | integrated",
+               "AMD [1002:73bf] | amdgpu | " + kernel + " | 17179869184 | boot" };
+    QTest::newRow("database that is a FIFO no one writes")
+        << Cards { intel } << QByteArray("fifo")
+        << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0 | integrated" };
     QTest::newRow("database that is no database")
         << Cards { intel } << QByteArray("junk")
-        << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0" };
+        << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0 | integrated" };
     QTest::newRow("no cards") << Cards {} << QByteArray() << QStringList {};
     QTest::newRow("no tree at all") << Cards {} << QByteArray("no root") << QStringList {};
 
@@ -163,9 +221,48 @@ void tst_displayadapters::describesEachCard_data()
                "AMD Radeon RX 7900 XT/7900 XTX | amdgpu | " + kernel + " | 0" };
     QTest::newRow("no driver bound")
         << Cards { SysfsTree::card("0000:00:02.0", "0x8086", "0x3e92", "") } << QByteArray()
-        << QStringList { "Intel UHD Graphics 630 |  |  | 0" };
+        << QStringList { "Intel UHD Graphics 630 |  |  | 0 | integrated" };
     QTest::newRow("one device under two card names")
         << Cards { intel, intel } << QByteArray() << QStringList { intelUhd };
+
+    // The boot display as the firmware marks it.
+    const auto boot = [](SysfsTree::Card card, const QByteArray &value) {
+        card.files.insert("boot_vga", value);
+        return card;
+    };
+    const SysfsTree::Card uhd770 = SysfsTree::card("0000:00:02.0", "0x8086", "0x4680", "i915");
+    const SysfsTree::Card a770 = SysfsTree::card("0000:03:00.0", "0x8086", "0x56a0", "i915");
+    const QString uhd770Text = "Intel AlderLake-S GT1 | i915 | " + kernel + " | 0 | integrated";
+    const QString a770Text = "Intel Arc A770 | i915 | " + kernel + " | 0";
+    QTest::newRow("Arc desktop, the Arc the boot display") << Cards { boot(uhd770, "0\n"),
+        boot(a770, "1\n") } << QByteArray() << QStringList { uhd770Text, a770Text + " | boot" };
+    QTest::newRow("two cards claiming the boot display: the first keeps it")
+        << Cards { boot(uhd770, "1\n"), boot(a770, "1\n") } << QByteArray()
+        << QStringList { uhd770Text + " | boot", a770Text };
+    QTest::newRow("boot_vga of junk")
+        << Cards { boot(a770, "\x01yes") } << QByteArray() << QStringList { a770Text };
+
+    // AMD's own names, by device and revision.
+    const SysfsTree::Card rx570 = SysfsTree::card("0000:01:00.0", "0x1002", "0x67df", "amdgpu",
+        { { "revision", "0xef\n" }, { "mem_info_vram_total", "4294967296\n" } });
+    const QString rx570Table = "AMD Radeon RX 570 Series | amdgpu | " + kernel + " | 4294967296";
+    const QString rx570Database
+        = "AMD Radeon RX 470/480/570/570X/580/580X/590 | amdgpu | " + kernel + " | 4294967296";
+    QTest::newRow("RX 570 revision EF from AMD's table")
+        << Cards { rx570 } << QByteArray("amdgpu.ids") << QStringList { rx570Table };
+    QTest::newRow("RX 570 from the system's own table")
+        << Cards { rx570 } << QByteArray("amdgpu.ids of the system") << QStringList { rx570Table };
+    QTest::newRow("a revision the table lacks: the database's name") << Cards { [&] {
+        SysfsTree::Card other = rx570;
+        other.files.insert("revision", "0x01\n");
+        return other;
+    }() } << QByteArray("amdgpu.ids") << QStringList { rx570Database };
+    QTest::newRow("AMD's table missing")
+        << Cards { rx570 } << QByteArray() << QStringList { rx570Database };
+    QTest::newRow("AMD's table too large to be one")
+        << Cards { rx570 } << QByteArray("amdgpu.ids huge") << QStringList { rx570Database };
+    QTest::newRow("AMD's table of junk")
+        << Cards { rx570 } << QByteArray("amdgpu.ids junk") << QStringList { rx570Database };
 }
 
 void tst_displayadapters::describesEachCard()
@@ -187,6 +284,26 @@ void tst_displayadapters::describesEachCard()
         QVERIFY(
             testsupport::writeFile(dir->filePath("pci.ids"), "8086  Intel\n\t\t\tnot a line\n"));
         qputenv("VEXA_PCI_IDS", QFile::encodeName(dir->filePath("pci.ids")));
+    } else if (database == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(dir->filePath("pci.ids")).constData(), 0600) == 0);
+        qputenv("VEXA_PCI_IDS", QFile::encodeName(dir->filePath("pci.ids")));
+    } else if (database == "amdgpu.ids") {
+        QVERIFY(testsupport::writeFile(dir->filePath("amdgpu.ids"),
+            "# List of AMDGPU IDs\n#\n# Syntax:\n# device_id,\trevision_id,\tproduct_name\n\n"
+            "1.0.0\n67DF,\tC7,\tAMD Radeon RX 480 Graphics\n67DF,\tEF,\tAMD Radeon RX 570 "
+            "Series\n67DF,\tEF,\tA second row for the same card\n"));
+    } else if (database == "amdgpu.ids of the system") {
+        if (!QFileInfo::exists("/usr/share/libdrm/amdgpu.ids"))
+            QSKIP("libdrm's table is not installed");
+        qunsetenv("VEXA_AMDGPU_IDS");
+    } else if (database == "amdgpu.ids huge") {
+        QByteArray table = "1.0.0\n";
+        while (table.size() < 300 * 1024)
+            table += "67DF,\tEF,\tAMD Radeon RX 570 Series\n";
+        QVERIFY(testsupport::writeFile(dir->filePath("amdgpu.ids"), table));
+    } else if (database == "amdgpu.ids junk") {
+        QVERIFY(testsupport::writeFile(dir->filePath("amdgpu.ids"),
+            QByteArray("\x00\xff\x01 67DF EF, AMD\n67DF,\tEFG,\tname\nZZZZ,\tEF,\tname\n", 44)));
     } else if (database.startsWith("<module ")) {
         const QList<QByteArray> words = database.chopped(1).split(' ');
         QVERIFY(tree->setModuleVersion(words.at(1), words.at(2) + '\n'));
@@ -196,6 +313,157 @@ void tst_displayadapters::describesEachCard()
     for (const platform::DisplayAdapter &adapter : platform::displayAdapters())
         found << described(adapter);
     QCOMPARE(found, adapters);
+}
+
+void tst_displayadapters::asksTheRenderNode_data()
+{
+    QTest::addColumn<Cards>("cards");
+    QTest::addColumn<QStringList>("adapters"); // name | driver | version | memory
+    QTest::addColumn<Nodes>("nodes"); // the render nodes' answers
+
+    const QString intelUhd = "Intel UHD Graphics 630 | i915 | " + kernel + " | 0 | integrated";
+    // What only the render node tells: an Intel card's own memory, an AMD card in the processor.
+    const SysfsTree::Card arcXe
+        = withNode(SysfsTree::card("0000:03:00.0", "0x8086", "0x56a0", "xe"), "renderD128");
+    const SysfsTree::Card arcI915
+        = withNode(SysfsTree::card("0000:03:00.0", "0x8086", "0x56a0", "i915"), "renderD129");
+    const QString arcUnknown = "Intel Arc A770 | xe | " + kernel + " | 0";
+    QTest::newRow("Arc on xe: the regions' device memory, not the system's")
+        << Cards { arcXe } << QStringList { "Intel Arc A770 | xe | " + kernel + " | 17179869184" }
+        << Nodes { { "renderD128", xe({ { 0, 64 * gigabyte }, { 1, 16 * gigabyte } }) } };
+    QTest::newRow("two tiles of device memory")
+        << Cards { arcXe } << QStringList { "Intel Arc A770 | xe | " + kernel + " | 17179869184" }
+        << Nodes { { "renderD128",
+               xe({ { 0, 64 * gigabyte }, { 1, 8 * gigabyte }, { 1, 8 * gigabyte } }) } };
+    QTest::newRow("Arc on i915, as Debian 12's kernel serves it")
+        << Cards { arcI915 }
+        << QStringList { "Intel Arc A770 | i915 | " + kernel + " | 8589934592" }
+        << Nodes { { "renderD129", i915({ { 0, 32 * gigabyte }, { 1, 8 * gigabyte } }) } };
+    QTest::newRow("Intel integrated on i915: the regions list only the system's memory")
+        << Cards { withNode(intel, "renderD128") } << QStringList { intelUhd }
+        << Nodes { { "renderD128", i915({ { 0, 32 * gigabyte } }) } };
+    QTest::newRow("render node that cannot be opened")
+        << Cards { arcXe } << QStringList { arcUnknown }
+        << Nodes { { "renderD128", failing(EACCES, 0) } };
+    QTest::newRow("render node that answers an error")
+        << Cards { arcXe } << QStringList { arcUnknown }
+        << Nodes { { "renderD128", failing(0, ENODEV) } };
+    QTest::newRow("render node of another driver (xe asked, i915 answers)")
+        << Cards { arcXe } << QStringList { arcUnknown }
+        << Nodes { { "renderD128", i915({ { 1, 8 * gigabyte } }) } };
+    QTest::newRow("empty region list")
+        << Cards { arcXe } << QStringList { arcUnknown } << Nodes { { "renderD128", xe({}) } };
+    QTest::newRow("region list with no device memory")
+        << Cards { arcXe } << QStringList { arcUnknown }
+        << Nodes { { "renderD128", xe({ { 0, 64 * gigabyte } }) } };
+    QTest::newRow("device memory that does not add up")
+        << Cards { arcXe } << QStringList { arcUnknown }
+        << Nodes { { "renderD128", xe({ { 1, ~quint64(0) }, { 1, 2 } }) } };
+
+    const SysfsTree::Card apu
+        = withNode(SysfsTree::card("0000:c4:00.0", "0x1002", "0x1681", "amdgpu",
+                       { { "mem_info_vram_total", "536870912\n" } }),
+            "renderD128");
+    const QString carveOut = "AMD Radeon 680M | amdgpu | " + kernel + " | 536870912";
+    QTest::newRow("AMD APU: its carve-out, and part of the processor")
+        << Cards { apu } << QStringList { carveOut + " | integrated" }
+        << Nodes { { "renderD128", amdgpu(true) } };
+    QTest::newRow("AMD card of its own")
+        << Cards { withNode(busyAmd, "renderD128") }
+
+        << QStringList { "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel
+               + " | 17179869184 | boot" }
+        << Nodes { { "renderD128", amdgpu(false) } };
+    QTest::newRow("AMD APU whose render node cannot tell")
+        << Cards { apu } << QStringList { carveOut }
+        << Nodes { { "renderD128", failing(0, EINVAL) } };
+}
+
+void tst_displayadapters::asksTheRenderNode()
+{
+    QFETCH(Cards, cards);
+    QFETCH(QStringList, adapters);
+    QFETCH(Nodes, nodes);
+    devices->nodes = nodes;
+    QVERIFY(build(cards));
+
+    QStringList found;
+    for (const platform::DisplayAdapter &adapter : platform::displayAdapters())
+        found << described(adapter);
+    QCOMPARE(found, adapters);
+    // Each card's own node, and only those the kernel lists.
+    QCOMPARE(devices->asked, QStringList(nodes.keys()));
+}
+
+// Cards the kernel lists that are not display-class PCI functions of their own: a board's own
+// graphics on the platform bus, and virtio-gpu below its virtio device on older kernels.
+void tst_displayadapters::cardsOffThePciBus_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QStringList>("adapters");
+
+    QTest::newRow("Pi 5: v3d and vc4, named from the device tree")
+        << "pi5"
+        << QStringList { "Broadcom 2712 V3D | v3d | " + kernel + " | 0 | integrated",
+               "Broadcom BCM2712D0 VC6 | vc4 | " + kernel + " | 0 | integrated" };
+    QTest::newRow("RK3399 with panfrost")
+        << "rk3399"
+        << QStringList { "Rockchip RK3399 MALI | panfrost | " + kernel + " | 0 | integrated" };
+    QTest::newRow("simpledrm alone: named by its driver")
+        << "simpledrm"
+        << QStringList { "simple-framebuffer | simple-framebuffer | " + kernel
+               + " | 0 | integrated" };
+    QTest::newRow("compatible without a NUL")
+        << "no nul"
+        << QStringList { "Broadcom BCM2711 VC5 | vc4 | " + kernel + " | 0 | integrated" };
+    QTest::newRow("compatible of junk: named by its driver")
+        << "junk compatible" << QStringList { "vc4 | vc4 | " + kernel + " | 0 | integrated" };
+    QTest::newRow("no compatible and no driver")
+        << "bare" << QStringList { "Unknown GPU |  |  | 0 | integrated" };
+    QTest::newRow("virtio-gpu below virtio0, followed to its PCI function")
+        << "virtio" << QStringList { "Red Hat Virtio 1.0 GPU | virtio_gpu | " + kernel + " | 0" };
+    QTest::newRow("virtio-gpu beside an Intel card")
+        << "virtio and intel"
+        << QStringList { "Intel UHD Graphics 630 | i915 | " + kernel + " | 0 | integrated",
+               "Red Hat Virtio 1.0 GPU | virtio_gpu | " + kernel + " | 0" };
+}
+
+void tst_displayadapters::cardsOffThePciBus()
+{
+    QFETCH(QString, shape);
+    QFETCH(QStringList, adapters);
+    QVERIFY(QDir().mkpath(tree->root() + "/class/drm"));
+    if (shape == "pi5") {
+        QVERIFY(tree->addPlatformCard(
+            0, "1002000000.v3d", QByteArray("brcm,2712-v3d\0", 14), "v3d", "renderD128"));
+        QVERIFY(tree->addPlatformCard(
+            1, "axi:gpu", QByteArray("brcm,bcm2712d0-vc6\0brcm,bcm2712-vc6\0", 36), "vc4"));
+    } else if (shape == "rk3399") {
+        QVERIFY(tree->addPlatformCard(0, "ff9a0000.gpu",
+            QByteArray("rockchip,rk3399-mali\0arm,mali-t860\0", 35), "panfrost", "renderD128"));
+    } else if (shape == "simpledrm") {
+        QVERIFY(
+            tree->addPlatformCard(0, "simple-framebuffer.0", QByteArray(), "simple-framebuffer"));
+    } else if (shape == "no nul") {
+        QVERIFY(tree->addPlatformCard(0, "fe400000.gpu", "brcm,bcm2711-vc5", "vc4"));
+    } else if (shape == "junk compatible") {
+        QVERIFY(tree->addPlatformCard(0, "fe400000.gpu", QByteArray("\x01\xfe\0", 3), "vc4"));
+    } else if (shape == "bare") {
+        QVERIFY(tree->addPlatformCard(0, "gpu", QByteArray(), QString()));
+    } else if (shape == "virtio") {
+        QVERIFY(tree->addVirtioCard(0, "0000:00:01.0", 0, "renderD128"));
+    } else if (shape == "virtio and intel") {
+        QVERIFY(tree->addCard(0, intel));
+        QVERIFY(tree->addVirtioCard(1, "0000:00:04.0", 1));
+    }
+
+    QStringList found;
+    for (const platform::DisplayAdapter &adapter : platform::displayAdapters())
+        found << described(adapter);
+    QCOMPARE(found, adapters);
+    // Each has an adapter key of its own in the registry's layout.
+    const auto video = platform::openRegistryKey(videoKey);
+    QCOMPARE(platform::registryChildGroups(*video).size(), adapters.size());
 }
 
 // The display-adapter layout as the probe walks it: one adapter key per card with the instance

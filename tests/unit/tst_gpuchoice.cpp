@@ -17,6 +17,24 @@ GPUInfo card(const QString &name, int vram, const QString &driverVersion = QStri
     return gpu;
 }
 
+GPUInfo integrated(GPUInfo gpu)
+{
+    gpu.integrated = true;
+    return gpu;
+}
+
+GPUInfo boot(GPUInfo gpu)
+{
+    gpu.bootDisplay = true;
+    return gpu;
+}
+
+GPUInfo at(GPUInfo gpu, const QString &address)
+{
+    gpu.pciAddress = address;
+    return gpu;
+}
+
 } // namespace
 
 class tst_gpuchoice : public QObject
@@ -27,6 +45,8 @@ private slots:
     void choosesTheCard_data();
     void choosesTheCard();
     void reportListsEveryCard();
+    void mergesOneCardOfTwoSources_data();
+    void mergesOneCardOfTwoSources();
     void brandFromName_data();
     void brandFromName();
     void listedNames_data();
@@ -69,6 +89,30 @@ void tst_gpuchoice::choosesTheCard_data()
         << QList<GPUInfo> { card(QStringLiteral("REMOTE adapter"), 4), basic }
         << card(basic.name, 4, basic.driverVersion, basic.driverBrand);
     QTest::newRow("empty list") << QList<GPUInfo>() << GPUInfo();
+
+    // Hybrid machines: a card of the processor reports a share of the system's memory.
+    const GPUInfo radeon680m = integrated(card(QStringLiteral("AMD Radeon 680M"), 1, "6.1.0"));
+    const GPUInfo nouveau
+        = card(QStringLiteral("NVIDIA GeForce RTX 3070 Ti Laptop GPU"), 0, "6.1.0");
+    const GPUInfo uhd = integrated(card(QStringLiteral("Intel UHD Graphics 770"), 0, "6.1.0"));
+    const GPUInfo arc = card(QStringLiteral("Intel Arc A770"), 0, "6.1.0");
+    QTest::newRow("a carve-out never beats a card of its own of unknown size")
+        << QList<GPUInfo> { radeon680m, nouveau } << nouveau;
+    QTest::newRow("nor one of a known size smaller than the carve-out")
+        << QList<GPUInfo> { integrated(card(QStringLiteral("AMD Radeon 780M"), 4)), amd } << amd;
+    QTest::newRow("an integrated card alone keeps its size")
+        << QList<GPUInfo> { radeon680m } << radeon680m;
+    QTest::newRow("unknown sizes: the card of its own, not the boot display's integrated one")
+        << QList<GPUInfo> { boot(uhd), arc } << arc;
+    QTest::newRow("unknown sizes: the boot display among cards of their own")
+        << QList<GPUInfo> { arc, boot(nouveau) } << nouveau;
+    QTest::newRow("unknown sizes, integrated cards only: the boot display") << QList<GPUInfo> {
+        integrated(card(QStringLiteral("Intel Iris Xe Graphics"), 0)), boot(uhd)
+    } << uhd;
+    QTest::newRow("two boot displays: the first")
+        << QList<GPUInfo> { headless, boot(arc), boot(nouveau) } << arc;
+    QTest::newRow("a known size still beats the boot display")
+        << QList<GPUInfo> { boot(arc), nvidia } << nvidia;
 }
 
 void tst_gpuchoice::choosesTheCard()
@@ -80,6 +124,55 @@ void tst_gpuchoice::choosesTheCard()
     QCOMPARE(chosen.vram, expected.vram);
     QCOMPARE(chosen.driverVersion, expected.driverVersion);
     QCOMPARE(chosen.driverBrand, expected.driverBrand);
+}
+
+void tst_gpuchoice::mergesOneCardOfTwoSources_data()
+{
+    QTest::addColumn<QList<GPUInfo>>("listed");
+    QTest::addColumn<GPUInfo>("card");
+    QTest::addColumn<bool>("known"); // already listed
+    QTest::addColumn<QStringList>("after"); // name vram version brand address
+
+    const GPUInfo registry = at(card(QStringLiteral("NVIDIA GeForce RTX 3080"), 0, "6.1.0"),
+        QStringLiteral("0000:01:00.0"));
+    const GPUInfo library = card(QStringLiteral("NVIDIA GeForce RTX 3080"), 10, "550.54");
+    QTest::newRow("same name: the size from the library, the registry's version kept")
+        << QList<GPUInfo> { registry } << library << true
+        << QStringList { "NVIDIA GeForce RTX 3080 10 6.1.0  0000:01:00.0" };
+    QTest::newRow("same address under another name")
+        << QList<GPUInfo> { registry }
+        << at(card(QStringLiteral("GA102 board"), 10, QString(), "NVIDIA"),
+               QStringLiteral("0000:01:00.0"))
+        << true << QStringList { "NVIDIA GeForce RTX 3080 10 6.1.0 NVIDIA 0000:01:00.0" };
+    QTest::newRow("a size already known is kept")
+        << QList<GPUInfo> { at(card(registry.name, 8, "6.1.0"), registry.pciAddress) } << library
+        << true << QStringList { "NVIDIA GeForce RTX 3080 8 6.1.0  0000:01:00.0" };
+    QTest::newRow("two cards of one name at two addresses stay two")
+        << QList<GPUInfo> { registry }
+        << at(card(registry.name, 10), QStringLiteral("0000:02:00.0")) << true
+        << QStringList { "NVIDIA GeForce RTX 3080 0 6.1.0  0000:01:00.0" };
+    QTest::newRow("another card") << QList<GPUInfo> { registry }
+                                  << card(QStringLiteral("AMD Radeon RX 6800"), 16) << false
+                                  << QStringList {
+                                         "NVIDIA GeForce RTX 3080 0 6.1.0  0000:01:00.0"
+                                     };
+    QTest::newRow("empty list") << QList<GPUInfo>() << library << false << QStringList();
+}
+
+void tst_gpuchoice::mergesOneCardOfTwoSources()
+{
+    QFETCH(QList<GPUInfo>, listed);
+    QFETCH(GPUInfo, card);
+    QFETCH(bool, known);
+    QFETCH(QStringList, after);
+    QCOMPARE(gpuchoice::mergeListed(listed, card), known);
+    QStringList described;
+    for (const GPUInfo &gpu : listed)
+        described << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(gpu.name)
+                         .arg(gpu.vram)
+                         .arg(gpu.driverVersion, gpu.driverBrand, gpu.pciAddress);
+    QCOMPARE(described, after);
 }
 
 void tst_gpuchoice::reportListsEveryCard()

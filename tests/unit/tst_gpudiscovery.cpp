@@ -1,3 +1,4 @@
+#include "drmstandin.h"
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "sysfstree.h"
@@ -22,6 +23,8 @@ QString helperLibrary(const char *name)
 // sysfs attributes of one DRM card's device: name -> content; "vendor", "device" and "class"
 // (a display controller when absent) among them.
 using Attributes = QMap<QString, QByteArray>;
+using Cards = QVector<SysfsTree::Card>;
+using Nodes = QMap<QString, DrmStandIn::Answer>;
 
 const QString notAvailable = QStringLiteral(
     "deviceLog not exist, dxdiag.exe is not available here, skip get gpu from dxdiag");
@@ -39,6 +42,9 @@ QStringList describe(const QList<GPUInfo> &cards)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SysfsTree::Card)
+Q_DECLARE_METATYPE(Nodes)
+
 class tst_gpudiscovery : public QObject
 {
     Q_OBJECT
@@ -55,6 +61,8 @@ private slots:
     void amdDevices_data();
     void amdDevices();
     void nothingFound();
+    void theMachinesCard_data();
+    void theMachinesCard();
 
 private:
     void writeCard(const QString &card, const Attributes &attributes);
@@ -426,6 +434,113 @@ void tst_gpudiscovery::nothingFound()
     QCOMPARE(count(QStringLiteral("NVAPI error NvAPI_Initialize: ")), 1);
     QCOMPARE(count(QStringLiteral("Failed to initialize AGS Library\n")), 1);
     QVERIFY(!log->contains(QStringLiteral("Not Found GPU Brand Directly")));
+}
+
+// The machine's card on the shapes of machines users have, hybrid laptops first: the whole probe
+// on a sysfs tree and render nodes that answer as the kernel's drivers do.
+void tst_gpudiscovery::theMachinesCard_data()
+{
+    QTest::addColumn<Cards>("cards");
+    QTest::addColumn<Nodes>("nodes");
+    QTest::addColumn<QByteArray>("nvml"); // "none", "fake", or "elsewhere" (another address)
+    QTest::addColumn<QString>("chosen"); // "name vram GB"
+    QTest::addColumn<bool>("judged"); // whether its memory in use is counted
+
+    const auto card = [](const char *address, const char *vendor, const char *device,
+                          const char *driver, const QMap<QString, QByteArray> &files = {},
+                          const char *node = "") {
+        SysfsTree::Card made
+            = SysfsTree::card(QLatin1String(address), vendor, device, QLatin1String(driver), files);
+        made.renderNode = QLatin1String(node);
+        return made;
+    };
+    DrmStandIn::Answer apu;
+    apu.amdgpu = true;
+    apu.amdgpuFlags = 1;
+    DrmStandIn::Answer b580;
+    b580.xeRegions = DrmStandIn::xeReply({ { 0, quint64(32) << 30 }, { 1, quint64(12) << 30 } });
+
+    const SysfsTree::Card radeon680m = card("0000:c4:00.0", "0x1002", "0x1681", "amdgpu",
+        { { "mem_info_vram_total", "536870912\n" }, { "mem_info_vram_used", "268435456\n" },
+            { "boot_vga", "1\n" } },
+        "renderD128");
+    const SysfsTree::Card rtx3070TiNouveau = card("0000:01:00.0", "0x10de", "0x24a0", "nouveau");
+    const SysfsTree::Card rtx3070TiNvidia = card("0000:01:00.0", "0x10de", "0x24a0", "nvidia");
+    const QString laptop3070Ti = "NVIDIA Geforce RTX 3070 Ti Laptop GPU 0 GB";
+
+    QTest::newRow("Ryzen 680M (512 MB carve-out) beside an RTX 3070 Ti on nouveau")
+        << Cards { radeon680m, rtx3070TiNouveau } << Nodes { { "renderD128", apu } }
+        << QByteArray("none") << laptop3070Ti << false;
+    QTest::newRow("the same on NVIDIA's driver without its library")
+        << Cards { radeon680m, rtx3070TiNvidia } << Nodes { { "renderD128", apu } }
+        << QByteArray("none") << laptop3070Ti << false;
+    QTest::newRow("Ryzen 7000 iGPU beside an Arc B580 on xe")
+        << Cards { card("0000:0e:00.0", "0x1002", "0x164e", "amdgpu",
+                       { { "mem_info_vram_total", "536870912\n" }, { "boot_vga", "1\n" } },
+                       "renderD128"),
+               card("0000:03:00.0", "0x8086", "0xe20b", "xe", {}, "renderD129") }
+        << Nodes { { "renderD128", apu }, { "renderD129", b580 } } << QByteArray("none")
+        << "Intel Unknown GPU 12 GB" << true;
+    QTest::newRow("UHD 770 and Arc A770 of unknown size, the Arc the boot display")
+        << Cards { card("0000:00:02.0", "0x8086", "0xa780", "i915", { { "boot_vga", "0\n" } }),
+               card("0000:03:00.0", "0x8086", "0x56a0", "i915", { { "boot_vga", "1\n" } }) }
+        << Nodes {} << QByteArray("none") << "Intel Arc A770 0 GB" << false;
+    QTest::newRow("Tiger Lake laptop with an RTX 3060 on nouveau")
+        << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915", { { "boot_vga", "1\n" } }),
+               card("0000:01:00.0", "0x10de", "0x2520", "nouveau") }
+        << Nodes {} << QByteArray("none") << "NVIDIA GeForce RTX 3060 Mobile / Max-Q 0 GB" << false;
+    QTest::newRow("two integrated cards of unknown size: the boot display")
+        << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915"),
+               card("0000:00:03.0", "0x8086", "0xa780", "i915", { { "boot_vga", "1\n" } }) }
+        << Nodes {} << QByteArray("none") << "Intel UHD Graphics 770 0 GB" << false;
+    QTest::newRow("an APU alone keeps its carve-out, and is judged by it")
+        << Cards { radeon680m } << Nodes { { "renderD128", apu } } << QByteArray("none")
+        << "AMD Radeon 680M 1 GB" << true;
+    // The registry's instance has no size (the library cannot find the card by its address);
+    // the library's own card of the same name brings it.
+    QTest::newRow("RTX 3080 the library knows only by its name")
+        << Cards { card("0000:01:00.0", "0x10de", "0x2206", "nvidia") } << Nodes {}
+        << QByteArray("elsewhere") << "NVIDIA GeForce RTX 3080 10 GB" << true;
+    QTest::newRow("RTX 3080 without a DRM device (nvidia-drm not loaded), beside Intel's")
+        << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915") } << Nodes {}
+        << QByteArray("fake") << "NVIDIA GeForce RTX 3080 10 GB" << true;
+}
+
+void tst_gpudiscovery::theMachinesCard()
+{
+    QFETCH(Cards, cards);
+    QFETCH(Nodes, nodes);
+    QFETCH(QByteArray, nvml);
+    QFETCH(QString, chosen);
+    QFETCH(bool, judged);
+
+    DrmStandIn devices;
+    devices.nodes = nodes;
+    const SysfsTree tree(sandbox->path() + QStringLiteral("/sys"));
+    QVERIFY(QDir().mkpath(tree.root() + QStringLiteral("/class/drm")));
+    for (int i = 0; i < cards.size(); ++i)
+        QVERIFY(tree.addCard(i, cards.at(i)));
+    // No registry store of the fixture's: the host's cards are the machine's.
+    QVERIFY(QFile::remove(sandbox->path() + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg")));
+    if (nvml == "none")
+        qputenv("VEXA_NVML_LIBRARY", QFile::encodeName(helperLibrary("libvexa-absent-nvml.so.1")));
+    qputenv("FAKE_NVML_NAME", "NVIDIA GeForce RTX 3080");
+    qputenv("FAKE_NVML_MEMORY_BYTES", QByteArray::number(quint64(10) << 30));
+    qputenv("FAKE_NVML_BUS_ID", nvml == "elsewhere" ? "0000:99:00.0" : "0000:01:00.0");
+
+    GPUInfo gpu;
+    displaysystemrelatedinfo::instance()->getGPUInfo(gpu, reportFolder);
+    QCOMPARE(QStringLiteral("%1 %2 GB").arg(gpu.name).arg(gpu.vram), chosen);
+
+    float used = -1;
+    displaysystemrelatedinfo::instance()->getUsedGPUMemory(used, gpu);
+    const QString skipped = QStringLiteral("The video memory of %1 is unknown: its memory in use "
+                                           "is not counted and the video memory check is skipped")
+                                .arg(gpu.name);
+    QCOMPARE(count(skipped), judged ? 0 : 1);
+    if (!judged)
+        QCOMPARE(used, 0.0f);
+    qunsetenv("FAKE_NVML_BUS_ID");
 }
 
 QTEST_GUILESS_MAIN(tst_gpudiscovery)

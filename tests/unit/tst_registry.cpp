@@ -35,6 +35,8 @@ private slots:
     void machineDescriptionFallsBackToTheHost();
     void hostFactsFromTheirTexts_data();
     void hostFactsFromTheirTexts();
+    void armProcessorNames_data();
+    void armProcessorNames();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -225,6 +227,77 @@ void tst_registry::hostFactsFromTheirTexts_data()
     QTest::newRow("no processor name")
         << QStringLiteral("processor\t: 0\nBogoMIPS\t: 50.00\n") << "cpu"
         << "";
+}
+
+// /proc/cpuinfo of ARM boards, as their kernels print it, and the name lscpu gives.
+void tst_registry::armProcessorNames_data()
+{
+    QTest::addColumn<QString>("cpuinfo");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("noted"); // the log tells of part numbers it could not name
+
+    const auto cores = [](const QVector<QPair<int, int>> &parts, const QString &tail) {
+        QString text;
+        for (int i = 0; i < parts.size(); ++i)
+            text += QStringLiteral("processor\t: %1\nBogoMIPS\t: 108.00\n"
+                                   "Features\t: fp asimd evtstrm crc32 cpuid\n"
+                                   "CPU implementer\t: 0x%2\nCPU architecture: 8\n"
+                                   "CPU variant\t: 0x0\nCPU part\t: 0x%3\nCPU revision\t: 3\n\n")
+                        .arg(i)
+                        .arg(parts.at(i).first, 2, 16, QLatin1Char('0'))
+                        .arg(parts.at(i).second, 3, 16, QLatin1Char('0'));
+        return text + tail;
+    };
+    const QVector<QPair<int, int>> a72(4, QPair<int, int>(0x41, 0xd08));
+    QTest::newRow("Compute Module 4: the Hardware line is the SoC family, no processor") << cores(
+        a72,
+        "Hardware\t: BCM2835\nRevision\t: d03140\nSerial\t\t: 10000000abcdef01\n"
+        "Model\t\t: Raspberry Pi Compute Module 4 Rev 1.0\n") << "Cortex-A72" << false;
+    QTest::newRow("Pi 4 on a mainline kernel") << cores(a72, QString()) << "Cortex-A72" << false;
+    QTest::newRow("Pi 5") << cores(QVector<QPair<int, int>>(4, QPair<int, int>(0x41, 0xd0b)),
+        "Revision\t: c04170\nModel\t\t: Raspberry Pi 5 Model B Rev 1.0\n")
+                          << "Cortex-A76" << false;
+    QTest::newRow("Pi 3") << cores(
+        QVector<QPair<int, int>>(4, QPair<int, int>(0x41, 0xd03)), "Hardware\t: BCM2835\n")
+                          << "Cortex-A53" << false;
+    QTest::newRow("RK3588: two kinds of core, in the kernel's order") << cores(
+        { { 0x41, 0xd05 }, { 0x41, 0xd05 }, { 0x41, 0xd05 }, { 0x41, 0xd05 }, { 0x41, 0xd0b },
+            { 0x41, 0xd0b }, { 0x41, 0xd0b }, { 0x41, 0xd0b } },
+        QString()) << "Cortex-A55 + Cortex-A76" << false;
+    QTest::newRow("Ampere Altra server")
+        << cores(QVector<QPair<int, int>>(2, QPair<int, int>(0x41, 0xd0c)), QString())
+        << "Neoverse-N1" << false;
+    QTest::newRow("Apple M1 under Asahi: both kinds") << cores({ { 0x61, 0x022 }, { 0x61, 0x023 } },
+        QString()) << "Icestorm-M1 + Firestorm-M1" << false;
+    QTest::newRow("32-bit Pi OS: its model name stays")
+        << QStringLiteral("processor\t: 0\nmodel name\t: ARMv7 Processor rev 3 (v7l)\n"
+                          "CPU implementer\t: 0x41\nCPU part\t: 0xd08\nHardware\t: BCM2835\n")
+        << "ARMv7 Processor rev 3 (v7l)" << false;
+    QTest::newRow("older ARM kernel: its Processor line")
+        << QStringLiteral("Processor\t: AArch64 Processor rev 4 (aarch64)\nprocessor\t: 0\n"
+                          "Hardware\t: Qualcomm Technologies, Inc SM8150\n")
+        << "AArch64 Processor rev 4 (aarch64)" << false;
+    QTest::newRow("unknown part: the Processor line, and the log says which numbers")
+        << QStringLiteral("Processor\t: AArch64 Processor rev 0 (aarch64)\n"
+                          "CPU implementer\t: 0x41\nCPU part\t: 0xfff\n")
+        << "AArch64 Processor rev 0 (aarch64)" << true;
+    QTest::newRow("unknown maker, one known core beside it")
+        << cores({ { 0x51, 0x805 }, { 0x41, 0xd05 } }, QString()) << "Cortex-A55" << true;
+    QTest::newRow("unknown part and nothing else: no name, the architecture stands in")
+        << cores({ { 0x41, 0xfff } }, "Hardware\t: Some Board\n") << "" << true;
+    QTest::newRow("junk numbers") << QStringLiteral(
+        "CPU implementer\t: banana\nCPU part\t: 0x12345678\n")
+                                  << "" << true;
+}
+
+void tst_registry::armProcessorNames()
+{
+    QFETCH(QString, cpuinfo);
+    QFETCH(QString, expected);
+    QFETCH(bool, noted);
+    QString note = QStringLiteral("stale");
+    QCOMPARE(hostfacts::processorName(cpuinfo, &note), expected);
+    QCOMPARE(!note.isEmpty(), noted);
 }
 
 void tst_registry::hostFactsFromTheirTexts()
