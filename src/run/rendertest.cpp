@@ -166,6 +166,8 @@ bool RenderTest::renderTestprocedure()
 
 void RenderTest::onCloseBtnClicked()
 {
+    if (archiveCheckStop)
+        archiveCheckStop->store(true);
     displaysystemrelatedinfo::instance()->quitLoop();
     close();
     QCoreApplication::quit();
