@@ -109,6 +109,32 @@ void setBeforeEachBlock(std::function<void()> call)
     beforeEachBlock() = std::move(call);
 }
 
+QString wholeDigest(const ArchiveBytes &archive, const std::atomic<bool> *stop, bool *stopped)
+{
+    // No more than the size found: a file that grows meanwhile is not read on for ever.
+    const qint64 size = archive.size;
+    platform::Sha256 hash;
+    const std::unique_ptr<char[]> block(new char[digestBlock]);
+    qint64 hashed = 0;
+    while (hashed < size) {
+        if (beforeEachBlock())
+            beforeEachBlock()();
+        if (stop && stop->load()) {
+            if (stopped)
+                *stopped = true;
+            return QString();
+        }
+        const qint64 got = archive.readAt(hashed, block.get(), qMin(digestBlock, size - hashed));
+        if (got <= 0)
+            break;
+        hash.addData(block.get(), got);
+        hashed += got;
+    }
+    if (hashed != size)
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 ArchiveCheck checkArchive(const ArchiveBytes &archive, const std::atomic<bool> *stop)
 {
     struct Shipped
@@ -142,24 +168,12 @@ ArchiveCheck checkArchive(const ArchiveBytes &archive, const std::atomic<bool> *
     if (candidates.isEmpty())
         return { ArchiveCheck::head, headText };
 
-    // No more than the size found: a file that grows meanwhile is not read on for ever.
-    platform::Sha256 hash;
-    const std::unique_ptr<char[]> block(new char[digestBlock]);
-    qint64 hashed = 0;
-    while (hashed < size) {
-        if (beforeEachBlock())
-            beforeEachBlock()();
-        if (stop && stop->load())
-            return { ArchiveCheck::stopped, QString() };
-        const qint64 got = archive.readAt(hashed, block.get(), qMin(digestBlock, size - hashed));
-        if (got <= 0)
-            break;
-        hash.addData(block.get(), got);
-        hashed += got;
-    }
-    if (hashed != size)
+    bool stopped = false;
+    const QString whole = wholeDigest(archive, stop, &stopped);
+    if (stopped)
+        return { ArchiveCheck::stopped, QString() };
+    if (whole.isEmpty())
         return { ArchiveCheck::whole, QString() };
-    const QString whole = QString::fromLatin1(hash.result().toHex());
     for (const Shipped *one : qAsConst(candidates)) {
         if (whole == QLatin1String(one->whole))
             return {};

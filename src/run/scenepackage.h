@@ -73,6 +73,10 @@ struct ArchiveBytes
 // on any thread.
 ArchiveCheck checkArchive(const ArchiveBytes &archive, const std::atomic<bool> *stop = nullptr);
 ArchiveCheck checkArchive(QIODevice &archive);
+// The SHA-256 of the archive's first size bytes, read as the check reads them, as 64 lowercase
+// hex characters; "" when fewer could be read, or when stop became true (then *stopped is set).
+QString wholeDigest(
+    const ArchiveBytes &archive, const std::atomic<bool> *stop = nullptr, bool *stopped = nullptr);
 // The whole archive's digest reads blocks of this size.
 constexpr qint64 digestBlock = 1 << 20;
 // Called on the checking thread before each block of the whole archive is read; for tests that
