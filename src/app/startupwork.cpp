@@ -36,13 +36,8 @@ Pictures::Pictures(bool forScreen)
         return readPng(
             QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32_Premultiplied);
     });
-    coverReading = std::async(soonOrWhenAsked, [] {
-        // The close button's pictures come through its style sheet, for which Qt first loads
-        // each of its image plugins to ask whether it reads PNG: done here, that spares the
-        // window the wait.
-        QImageReader(QStringLiteral(":/images/Default.png")).canRead();
-        return readPng(QStringLiteral(":/images/Cover.png"), QImage::Format_RGB32);
-    });
+    coverReading = std::async(soonOrWhenAsked,
+        [] { return readPng(QStringLiteral(":/images/Cover.png"), QImage::Format_RGB32); });
 }
 
 QImage Pictures::icon()

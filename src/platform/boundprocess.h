@@ -13,12 +13,17 @@ class BoundProcess : public QProcess
 public:
     explicit BoundProcess(QObject *parent = nullptr);
 
+    // The program started inherits this descriptor of the benchmark's, under the same number,
+    // and no other that the benchmark keeps from its children. -1 for none.
+    void keepDescriptor(int descriptor) { kept = descriptor; }
+
 protected:
     // Runs in the new process, before the program is started in it.
     void setupChildProcess() override;
 
 private:
     qint64 parentId = 0;
+    int kept = -1;
 };
 
 } // namespace platform

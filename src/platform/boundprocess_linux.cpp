@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ void BoundProcess::setupChildProcess()
     // The benchmark may have ended between the fork and the line above: then the signal never
     // comes, and the program must not start at all.
     if (::getppid() != pid_t(parentId))
+        ::_exit(127);
+    // Only in the child: the benchmark's own descriptor stays closed to every other program.
+    if (kept >= 0 && ::fcntl(kept, F_SETFD, 0) != 0)
         ::_exit(127);
 }
 

@@ -21,6 +21,9 @@ public:
     // Runs a program and waits for it in a nested event loop; timeLimitMs -1 waits for as long
     // as it runs. Returns its standard output when it counts as successful, else "".
     QString executeProgram(QStringList arguments, QString program, int timeLimitMs);
+    // The same, the program inheriting the benchmark's descriptor keptDescriptor (-1: none).
+    QString executeProgram(
+        QStringList arguments, QString program, int timeLimitMs, int keptDescriptor);
     void quitLoop();
 
     void getOSInfo(QString &os);

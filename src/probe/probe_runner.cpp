@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const char *const powerShellName = "powershell.exe";
@@ -26,6 +28,12 @@ displaysystemrelatedinfo *displaysystemrelatedinfo::instance()
 QString displaysystemrelatedinfo::executeProgram(
     QStringList arguments, QString program, int timeLimitMs)
 {
+    return executeProgram(std::move(arguments), std::move(program), timeLimitMs, -1);
+}
+
+QString displaysystemrelatedinfo::executeProgram(
+    QStringList arguments, QString program, int timeLimitMs, int keptDescriptor)
+{
     const QString requestedProgram = program;
     if (program == QLatin1String(powerShellName)) {
         const QString found = QStandardPaths::findExecutable(program);
@@ -43,6 +51,7 @@ QString displaysystemrelatedinfo::executeProgram(
     // with the benchmark too, however the benchmark ends.
     platform::BoundProcess process;
     process.setProgram(program);
+    process.keepDescriptor(keptDescriptor);
     process.setArguments(arguments);
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         &displaysystemrelatedinfo::handleProcessFinished, Qt::DirectConnection);

@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "platform/textcut.h"
+#include "results/closebuttonpicture.h"
 #include "results/durationtext.h"
 #include "results/servicetransport.h"
 #include "results/submission.h"
@@ -65,6 +66,7 @@ displayResults::displayResults(QWidget *parent)
 
     ui->closeBtn->setFixedSize(40, 32);
     ui->closeBtn->setFocusPolicy(Qt::NoFocus);
+    new CloseButtonPicture(ui->closeBtn);
     ui->timer1->setFixedSize(16, 16);
     ui->timer2->setFixedSize(16, 16);
     ui->viewResultBtn->setFixedSize(121, 31);

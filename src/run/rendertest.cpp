@@ -5,6 +5,7 @@
 #include "platform/processes.h"
 #include "platform/termination.h"
 #include "probe/displaysystemrelatedinfo.h"
+#include "results/closebuttonpicture.h"
 #include "results/displayresults.h"
 #include "ui_rendertest.h"
 
@@ -81,6 +82,7 @@ RenderTest::RenderTest(QWidget *parent)
     ui->startBtn->setText(tr("Start Testing"));
     ui->startBtn->setFocusPolicy(Qt::NoFocus);
     ui->closeBtn->setFocusPolicy(Qt::NoFocus);
+    new CloseButtonPicture(ui->closeBtn);
 
     // A range of 0 to 0 turns the bar into a busy indicator whenever it is shown.
     ui->progressBar->hide();
@@ -166,6 +168,8 @@ bool RenderTest::renderTestprocedure()
 
 void RenderTest::onCloseBtnClicked()
 {
+    if (archiveCheckStop)
+        archiveCheckStop->store(true);
     displaysystemrelatedinfo::instance()->quitLoop();
     close();
     QCoreApplication::quit();

@@ -12,11 +12,19 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class displayResults;
 class ElapsedTime;
 class QLabel;
+namespace platform {
+class HeldFile;
+}
+namespace scenepackage {
+struct ArchiveCheck;
+}
 class RenderWatch;
 namespace resultrecord {
 struct RenderReport;
@@ -134,6 +142,10 @@ private:
     bool findSceneFiles();
     bool unpackScene();
     bool readSceneQueue();
+    // The archive, opened and checked whole; the window goes on drawing meanwhile, and a close
+    // stops the check.
+    scenepackage::ArchiveCheck checkArchiveFile(const QString &path);
+    scenepackage::ArchiveCheck checkHeldArchive();
     // The render's watch: the time elapsed while it runs, its run conditions when it ends.
     void showElapsed(qint64 ms);
     void endRenderWatch(RenderWatch &watch);
@@ -172,6 +184,11 @@ private:
     QString sceneFolder;
     QString sceneDigest;
     qint64 sceneSize = 0;
+    // The archive as it was checked, held open until the next run: 7-Zip unpacks this file, not
+    // whatever its name may lead to by then.
+    std::shared_ptr<platform::HeldFile> heldArchive;
+    // Set when the window closes, to stop a check under way.
+    std::shared_ptr<std::atomic<bool>> archiveCheckStop;
     displayResults *resultsWindow = nullptr;
     QString env;
     bool silence = false;

@@ -1,6 +1,7 @@
 #include "run/rendertest.h"
 
 #include "platform/executables.h"
+#include "platform/heldfile.h"
 #include "platform/userfolder.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/scenepackage.h"
@@ -10,8 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -62,20 +69,24 @@ void logNoRoom(const QString &folder)
     logRefusal(folder + QStringLiteral(": its volume has less than 550 MB available"));
 }
 
+} // namespace
+
 // The archive must be one of the two shipped before 7-Zip sees it: a damaged one could unpack a
 // damaged scene, or far more than a scene.
-bool isShippedArchive(const QString &path)
+scenepackage::ArchiveCheck RenderTest::checkArchiveFile(const QString &path)
 {
-    QFile archive(path);
-    if (!archive.open(QIODevice::ReadOnly)) {
-        LOG(INFO) << "validateZipFile could not read " << path.toStdString();
-        return false;
+    heldArchive = std::make_shared<platform::HeldFile>();
+    if (!heldArchive->open(path)) {
+        LOG(INFO) << "validateZipFile could not read " << path.toStdString() << ": "
+                  << heldArchive->errorString().toStdString();
+        heldArchive.reset();
+        return { scenepackage::ArchiveCheck::size, QString() };
     }
-    const scenepackage::ArchiveCheck check = scenepackage::checkArchive(archive);
+    const scenepackage::ArchiveCheck check = checkHeldArchive();
     const std::string value = check.value.toStdString();
     switch (check.fault) {
     case scenepackage::ArchiveCheck::none:
-        return true;
+        return check;
     case scenepackage::ArchiveCheck::size:
         LOG(INFO) << "validateZipFile projectSize failed: " << value;
         break;
@@ -85,11 +96,58 @@ bool isShippedArchive(const QString &path)
     case scenepackage::ArchiveCheck::whole:
         LOG(INFO) << "validateZipFile SHA-256 failed: " << value;
         break;
+    case scenepackage::ArchiveCheck::stopped:
+        break;
     }
-    return false;
+    heldArchive.reset();
+    return check;
 }
 
-} // namespace
+scenepackage::ArchiveCheck RenderTest::checkHeldArchive()
+{
+    // What the checking thread and this one share; the thread may outlive this call when a close
+    // ends the wait, and then ends after the block it reads.
+    struct Check
+    {
+        std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+        scenepackage::ArchiveCheck result;
+        QMutex lock;
+        QEventLoop *waiting = nullptr; // under lock
+        bool done = false; // under lock
+    };
+    const auto check = std::make_shared<Check>();
+    archiveCheckStop = check->stop;
+    QEventLoop loop;
+    check->waiting = &loop;
+
+    const std::shared_ptr<platform::HeldFile> file = heldArchive;
+    QThreadPool::globalInstance()->start([check, file] {
+        scenepackage::ArchiveBytes bytes;
+        bytes.size = file->size();
+        bytes.readAt = [&file](qint64 offset, char *data, qint64 length) {
+            return file->readAt(offset, data, length);
+        };
+        scenepackage::ArchiveCheck result = scenepackage::checkArchive(bytes, check->stop.get());
+        const QMutexLocker locked(&check->lock);
+        check->result = std::move(result);
+        check->done = true;
+        if (check->waiting)
+            QMetaObject::invokeMethod(check->waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+
+    // A close, or the system's request to end, ends this loop with every other one.
+    loop.exec();
+
+    const QMutexLocker locked(&check->lock);
+    check->waiting = nullptr;
+    archiveCheckStop.reset();
+    if (!check->done) {
+        check->stop->store(true);
+        LOG(INFO) << "validateZipFile stopped: the window was closed";
+        return { scenepackage::ArchiveCheck::stopped, QString() };
+    }
+    return check->result;
+}
 
 void RenderTest::prepareScene()
 {
@@ -98,7 +156,9 @@ void RenderTest::prepareScene()
 
     if (!findSceneFiles())
         return;
-    if (!unpackScene() || !readSceneQueue()) {
+    const bool unpacked = unpackScene() && readSceneQueue();
+    heldArchive.reset();
+    if (!unpacked) {
         // A scene that failed its checks is never left for a later run to find.
         LOG(INFO) << "deleting what the failed unzip left...";
         for (const char *folder : { englishFolder, chineseFolder }) {
@@ -134,7 +194,11 @@ bool RenderTest::findSceneFiles()
         return fail(tr("The unzip 7z.exe file is missing. Please download it again.\t⚠"));
     }
 
-    if (!isShippedArchive(appDir + QLatin1String(archiveName))) {
+    const scenepackage::ArchiveCheck check = checkArchiveFile(appDir + QLatin1String(archiveName));
+    // A close during the check ends the run there; the window is going.
+    if (check.fault == scenepackage::ArchiveCheck::stopped)
+        return false;
+    if (check.fault != scenepackage::ArchiveCheck::none) {
         LOG(INFO) << "Zip file has been changed";
         return fail(tr("The file of test project is modified. Please download it again.\t⚠"));
     }
@@ -168,11 +232,14 @@ bool RenderTest::unpackScene()
     };
 
     const QString extractor = appDir + platform::executableName(QStringLiteral("7z.exe"));
+    // 7-Zip reads the archive that was checked, through the descriptor it inherits: a name
+    // swapped for another file since would lead elsewhere.
     const QStringList arguments = { QStringLiteral("x"), QStringLiteral("-y"),
-        appDir + QLatin1String(archiveName), QStringLiteral("-o") + unzipDir };
+        heldArchive->nameInChild(), QStringLiteral("-o") + unzipDir };
     LOG(INFO) << "Unzipped Scene Folder: " << unzipDir.toStdString();
     // Its exit code and output say nothing the folder on disk does not.
-    displaysystemrelatedinfo::instance()->executeProgram(arguments, extractor, unpackTimeLimitMs);
+    displaysystemrelatedinfo::instance()->executeProgram(
+        arguments, extractor, unpackTimeLimitMs, heldArchive->handle());
 
     if (!QFileInfo(unzipDir).isDir()) {
         LOG(INFO) << "failure to unzip";
@@ -313,8 +380,13 @@ bool RenderTest::prepareUnzipDir()
 
 bool RenderTest::validateZipFile()
 {
+    // The archive held since its check, when there is one: the one that was unpacked.
     QFile archive(appDir + QLatin1String(archiveName));
-    archive.open(QIODevice::ReadOnly);
+    if (heldArchive && heldArchive->isOpen())
+        archive.open(heldArchive->handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    else
+        archive.open(QIODevice::ReadOnly);
+    archive.seek(0);
     if (archive.size() != sceneSize) {
         LOG(INFO) << "validateZipFile projectSize failed: " << archive.size();
         return false;

@@ -1,10 +1,14 @@
 #include "run/scenepackage.h"
 
+#include "platform/sha256.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+
+#include <memory>
 
 namespace scenepackage {
 
@@ -90,7 +94,48 @@ QString headDigest(const QByteArray &head)
         QCryptographicHash::hash(head.left(headLength), QCryptographicHash::Md5).toHex());
 }
 
-ArchiveCheck checkArchive(QIODevice &archive)
+namespace {
+
+std::function<void()> &beforeEachBlock()
+{
+    static std::function<void()> call;
+    return call;
+}
+
+} // namespace
+
+void setBeforeEachBlock(std::function<void()> call)
+{
+    beforeEachBlock() = std::move(call);
+}
+
+QString wholeDigest(const ArchiveBytes &archive, const std::atomic<bool> *stop, bool *stopped)
+{
+    // No more than the size found: a file that grows meanwhile is not read on for ever.
+    const qint64 size = archive.size;
+    platform::Sha256 hash;
+    const std::unique_ptr<char[]> block(new char[digestBlock]);
+    qint64 hashed = 0;
+    while (hashed < size) {
+        if (beforeEachBlock())
+            beforeEachBlock()();
+        if (stop && stop->load()) {
+            if (stopped)
+                *stopped = true;
+            return QString();
+        }
+        const qint64 got = archive.readAt(hashed, block.get(), qMin(digestBlock, size - hashed));
+        if (got <= 0)
+            break;
+        hash.addData(block.get(), got);
+        hashed += got;
+    }
+    if (hashed != size)
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+ArchiveCheck checkArchive(const ArchiveBytes &archive, const std::atomic<bool> *stop)
 {
     struct Shipped
     {
@@ -101,7 +146,7 @@ ArchiveCheck checkArchive(QIODevice &archive)
     const Shipped shipped[] = { { englishSceneSize, englishSceneDigest, englishSceneSha256 },
         { chineseSceneSize, chineseSceneDigest, chineseSceneSha256 } };
 
-    const qint64 size = archive.size();
+    const qint64 size = archive.size;
     QList<const Shipped *> candidates;
     for (const Shipped &one : shipped) {
         if (one.size == size)
@@ -110,35 +155,51 @@ ArchiveCheck checkArchive(QIODevice &archive)
     if (candidates.isEmpty())
         return { ArchiveCheck::size, QString::number(size) };
 
-    if (!archive.seek(0))
+    QByteArray head(int(qMin(headLength, size)), Qt::Uninitialized);
+    const qint64 headRead = archive.readAt(0, head.data(), head.size());
+    if (headRead < 0)
         return { ArchiveCheck::head, QString() };
-    const QString head = headDigest(archive.read(headLength));
+    head.truncate(int(headRead));
+    const QString headText = headDigest(head);
     for (int i = candidates.size() - 1; i >= 0; --i) {
-        if (head != QLatin1String(candidates.at(i)->head))
+        if (headText != QLatin1String(candidates.at(i)->head))
             candidates.removeAt(i);
     }
     if (candidates.isEmpty())
-        return { ArchiveCheck::head, head };
+        return { ArchiveCheck::head, headText };
 
-    // No more than the size found: a file that grows meanwhile is not read on for ever.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    qint64 hashed = 0;
-    if (archive.seek(0)) {
-        constexpr qint64 block = 1 << 20;
-        QByteArray bytes;
-        while (hashed < size && !(bytes = archive.read(qMin(block, size - hashed))).isEmpty()) {
-            hash.addData(bytes);
-            hashed += bytes.size();
-        }
-    }
-    if (hashed != size)
+    bool stopped = false;
+    const QString whole = wholeDigest(archive, stop, &stopped);
+    if (stopped)
+        return { ArchiveCheck::stopped, QString() };
+    if (whole.isEmpty())
         return { ArchiveCheck::whole, QString() };
-    const QString whole = QString::fromLatin1(hash.result().toHex());
     for (const Shipped *one : qAsConst(candidates)) {
         if (whole == QLatin1String(one->whole))
             return {};
     }
     return { ArchiveCheck::whole, whole };
+}
+
+ArchiveCheck checkArchive(QIODevice &archive)
+{
+    ArchiveBytes bytes;
+    bytes.size = archive.size();
+    bytes.readAt = [&archive](qint64 offset, char *data, qint64 length) -> qint64 {
+        if (!archive.seek(offset))
+            return -1;
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 got = archive.read(data + done, length - done);
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    };
+    return checkArchive(bytes);
 }
 
 RenderQueue readRenderQueue(const QByteArray &json)

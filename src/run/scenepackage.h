@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+
 // The rules of the benchmark scene package: which archive is genuine, where it may be unpacked,
 // and what the unpacked scene must hold.
 namespace scenepackage {
@@ -55,11 +58,30 @@ constexpr qint64 headLength = 1024;
 // then the digest of all of it. A file of another size is not read at all.
 struct ArchiveCheck
 {
-    enum Fault { none, size, head, whole };
+    enum Fault { none, size, head, whole, stopped };
     Fault fault = none;
     QString value; // the size, or the digest, that no shipped archive has
 };
+// The archive's bytes as the check reads them: its size, and a read of up to length bytes at an
+// offset that answers the count read (-1 on an error).
+struct ArchiveBytes
+{
+    qint64 size = -1;
+    std::function<qint64(qint64 offset, char *data, qint64 length)> readAt;
+};
+// When stop becomes true the check ends after the block it is reading, as "stopped"; it may run
+// on any thread.
+ArchiveCheck checkArchive(const ArchiveBytes &archive, const std::atomic<bool> *stop = nullptr);
 ArchiveCheck checkArchive(QIODevice &archive);
+// The SHA-256 of the archive's first size bytes, read as the check reads them, as 64 lowercase
+// hex characters; "" when fewer could be read, or when stop became true (then *stopped is set).
+QString wholeDigest(
+    const ArchiveBytes &archive, const std::atomic<bool> *stop = nullptr, bool *stopped = nullptr);
+// The whole archive's digest reads blocks of this size.
+constexpr qint64 digestBlock = 1 << 20;
+// Called on the checking thread before each block of the whole archive is read; for tests that
+// need a check that lasts. Empty by default.
+void setBeforeEachBlock(std::function<void()> call);
 
 // What the render queue file says of its queue of scenes still to be rendered.
 struct RenderQueue

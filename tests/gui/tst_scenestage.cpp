@@ -11,9 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -114,6 +119,14 @@ QStringList snapshot(const QString &root, const QStringList &leaveOut)
     }
     entries.sort();
     return entries;
+}
+
+// A quit request also makes every later nested loop return at once, until the application's
+// own loop has run again; give the next test a working event loop.
+void recoverFromQuit()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 // Where the sandboxes go: the temporary folder as the test found it, whatever a test sets since.
@@ -218,6 +231,8 @@ private slots:
     void nothingLandsOutsideTheUnzipDir_data();
     void nothingLandsOutsideTheUnzipDir();
     void extractorPastTheTimeLimit();
+    void archiveSwappedAfterItsCheck();
+    void closeDuringTheArchiveCheck();
 };
 
 void tst_scenestage::initTestCase()
@@ -634,6 +649,113 @@ void tst_scenestage::extractorPastTheTimeLimit()
     QVERIFY2(
         log.containsInOrder({ "English Scene", "Found unRendered Array, size: 2", "unzip done" }),
         qPrintable(log.lines().join('\n')));
+}
+
+void tst_scenestage::archiveSwappedAfterItsCheck()
+{
+    // The program folder's archive is a link to the shipped English archive; once the check has
+    // opened it, the link is turned to another 7-Zip archive, of a folder that is no scene.
+    Stage stage;
+    QVERIFY(stage.setUp());
+    QVERIFY(stage.placeExtractor("7z", true));
+    const QString shipped = stage.sandbox.filePath("shipped.7z");
+    const QString other = stage.sandbox.filePath("other.7z");
+    QVERIFY(QFile::copy(committedArchive("en"), shipped));
+    const QString tree = stage.sandbox.filePath("tree");
+    QVERIFY(writeTree(tree, "other"));
+    QVERIFY(runSevenZip({ "a", other, "Scene" }, tree));
+    const QString archive = stage.programDir + "BenchmarkScene.7z";
+    QVERIFY(QFile::link(shipped, archive));
+
+    bool swapped = false;
+    scenepackage::setBeforeEachBlock([&] {
+        if (swapped)
+            return;
+        swapped = true;
+        QFile::link(other, archive + ".new");
+        ::rename(QFile::encodeName(archive + ".new").constData(),
+            QFile::encodeName(archive).constData());
+    });
+    LogCapture log;
+    stage.window->prepareScene();
+    scenepackage::setBeforeEachBlock({});
+    const QString lines = log.lines().join('\n');
+
+    QVERIFY(swapped);
+    QCOMPARE(QFileInfo(archive).symLinkTarget(), other);
+    QVERIFY2(log.containsInOrder({ "English Scene", "unzip done" }), qPrintable(lines));
+    QVERIFY(QFileInfo(stage.unzipDir() + "BenchmarkScene/renderQueueInfo.json").isFile());
+    QVERIFY2(!QFileInfo::exists(stage.unzipDir() + "Scene"), "the swapped-in archive was unpacked");
+}
+
+void tst_scenestage::closeDuringTheArchiveCheck()
+{
+    // The check is held at its first block until the test lets it go: the window must go on
+    // drawing its busy bar, and a close must end the run without waiting for the check.
+    Stage stage;
+    QVERIFY(stage.setUp());
+    QVERIFY(stage.placeArchive("en"));
+    QVERIFY(stage.placeExtractor("fake", true));
+    QVERIFY(writeTree(stage.programDir + "unpacked", "english"));
+    QPointer<RenderTest> window = stage.window.take();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QProgressBar *bar = RenderTestAccess::progressBar(window);
+    bar->show();
+
+    QSemaphore reached;
+    QSemaphore gate;
+    scenepackage::setBeforeEachBlock([&] {
+        reached.release();
+        // Bounded, so that a check on the window's own thread fails the test instead of hanging it.
+        gate.tryAcquire(1, 10000);
+    });
+    QList<QImage> frames;
+    bool closed = false;
+    QTimer watch;
+    watch.setInterval(30);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (closed || reached.available() == 0)
+            return;
+        const QImage frame = bar->grab().toImage();
+        if (frames.isEmpty() || frames.last() != frame)
+            frames.append(frame);
+        // Three different frames of the bar while the check runs; a bar that stands still is
+        // closed by the give-up timer below, so that the run cannot hang the test.
+        if (frames.size() >= 3) {
+            closed = true;
+            QTest::mouseClick(RenderTestAccess::closeBtn(window), Qt::LeftButton);
+        }
+    });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, this, [&] {
+        if (!closed && window) {
+            closed = true;
+            QTest::mouseClick(RenderTestAccess::closeBtn(window), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    giveUp.start(20000);
+
+    LogCapture log;
+    window->prepareScene();
+    // Back here while the check is still held: the close did not wait for it.
+    const bool checkStillHeld = gate.available() == 0 && reached.available() == 1;
+    watch.stop();
+    giveUp.stop();
+    gate.release();
+    QThreadPool::globalInstance()->waitForDone();
+    scenepackage::setBeforeEachBlock({});
+    recoverFromQuit();
+    const QString lines = log.lines().join('\n');
+
+    QVERIFY2(frames.size() >= 3, "the busy bar stood still during the check");
+    QVERIFY(checkStillHeld);
+    QVERIFY2(log.contains("validateZipFile stopped"), qPrintable(lines));
+    QVERIFY2(!log.contains("Zip file has been changed"), qPrintable(lines));
+    QVERIFY2(!log.contains("Unzipped Scene Folder: "), qPrintable(lines));
+    QTRY_VERIFY(!window);
 }
 
 QTEST_MAIN(tst_scenestage)
