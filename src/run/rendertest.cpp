@@ -6,6 +6,7 @@
 #include "platform/termination.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "results/displayresults.h"
+#include "results/plaintext.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
@@ -68,6 +69,7 @@ RenderTest::RenderTest(QWidget *parent)
     , ui(new Ui::RenderTest)
 {
     ui->setupUi(this);
+    plaintext::makeLabelsPlain(this);
     leaveCoverToCode();
     setWindowTitle(QStringLiteral("VexaBenchmark"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
