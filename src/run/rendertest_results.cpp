@@ -135,7 +135,10 @@ bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *
 
     bool saved = true;
     if (!outputFullPath->isEmpty()) {
-        saved = resultrecord::writeResultFile(*outputFullPath, record);
+        // A headless result file never replaces an earlier one; the windowed record file is the
+        // one the submission reads, made again for each run.
+        saved = silence ? resultrecord::writeNewResultFile(outputFullPath, record)
+                        : resultrecord::writeResultFile(*outputFullPath, record);
         LOG(INFO) << "outputFullPath: " << outputFullPath->toStdString();
         if (!saved)
             LOG(WARNING) << "could not write " << outputFullPath->toStdString();

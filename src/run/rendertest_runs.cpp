@@ -77,10 +77,14 @@ void RenderTest::showSummary()
             + runsummary::summaryFileName(QDateTime::currentDateTime());
         const QJsonObject json
             = runsummary::summaryJson(summary, series, QDateTime::currentDateTimeUtc());
-        saved = resultrecord::writeResultFile(path, resultrecord::recordText(json));
+        saved = resultrecord::writeNewResultFile(&path, resultrecord::recordText(json));
         LOG(INFO) << "summary: " << path.toStdString();
-        if (!saved)
+        if (!saved) {
             LOG(WARNING) << "could not write " << path.toStdString();
+            // A summary that was to be kept and could not be is no success either.
+            if (exitCode() == 0)
+                setExitCode(unsavedResultsExitCode);
+        }
     }
     print(runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
 }

@@ -363,34 +363,51 @@ void TestEntry::secondInstance_data()
 {
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("headless");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<int>("exitCode");
     // The second start has a temporary folder of its own, and both find the guard where a
     // user's start does, in the session's runtime folder, with no setting of the tests.
     QTest::addColumn<bool>("otherTemporaryFolder");
 
-    QTest::newRow("English") << "xcb"
-                             << "C.UTF-8"
-                             << "Warning" << QByteArray() << false;
-    QTest::newRow("Chinese") << "xcb"
-                             << "zh_CN.UTF-8" << QStringLiteral("提示") << QByteArray() << false;
+    const QByteArray running("VexaBenchmark is already running\n");
+    QTest::newRow("English, windowed")
+        << "xcb"
+        << "C.UTF-8" << false << "Warning" << QByteArray() << 0 << false;
+    QTest::newRow("Chinese, windowed")
+        << "xcb"
+        << "zh_CN.UTF-8" << false << QStringLiteral("提示") << QByteArray() << 0 << false;
+    // A headless start that could not run says so where its caller reads, and is no success.
+    QTest::newRow("English, headless on a desktop")
+        << "xcb"
+        << "C.UTF-8" << true << "Warning" << running << 1 << false;
+    QTest::newRow("Chinese, headless on a desktop")
+        << "xcb"
+        << "zh_CN.UTF-8" << true << QStringLiteral("提示")
+        << QStringLiteral("VexaBenchmark正在运行中\n").toUtf8() << 1 << false;
     // A box that no screen shows could never be closed: the message goes to the error stream.
-    QTest::newRow("no screen") << "offscreen"
-                               << "C.UTF-8" << QString()
-                               << QByteArray("VexaBenchmark is already running\n") << false;
+    QTest::newRow("no screen, windowed")
+        << "offscreen"
+        << "C.UTF-8" << false << QString() << running << 0 << false;
+    QTest::newRow("no screen, headless") << "offscreen"
+                                         << "C.UTF-8" << true << QString() << running << 1 << false;
     QTest::newRow("another temporary folder")
         << "offscreen"
-        << "C.UTF-8" << QString() << QByteArray("VexaBenchmark is already running\n") << true;
+        << "C.UTF-8" << true << QString() << running << 1 << true;
 }
 
-// A second start meets the first one's guard: it says so in a message box and, once that is
-// closed, ends with 0; the first instance runs on undisturbed.
+// A second start meets the first one's guard: it says so in a message box (on the error stream
+// as well for a headless start) and, once that is closed, ends with 0 when windowed, 1 when
+// headless; the first instance runs on undisturbed.
 void TestEntry::secondInstance()
 {
     QFETCH(QString, platform);
     QFETCH(QString, language);
+    QFETCH(bool, headless);
     QFETCH(QString, title);
     QFETCH(QByteArray, error);
+    QFETCH(int, exitCode);
     QFETCH(bool, otherTemporaryFolder);
     if (platform == QLatin1String("xcb") && display.name().isEmpty())
         QSKIP("no virtual desktop");
@@ -414,7 +431,8 @@ void TestEntry::secondInstance()
     }
     QProcess second;
     second.setProcessEnvironment(environment);
-    second.start(sandbox.program(), { QStringLiteral("--silence") });
+    second.start(
+        sandbox.program(), headless ? QStringList { QStringLiteral("--silence") } : QStringList());
     if (!title.isEmpty()) {
         const unsigned long box = display.waitForWindow(title, 20000);
         QVERIFY(box);
@@ -422,10 +440,13 @@ void TestEntry::secondInstance()
     }
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.exitCode(), exitCode);
     QCOMPARE(second.readAllStandardOutput(), QByteArray());
+    const QByteArray errors = second.readAllStandardError();
     if (!error.isEmpty())
-        QVERIFY(second.readAllStandardError().endsWith(error));
+        QVERIFY2(errors.endsWith(error), errors.constData());
+    else
+        QVERIFY2(!errors.contains("already running"), errors.constData());
 
     QCOMPARE(first.state(), QProcess::Running);
     QVERIFY(sandbox.guardHeld());

@@ -32,6 +32,7 @@
 #include "virtualdisplay.h"
 
 #include <QPointer>
+#include <QStorageInfo>
 #include <QtTest>
 
 #include <csignal>
@@ -186,6 +187,16 @@ public:
         probe.remove();
         return full;
     }
+    // Takes every byte but the pages given, so that that many small files fit and no more.
+    bool fillLeaving(int pages)
+    {
+        if (!fill())
+            return false;
+        QFile filler(point + "/filler");
+        if (!filler.resize(filler.size() - qint64(pages) * 4096))
+            return false;
+        return QStorageInfo(point).bytesAvailable() == qint64(pages) * 4096;
+    }
     ~SmallVolume()
     {
         if (!point.isEmpty() && QProcess::execute("umount", { point }) != 0)
@@ -239,6 +250,8 @@ private slots:
     void completedRun_data();
     void completedRun();
     void windowClosedWhileTheLauncherRuns();
+    void failedHeadlessRunOnADesktop();
+    void unsavedSummary();
     void killedWhileUnpacking();
     void privateFolderMadeByAnotherUser();
     void storeKeepsOtherKeys();
@@ -618,6 +631,77 @@ void tst_faultmatrix::windowClosedWhileTheLauncherRuns()
     QCOMPARE(run.out, runningLine);
     QVERIFY(resultFiles(out).isEmpty());
     QVERIFY(!run.err.contains("Render Success"));
+}
+
+// A headless run that fails on a desktop keeps its window open, showing the failure, and says
+// it on the error stream too, where whoever started it reads.
+void tst_faultmatrix::failedHeadlessRunOnADesktop()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    QVERIFY(copyExecutable(
+        VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer));
+    sandbox.environment.insert("FAULTY_RENDERER", "abort-after-ms=200");
+    sandbox.environment.insert("QT_QPA_PLATFORM", "xcb");
+    sandbox.environment.insert("DISPLAY", display.name());
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    QProcess program;
+    program.setProcessEnvironment(sandbox.environment);
+    program.setWorkingDirectory(sandbox.root());
+    program.start(sandbox.program(), { "--silence", "--outputPath=" + out });
+    QVERIFY(program.waitForStarted(10000));
+    QByteArray errors;
+    QDeadlineTimer deadline(runLimitMs);
+    while (!errors.contains(renderFailed) && program.state() == QProcess::Running
+        && !deadline.hasExpired()) {
+        program.waitForReadyRead(100);
+        errors += program.readAllStandardError();
+    }
+    QVERIFY2(errors.contains(renderFailed + '\n'), errors.constData());
+    // Said while the window still shows it.
+    QCOMPARE(program.state(), QProcess::Running);
+    const unsigned long window = display.waitForWindow("VexaBenchmark", 10000);
+    QVERIFY(window);
+    QVERIFY(display.closeWindow(window));
+    QVERIFY(program.waitForFinished(10000));
+    testsupport::killProcessesBelow(sandbox.root());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(resultFiles(out).isEmpty());
+}
+
+// Renders whose files were saved but whose summary could not be: the console says so, and the
+// run ends as one whose results could not be kept.
+void tst_faultmatrix::unsavedSummary()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString out = sandbox.root() + "/out";
+    SmallVolume volume;
+    if (!volume.mount(out))
+        QSKIP("no small file system can be mounted here");
+    // Room for the two result files, none for the summary after them.
+    QVERIFY(volume.fillLeaving(2));
+
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--runs=2", "--outputPath=" + out }, 2 * runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(run.endedWith(2), run.story().constData());
+    QCOMPARE(resultFiles(out).size(), 2);
+    for (const QString &name : resultFiles(out))
+        QVERIFY(!QJsonDocument::fromJson(testsupport::readFile(out + '/' + name)).isNull());
+    QVERIFY2(run.out.contains("could not be saved to " + out.toUtf8() + "/VexaBenchmark_Summary_"),
+        run.out.constData());
+    QVERIFY(QDir(out).entryList({ "VexaBenchmark_Summary_*" }, QDir::Files).isEmpty());
 }
 
 void tst_faultmatrix::endedBySignal_data()
