@@ -9,6 +9,7 @@
 #include "platform/logfiles.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "platform/terminaltext.h"
 #include "run/rendertest.h"
 
 #include <gflags/gflags.h>
@@ -97,9 +98,11 @@ struct Start
     bool logFolderMoved = false;
 };
 
+// The lines name folders and quote the window's messages: no control code of theirs reaches
+// the terminal raw.
 void printLine(FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stream, "%s\n", terminaltext::shown(text).toLocal8Bit().constData());
     std::fflush(stream);
 }
 

@@ -1,5 +1,6 @@
 #include "run/rendertest.h"
 
+#include "platform/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/resultrecord.h"
 #include "run/runhistory.h"
@@ -13,9 +14,11 @@
 
 namespace {
 
+// The lines name the output folder, which may hold any character.
 void print(const QByteArray &text)
 {
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    const QByteArray shown = terminaltext::shown(text);
+    std::fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -107,7 +110,7 @@ void RenderTest::addToHistory(const resultrecord::ResultValues &values)
         const QString text = tr("The run could not be added to the history %1: %2")
                                  .arg(QDir::toNativeSeparators(path), error)
             + QLatin1Char('\n');
-        std::fputs(text.toLocal8Bit().constData(), stderr);
+        std::fputs(terminaltext::shown(text).toLocal8Bit().constData(), stderr);
     }
 }
 

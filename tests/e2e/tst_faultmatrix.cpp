@@ -251,6 +251,8 @@ private slots:
     void completedRun();
     void windowClosedWhileTheLauncherRuns();
     void failedHeadlessRunOnADesktop();
+    void controlCodesNeverReachTheTerminal_data();
+    void controlCodesNeverReachTheTerminal();
     void unsavedSummary();
     void killedWhileUnpacking();
     void privateFolderMadeByAnotherUser();
@@ -674,6 +676,89 @@ void tst_faultmatrix::failedHeadlessRunOnADesktop()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(resultFiles(out).isEmpty());
+}
+
+void tst_faultmatrix::controlCodesNeverReachTheTerminal_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("escape sequences in InstallerVersion") << "installerVersion";
+    QTest::newRow("escape sequences in a report's cid") << "cid";
+}
+
+// A terminal obeys control codes: the renderer's words reach it as escapes, on the console of
+// the run and in --history, while the result file and the history keep them as they were.
+void tst_faultmatrix::controlCodesNeverReachTheTerminal()
+{
+    QFETCH(QString, where);
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    // Up one line and clear it, over the frame rate; a single-character CSI that clears the
+    // screen; an override that turns the line around.
+    const QString hostile
+        = QStringLiteral("\x1b[1A\x1b[2K") + QChar(0x9b) + "2J" + QChar(0x202e) + "evil";
+    QString installerVersion = QStringLiteral("2.9.1.0000");
+    if (where == "installerVersion") {
+        installerVersion += hostile;
+        QVERIFY(testsupport::writeFile(sandbox.installPath() + "/config.ini",
+            "[Version]\nInstallerVersion=" + installerVersion.toUtf8()
+                + "\n\n[Environment]\nenv=test\n"));
+    } else {
+        QVERIFY(testsupport::writeFile(sandbox.installPath() + "/config.ini",
+            "[Version]\nInstallerVersion=" + installerVersion.toUtf8()
+                + "\n\n[Environment]\nenv=test\n"));
+        // The renderer's report, its case rewritten once it is written.
+        const QString path = sandbox.installPath() + '/' + renderer;
+        QVERIFY(QFile::rename(path, path + ".real"));
+        QVERIFY(testsupport::writeFile(path,
+            "#!/bin/sh\n"
+            "\"$0.real\" \"$@\"\n"
+            "status=$?\n"
+            "report=\"$(dirname \"$0\")/render_queue_report.txt\"\n"
+            "[ -f \"$report\" ] && sed -i -f \"$0.sed\" \"$report\"\n"
+            "exit $status\n"));
+        // JSON escapes, which a sed replacement writes for two backslashes each.
+        QVERIFY(testsupport::writeFile(path + ".sed",
+            "s/\"cid\": *\"[^\"]*\"/\"cid\": \"\\\\u001b[1A\\\\u001b[2K"
+            "\\\\u009b2J\\\\u202eevil\"/\n"));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const auto raw = [](const QByteArray &bytes) {
+        return bytes.contains('\x1b') || bytes.contains('\x07') || bytes.contains("\xc2\x9b")
+            || bytes.contains("\xe2\x80\xae");
+    };
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QVERIFY2(!raw(run.out), run.out.constData());
+    const QStringList files = resultFiles(out);
+    QCOMPARE(files.size(), 1);
+    const QJsonObject record
+        = QJsonDocument::fromJson(testsupport::readFile(out + '/' + files.first())).object();
+    QCOMPARE(record.value("installerVersion").toString(), installerVersion);
+    if (where == "installerVersion")
+        QVERIFY2(
+            run.out.contains("\ninstallerVersion: 2.9.1.0000\\x1b[1A\\x1b[2K\\x9b2J\\u202eevil\n"),
+            run.out.constData());
+
+    const ProgramRun table = sandbox.run({ "--history" }, runLimitMs);
+    QVERIFY2(table.endedWith(0), table.story().constData());
+    QVERIFY2(!raw(table.out), table.out.constData());
+    if (where == "installerVersion")
+        QVERIFY2(table.out.contains("2.9.1.0000"), table.out.constData());
+    const ProgramRun json = sandbox.run({ "--history=json" }, runLimitMs);
+    QVERIFY2(json.endedWith(0), json.story().constData());
+    QVERIFY2(!raw(json.out), json.out.constData());
+    QVERIFY2(json.out.contains("\\u009b2J\\u202eevil"), json.out.constData());
+    // The escapes read back as the very words the renderer gave.
+    const QJsonObject shown = QJsonDocument::fromJson(json.out).array().last().toObject();
+    QCOMPARE(shown.value(where == "cid" ? "cid" : "rendererVersion").toString(),
+        where == "cid" ? hostile : installerVersion);
 }
 
 // Renders whose files were saved but whose summary could not be: the console says so, and the
