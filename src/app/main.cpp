@@ -300,6 +300,25 @@ void quietQt()
     qtMessages->setEnabled(QtCriticalMsg, false);
 }
 
+// The user accepted the terms, but the store that remembers it cannot be written (a read-only
+// folder, a store that cannot be read): the run goes on, and the user learns why the terms will
+// be asked again.
+void sayTermsNotRemembered(const QString &store)
+{
+    const QString text = QObject::tr("Your acceptance of the terms could not be remembered: the "
+                                     "registry store %1 cannot be written. The terms will be "
+                                     "shown again at the next start.")
+                             .arg(QDir::toNativeSeparators(store));
+    LOG(WARNING) << "the acceptance of the terms could not be written to " << store.toStdString();
+    if (!startup::platformHasScreen(QGuiApplication::platformName())) {
+        printLine(stderr, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Warning"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 // False when the user declined the terms.
 bool settleTerms(ProgramIcon &icon)
 {
@@ -326,6 +345,8 @@ bool settleTerms(ProgramIcon &icon)
         return false;
     platform::setRegistryValue(*agreement, accepted, true);
     agreement->sync();
+    if (agreement->status() != QSettings::NoError)
+        sayTermsNotRemembered(agreement->fileName());
     return true;
 }
 

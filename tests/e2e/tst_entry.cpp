@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 // The built program's start, run as a real process in a sandbox: flags, the headless start, the
 // terms dialog of a first windowed start, and the single-instance guard.
@@ -23,6 +24,8 @@ private slots:
     void endedWhileTermsAreOpen_data();
     void endedWhileTermsAreOpen();
     void termsAccepted();
+    void termsAcceptedWithAStoreThatCannotBeWritten_data();
+    void termsAcceptedWithAStoreThatCannotBeWritten();
     void windowIdentity();
     void secondInstance_data();
     void secondInstance();
@@ -328,6 +331,79 @@ void TestEntry::termsAccepted()
     QVERIFY(!display.waitForWindow(termsTitle, 0));
     next.kill();
     next.waitForFinished(5000);
+}
+
+void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("a read-only registry folder") << "read-only";
+    QTest::newRow("a store that cannot be read") << "big-endian";
+}
+
+// Accepted, but the store cannot keep it: the user is told that the terms could not be
+// remembered, and the program goes on to its window.
+void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten()
+{
+    QFETCH(QString, store);
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    sandbox.setUninstallValue(QLatin1String(agreement), false);
+    const QString folder = sandbox.registryDir();
+    const QString hive = folder + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    QByteArray before;
+    bool mounted = false;
+    if (store == QLatin1String("read-only")) {
+        // Root writes through a folder's modes: a read-only mount of it stops root as well.
+        if (::geteuid() == 0) {
+            QCOMPARE(QProcess::execute("mount", { "--bind", folder, folder }), 0);
+            mounted = true;
+            QCOMPARE(QProcess::execute("mount", { "-o", "remount,bind,ro", folder }), 0);
+        } else {
+            QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+    } else {
+        QFile file(hive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray little = file.readAll();
+        file.close();
+        before = QByteArray("\xFE\xFF", 2);
+        for (int i = 2; i + 1 < little.size(); i += 2)
+            before += little.mid(i + 1, 1) + little.mid(i, 1);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(before), before.size());
+        file.close();
+    }
+    const auto restore = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute("umount", { folder });
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner);
+    });
+
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), QStringList());
+    const unsigned long terms
+        = display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000);
+    QVERIFY(terms);
+    QVERIFY(display.pressKey(terms, "Return"));
+    const unsigned long box = display.waitForWindow(QStringLiteral("Warning"), 20000);
+    QVERIFY2(box, "no word that the acceptance could not be remembered");
+    QVERIFY(display.closeWindow(box));
+    // The program goes on past the terms all the same.
+    QVERIFY(waitForGuard(sandbox, program, 10000));
+    program.kill();
+    program.waitForFinished(5000);
+    if (!before.isEmpty()) {
+        QFile file(hive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    } else {
+        QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), false);
+    }
 }
 
 // Each window is one a task bar can name and show: a title, the program's icon, and the window

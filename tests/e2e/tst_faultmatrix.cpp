@@ -257,6 +257,8 @@ private slots:
     void killedWhileUnpacking();
     void privateFolderMadeByAnotherUser();
     void storeKeepsOtherKeys();
+    void damagedStore_data();
+    void damagedStore();
     void endedBySignal_data();
     void endedBySignal();
     void submissionFault_data();
@@ -983,6 +985,87 @@ void tst_faultmatrix::storeKeepsOtherKeys()
     QVERIFY2(second.endedWith(0), second.story().constData());
     QCOMPARE(testsupport::readFile(hive), accepted);
     QCOMPARE(QFileInfo(hive).lastModified(), written);
+}
+
+void tst_faultmatrix::damagedStore_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QByteArray>(
+        "named"); // what the error stream says of the store; empty: nothing
+
+    QTest::newRow("a stray byte at the end") << "stray byte" << QByteArray();
+    QTest::newRow("random bytes in another program's key") << "random bytes" << QByteArray();
+    QTest::newRow("a UTF-16BE store")
+        << "big-endian"
+        << QByteArray("HKEY_CURRENT_USER.reg cannot be read: line 1: UTF-16 with its bytes in "
+                      "big-endian order");
+    QTest::newRow("random bytes for a store")
+        << "only random bytes"
+        << QByteArray("HKEY_CURRENT_USER.reg cannot be read: line 1: bytes that are no text");
+}
+
+// Another program's damage to the store costs the run nothing: the lines that say nothing are
+// passed over and kept byte for byte. A store that cannot be read at all is named, with its line
+// and why, and left as it is.
+void tst_faultmatrix::damagedStore()
+{
+    QFETCH(QString, damage);
+    QFETCH(QByteArray, named);
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString hive = sandbox.userHivePath();
+    const QByteArray installed = testsupport::readFile(hive);
+    QVERIFY(installed.startsWith("\xFF\xFE"));
+    QByteArray before;
+    QByteArray lineAdded; // the store after the run, where it is read
+    const QByteArray accepted = QByteArray("\"BenchmarkAgreeLicense\"=\"true\"\r\n");
+    if (damage == "stray byte" || damage == "random bytes") {
+        // As UTF-8, where another program's bytes can be anything.
+        QString text
+            = QString::fromUtf16(reinterpret_cast<const char16_t *>(installed.constData() + 2),
+                (installed.size() - 2) / 2);
+        QByteArray utf8 = text.toUtf8();
+        const int entryEnd = utf8.indexOf("\r\n", utf8.indexOf("\"BenchmarkPath_2.9\"")) + 2;
+        QVERIFY(entryEnd > 2);
+        if (damage == "random bytes") {
+            QByteArray blob;
+            for (int i = 0; i < 64; ++i)
+                blob.append(char((i * 167 + 89) % 256));
+            utf8 += "\r\n[HKEY_CURRENT_USER\\Software\\Other Program]\r\n\"Blob\"=\"" + blob
+                + "\"\r\n" + blob.mid(3, 20) + "\r\n";
+        } else {
+            utf8 += '\xff';
+        }
+        before = utf8;
+        lineAdded = utf8.left(entryEnd) + accepted + utf8.mid(entryEnd);
+    } else if (damage == "big-endian") {
+        before = QByteArray("\xFE\xFF", 2);
+        for (int i = 2; i + 1 < installed.size(); i += 2)
+            before += installed.mid(i + 1, 1) + installed.mid(i, 1);
+    } else {
+        for (int i = 0; i < 4096; ++i)
+            before.append(char((i * 2654435761u) >> 13));
+    }
+    QVERIFY(testsupport::writeFile(hive, before));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+    if (named.isEmpty()) {
+        QVERIFY2(run.endedWith(0), run.story().constData());
+        QCOMPARE(testsupport::readFile(hive), lineAdded);
+        QVERIFY(!run.err.contains("cannot be read"));
+        return;
+    }
+    // Without its entry the renderer is not found; the store says why, once, and stays whole.
+    QVERIFY2(run.endedWith(1), run.story().constData());
+    QVERIFY2(run.err.contains("VexaBenchmark: the registry store "), run.err.constData());
+    QVERIFY2(run.err.contains(named), run.err.constData());
+    QCOMPARE(run.err.count("VexaBenchmark: the registry store "), 2); // the line and its log line
+    QCOMPARE(testsupport::readFile(hive), before);
 }
 
 void tst_faultmatrix::submissionFault_data()
