@@ -9,6 +9,7 @@
 #include "platform/logfiles.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "platform/terminaltext.h"
 #include "run/rendertest.h"
 
 #include <gflags/gflags.h>
@@ -97,9 +98,11 @@ struct Start
     bool logFolderMoved = false;
 };
 
+// The lines name folders and quote the window's messages: no control code of theirs reaches
+// the terminal raw.
 void printLine(FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stream, "%s\n", terminaltext::shown(text).toLocal8Bit().constData());
     std::fflush(stream);
 }
 
@@ -297,6 +300,25 @@ void quietQt()
     qtMessages->setEnabled(QtCriticalMsg, false);
 }
 
+// The user accepted the terms, but the store that remembers it cannot be written (a read-only
+// folder, a store that cannot be read): the run goes on, and the user learns why the terms will
+// be asked again.
+void sayTermsNotRemembered(const QString &store)
+{
+    const QString text = QObject::tr("Your acceptance of the terms could not be remembered: the "
+                                     "registry store %1 cannot be written. The terms will be "
+                                     "shown again at the next start.")
+                             .arg(QDir::toNativeSeparators(store));
+    LOG(WARNING) << "the acceptance of the terms could not be written to " << store.toStdString();
+    if (!startup::platformHasScreen(QGuiApplication::platformName())) {
+        printLine(stderr, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Warning"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 // False when the user declined the terms.
 bool settleTerms(ProgramIcon &icon)
 {
@@ -323,6 +345,8 @@ bool settleTerms(ProgramIcon &icon)
         return false;
     platform::setRegistryValue(*agreement, accepted, true);
     agreement->sync();
+    if (agreement->status() != QSettings::NoError)
+        sayTermsNotRemembered(agreement->fileName());
     return true;
 }
 
@@ -335,17 +359,30 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon
         LOG(WARNING) << "no single-instance guard: " << problem.toStdString();
     if (outcome == platform::InstanceGuard::Outcome::HeldElsewhere) {
         const QString running = QObject::tr("VexaBenchmark is already running");
-        // Without a screen nobody could close the box, and the start would never end.
-        if (startup::platformHasScreen(QGuiApplication::platformName())) {
-            icon.give();
-            QMessageBox::information(
-                nullptr, QObject::tr("Warning"), running, QMessageBox::Ok, QMessageBox::NoButton);
-        } else {
+        const bool hasScreen = startup::platformHasScreen(QGuiApplication::platformName());
+        // Without a screen nobody could close the box, and the start would never end; whoever
+        // started a headless run reads the error stream, on a desktop as well.
+        if (!hasScreen || FLAGS_silence)
             printLine(stderr, running);
+        if (hasScreen) {
+            icon.give();
+            QMessageBox box(
+                QMessageBox::Information, QObject::tr("Warning"), running, QMessageBox::Ok);
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::NoButton);
+            box.exec();
         }
         return false;
     }
     return true;
+}
+
+// A headless start that could not run has not run: only a windowed one ends as the user's
+// closing of the box.
+int secondInstanceExitCode()
+{
+    const int code = RenderTest::exitCode();
+    return code == 0 && FLAGS_silence ? 1 : code;
 }
 
 // The headless run, started at once with its console; returns the exit code, or nothing when
@@ -361,12 +398,12 @@ std::optional<int> runHeadless(RenderTest &window)
     window.renderTestprocedure();
     if (startup::quitRequested())
         return RenderTest::exitCode();
-    // Without a screen there is no window to read or close: say why on the error stream and
-    // end, so that an unattended run never waits for ever.
-    if (!startup::platformHasScreen(QGuiApplication::platformName())) {
-        printLine(stderr, window.statusText());
+    // The failure is said on the error stream, where whoever started the run reads it. Without a
+    // screen there is no window to read or close: the program ends, so that an unattended run
+    // never waits for ever; on a desktop the window stays open, showing the failure.
+    printLine(stderr, window.statusText());
+    if (!startup::platformHasScreen(QGuiApplication::platformName()))
         return 1;
-    }
     return std::nullopt;
 }
 
@@ -429,7 +466,7 @@ int main(int argc, char **argv)
     RenderTest *window = RenderTest::instance();
     platform::InstanceGuard instanceGuard;
     if (!holdInstanceGuard(instanceGuard, icon))
-        return RenderTest::exitCode();
+        return secondInstanceExitCode();
     window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
     window->setRenderRuns(runflags::renderRuns());
     if (hasScreen) {

@@ -1,5 +1,6 @@
 #include "app/runflags.h"
 
+#include "platform/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/runhistory.h"
 #include "run/runsummary.h"
@@ -33,9 +34,10 @@ bool validHistoryForm(const char *, const std::string &value)
     return false;
 }
 
+// The history holds what the renderer and the machine said: never handed to a terminal raw.
 void print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = terminaltext::shown(text).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -92,7 +94,7 @@ int printHistory()
     }
     const QVector<runhistory::Row> rows = runhistory::lastRows(entries, runhistory::shownRuns);
     if (FLAGS_history == jsonForm)
-        print(stdout, QString::fromUtf8(runhistory::jsonText(rows)));
+        print(stdout, QString::fromUtf8(terminaltext::jsonEscaped(runhistory::jsonText(rows))));
     else
         print(stdout, runhistory::tableText(rows, QDir::toNativeSeparators(path)));
     return 0;

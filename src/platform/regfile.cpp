@@ -20,38 +20,132 @@ const QString headerV4 = QStringLiteral("REGEDIT4");
 
 enum class Encoding { utf16, utf8, utf8WithMark };
 
-// Decodes the file's bytes; false when they are not text in one of the encodings Windows uses.
-bool decode(const QByteArray &bytes, QString &text, Encoding &encoding)
+// A UTF-8 store's bytes that are no text (a stray byte, another program's binary data) are held
+// in the text as the lone surrogates U+DC80 to U+DCFF, one for each byte, and written back as
+// those bytes; a line that holds one is no line of the export's and is passed over.
+constexpr char16_t escapedByteBase = 0xDC00;
+
+bool isEscapedByte(char16_t unit)
 {
-    if (bytes.startsWith("\xFF\xFE")) {
-        if ((bytes.size() - 2) % 2 != 0)
-            return false;
-        // Code unit by code unit, so that the text is the file's to the last unit.
-        text.resize((bytes.size() - 2) / 2);
-        std::memcpy(text.data(), bytes.constData() + 2, size_t(bytes.size() - 2));
-        encoding = Encoding::utf16;
-        return true;
-    }
-    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
-    const QByteArray body = marked ? bytes.mid(3) : bytes;
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    text = QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
-    encoding = marked ? Encoding::utf8WithMark : Encoding::utf8;
-    return state.invalidChars == 0 && state.remainingChars == 0;
+    return unit >= 0xDC80 && unit <= 0xDCFF;
 }
 
-QByteArray encode(const QString &text, Encoding encoding)
+// The length of the UTF-8 sequence at pos, or 0 when the bytes there are no character.
+int utf8SequenceAt(const QByteArray &bytes, int pos)
+{
+    const auto byte = [&](int i) { return static_cast<uchar>(bytes.at(i)); };
+    const uchar lead = byte(pos);
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    uint lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + length > bytes.size())
+        return 0;
+    uint code = lead & (0xFF >> (length + 1));
+    for (int i = 1; i < length; ++i) {
+        if ((byte(pos + i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(pos + i) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+QString decodeUtf8(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (int pos = 0; pos < bytes.size();) {
+        const int length = utf8SequenceAt(bytes, pos);
+        if (length == 0) {
+            text.append(QChar(char16_t(escapedByteBase + static_cast<uchar>(bytes.at(pos)))));
+            ++pos;
+            continue;
+        }
+        text.append(QString::fromUtf8(bytes.constData() + pos, length));
+        pos += length;
+    }
+    return text;
+}
+
+QByteArray encodeUtf8(const QString &text)
+{
+    QByteArray bytes;
+    int run = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isEscapedByte(text.at(i).unicode()))
+            continue;
+        bytes += text.midRef(run, i - run).toUtf8();
+        if (i < text.size())
+            bytes.append(static_cast<char>(text.at(i).unicode() - escapedByteBase));
+        run = i + 1;
+    }
+    return bytes;
+}
+
+// The file's text, and a last byte of a UTF-16 file that is half a code unit.
+struct Decoded
+{
+    QString text;
+    Encoding encoding = Encoding::utf8;
+    QByteArray tail;
+};
+
+Decoded decode(const QByteArray &bytes)
+{
+    Decoded decoded;
+    if (bytes.startsWith("\xFF\xFE")) {
+        // Code unit by code unit, so that the text is the file's to the last unit.
+        const int units = (bytes.size() - 2) / 2;
+        decoded.text.resize(units);
+        std::memcpy(decoded.text.data(), bytes.constData() + 2, size_t(units) * 2);
+        decoded.tail = bytes.mid(2 + units * 2);
+        decoded.encoding = Encoding::utf16;
+        return decoded;
+    }
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    decoded.text = decodeUtf8(marked ? bytes.mid(3) : bytes);
+    decoded.encoding = marked ? Encoding::utf8WithMark : Encoding::utf8;
+    return decoded;
+}
+
+QByteArray encode(const QString &text, Encoding encoding, const QByteArray &tail = QByteArray())
 {
     switch (encoding) {
     case Encoding::utf16:
         return QByteArray("\xFF\xFE", 2)
-            + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2) + tail;
     case Encoding::utf8WithMark:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return QByteArray("\xEF\xBB\xBF") + encodeUtf8(text) + tail;
     case Encoding::utf8:
         break;
     }
-    return text.toUtf8();
+    return encodeUtf8(text) + tail;
+}
+
+// A line holding a surrogate without its pair holds bytes that are no text.
+bool holdsNoText(const QString &line)
+{
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
 }
 
 // A string value's text between its quotes, with the export's escapes undone.
@@ -213,7 +307,9 @@ struct Line
     QString lineBreak; // "\r\n" or "\n"; empty at the end of the text
 };
 
-bool joinLines(const QString &text, QVector<Line> &lines)
+// A last value that would go on after the end of the text is no line of the export's: it stays
+// in the file as it is, and whatever is added after it starts on a line of its own.
+void joinLines(const QString &text, QVector<Line> &lines)
 {
     lines.clear();
     Line line;
@@ -242,7 +338,6 @@ bool joinLines(const QString &text, QVector<Line> &lines)
             break;
         pos = feed + 1;
     }
-    return !continued;
 }
 
 // What one line of the export says.
@@ -294,15 +389,44 @@ private:
     QHash<QString, QString> first;
 };
 
-bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
+// Why the text is no registry export: its first line that is not empty is not the header.
+QString headerProblem(const QVector<Line> &lines, int first)
+{
+    if (first >= lines.size())
+        return QStringLiteral("line 1: no text but blanks");
+    const QString &line = lines.at(first).text;
+    QString why;
+    const QChar bigEndianMark[]
+        = { QChar(char16_t(escapedByteBase + 0xFE)), QChar(char16_t(escapedByteBase + 0xFF)) };
+    if (line.startsWith(QString(bigEndianMark, 2)))
+        why = QStringLiteral("UTF-16 with its bytes in big-endian order; a registry export is "
+                             "UTF-16 in little-endian order with a byte-order mark, or UTF-8");
+    else if (line.size() > 1 && line.at(1).isNull())
+        why = QStringLiteral("UTF-16 without a byte-order mark");
+    else if (holdsNoText(line))
+        why = QStringLiteral("bytes that are no text");
+    else
+        why = QStringLiteral("\"%1\" is not the header of a registry export (\"%2\" or \"%3\")")
+                  .arg(line.left(40), headerV5, headerV4);
+    return QStringLiteral("line %1: %2").arg(first + 1).arg(why);
+}
+
+// A line of the export that says nothing the store can hold (a key's name without its closing
+// bracket, a value outside any key, data of no known form, bytes that are no text) is passed
+// over, and stays in the file as it is. Only a text without the export's header line is no
+// store at all; problem then names the line and why.
+bool parseRecords(const QVector<Line> &lines, QVector<Record> &records, QString *problem)
 {
     records.clear();
     int first = 0;
     while (first < lines.size() && lines.at(first).text.isEmpty())
         ++first;
     if (first >= lines.size()
-        || (lines.at(first).text != headerV5 && lines.at(first).text != headerV4))
+        || (lines.at(first).text != headerV5 && lines.at(first).text != headerV4)) {
+        if (problem)
+            *problem = headerProblem(lines, first);
         return false;
+    }
 
     Spellings keySpellings;
     Spellings valueSpellings;
@@ -310,13 +434,16 @@ bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
     bool inKey = false;
     for (int i = first + 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i).text;
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || holdsNoText(line))
             continue;
         Record record;
         record.line = i;
         if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']')))
-                return false;
+            if (!line.endsWith(QLatin1Char(']'))) {
+                // The values after it belong to a key that cannot be told.
+                inKey = false;
+                continue;
+            }
             QString path = line.mid(1, line.size() - 2);
             const bool removal = path.startsWith(QLatin1Char('-'));
             if (removal)
@@ -343,7 +470,7 @@ bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
             continue;
         }
         if (!inKey)
-            return false;
+            continue;
         QString name;
         int pos = 0;
         if (line.startsWith(QLatin1Char('@'))) {
@@ -351,7 +478,7 @@ bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
             pos = 1;
             name = QStringLiteral("Default");
         } else if (!unquote(line, pos, name)) {
-            return false;
+            continue;
         } else if (name.isEmpty()) {
             // An empty name is the unnamed value's too.
             name = QStringLiteral("Default");
@@ -360,18 +487,19 @@ bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
         // another key when the file is written back; QSettings on Windows shows it as "\".
         name.replace(QLatin1Char('/'), QLatin1Char('\\'));
         if (pos >= line.size() || line.at(pos) != QLatin1Char('='))
-            return false;
+            continue;
         record.path = keyPath;
-        record.entry = valueSpellings.of(keyPath, name);
         record.dataStart = pos + 1;
         const QString data = line.mid(pos + 1).trimmed();
         if (data == QLatin1String("-")) {
+            record.entry = valueSpellings.of(keyPath, name);
             valueSpellings.forget(record.entry);
             record.kind = Record::valueRemoval;
         } else {
             record.kind = Record::value;
             if (!parseData(data, record.data))
-                return false;
+                continue;
+            record.entry = valueSpellings.of(keyPath, name);
         }
         records.append(record);
     }
@@ -474,20 +602,187 @@ QString valueLine(const QString &name, const QVariant &data)
     return quote(name) + QLatin1Char('=') + formatData(data);
 }
 
+// A store's text read: its lines and what they say.
+struct Export
+{
+    Decoded decoded;
+    QVector<Line> lines;
+    QVector<Record> records;
+
+    bool read(const QByteArray &bytes, QString *problem)
+    {
+        decoded = decode(bytes);
+        joinLines(decoded.text, lines);
+        return parseRecords(lines, records, problem);
+    }
+};
+
+// One change of the text: what lies from start to end is replaced.
+struct Edit
+{
+    int start;
+    int end;
+    QString text;
+};
+
+// What an update of a store changes: the values it keeps, those it changes and those it adds.
+struct Plan
+{
+    QSet<QString> kept;
+    QMap<QString, QVariant> changed; // by the entry that holds them now
+    QMap<QString, QMap<QString, QVariant>> added; // by key path, then name
+};
+
+Plan planUpdate(const Store &before, const QSettings::SettingsMap &values)
+{
+    // Names are not case-sensitive: a value given in another spelling is the same value.
+    QHash<QString, QString> beforeSpelling;
+    for (auto it = before.values.cbegin(); it != before.values.cend(); ++it)
+        beforeSpelling.insert(it.key().toCaseFolded(), it.key());
+    QHash<QString, QString> sectionSpelling;
+    for (auto it = before.section.cbegin(); it != before.section.cend(); ++it)
+        sectionSpelling.insert(it.key().toCaseFolded(), it.key());
+
+    Plan plan;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString entry = beforeSpelling.value(it.key().toCaseFolded());
+        if (!entry.isNull()) {
+            plan.kept.insert(entry);
+            if (before.values.value(entry) != it.value())
+                plan.changed.insert(entry, it.value());
+            continue;
+        }
+        // An empty key is only ever read, never made.
+        if (isEmptyKeyEntry(it.key()))
+            continue;
+        const int slash = it.key().lastIndexOf(QLatin1Char('/'));
+        const QString path = slash < 0 ? QString() : it.key().left(slash);
+        const QString spelled = sectionSpelling.value(path.toCaseFolded(), path);
+        plan.added[spelled].insert(it.key().mid(slash + 1), it.value());
+    }
+    return plan;
+}
+
+// The edits that carry a plan out on the text, every other byte left as it was.
+class Editor
+{
+public:
+    Editor(const Export &file, const Store &before, const QString &hive)
+        : file(file)
+        , text(file.decoded.text)
+        , before(before)
+        , hive(hive)
+    {
+        const QVector<Line> &lines = file.lines;
+        eol = lines.size() > 1 && !lines.first().lineBreak.isEmpty() ? lines.first().lineBreak
+                                                                     : QStringLiteral("\r\n");
+    }
+
+    // Values that went: every line that set one, so that no earlier one shows through; an empty
+    // key that nothing holds any more is removed by a removal block at the end.
+    void removeGone(const Plan &plan, const QSettings::SettingsMap &values)
+    {
+        for (auto it = before.values.cbegin(); it != before.values.cend(); ++it) {
+            if (plan.kept.contains(it.key()))
+                continue;
+            if (isEmptyKeyEntry(it.key())) {
+                const QString path = it.key().left(it.key().size() - 1);
+                bool stillHeld = false;
+                for (auto a = values.cbegin(); a != values.cend() && !stillHeld; ++a)
+                    stillHeld = a.key().toCaseFolded().startsWith(it.key().toCaseFolded());
+                if (!stillHeld)
+                    appendBlock(
+                        QLatin1String("[-") + exportPath(hive, path) + QLatin1Char(']') + eol);
+                continue;
+            }
+            for (const Record &record : file.records) {
+                if ((record.kind == Record::value || record.kind == Record::valueRemoval)
+                    && record.entry == it.key()) {
+                    const Line &line = file.lines.at(record.line);
+                    edits.append({ line.start, line.end, QString() });
+                }
+            }
+        }
+    }
+
+    // A changed value keeps its line's indent and name; only its data is written anew.
+    void rewriteChanged(const Plan &plan)
+    {
+        for (auto it = plan.changed.cbegin(); it != plan.changed.cend(); ++it) {
+            const Record &record = file.records.at(before.setBy.value(it.key()));
+            const Line &line = file.lines.at(record.line);
+            int indent = line.start;
+            while (indent < line.end && text.at(indent) != QLatin1Char('\n')
+                && text.at(indent).isSpace())
+                ++indent;
+            edits.append({ line.start, line.end,
+                text.mid(line.start, indent - line.start) + line.text.left(record.dataStart)
+                    + formatData(it.value()) + line.lineBreak });
+        }
+    }
+
+    // New values go after the last line of their key, or in a new key at the end.
+    void addNew(const Plan &plan)
+    {
+        for (auto it = plan.added.cbegin(); it != plan.added.cend(); ++it) {
+            QStringList newLines;
+            for (auto value = it.value().cbegin(); value != it.value().cend(); ++value)
+                newLines.append(valueLine(value.key(), value.value()));
+            const auto section = before.section.constFind(it.key());
+            if (section == before.section.constEnd()) {
+                appendBlock(QLatin1Char('[') + exportPath(hive, it.key()) + QLatin1Char(']') + eol
+                    + newLines.join(eol) + eol);
+                continue;
+            }
+            const Record &lastRecord = file.records.at(before.lastInSection(section.value()));
+            const Line &last = file.lines.at(lastRecord.line);
+            const QString inserted
+                = last.lineBreak.isEmpty() ? eol + newLines.join(eol) : newLines.join(eol) + eol;
+            edits.append({ last.end, last.end, inserted });
+        }
+    }
+
+    QByteArray result()
+    {
+        // From the end, so that each edit finds the text before it as it was; a line replaced
+        // where new lines go in before it is replaced first.
+        std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+            return a.start != b.start ? a.start > b.start : a.end > b.end;
+        });
+        QString changed = text + appended;
+        for (const Edit &edit : qAsConst(edits))
+            changed.replace(edit.start, edit.end - edit.start, edit.text);
+        return encode(changed, file.decoded.encoding, file.decoded.tail);
+    }
+
+private:
+    void appendBlock(const QString &block)
+    {
+        if (appended.isEmpty() && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            appended += eol;
+        appended += eol + block;
+    }
+
+    const Export &file;
+    const QString &text;
+    const Store &before;
+    const QString hive;
+    QString eol;
+    QVector<Edit> edits;
+    QString appended;
+};
+
 } // namespace
 
 namespace regfile {
 
-bool parse(const QByteArray &bytes, QSettings::SettingsMap &values)
+bool parse(const QByteArray &bytes, QSettings::SettingsMap &values, QString *problem)
 {
     values.clear();
-    QString text;
-    Encoding encoding;
-    QVector<Line> lines;
-    QVector<Record> records;
-    if (!decode(bytes, text, encoding) || !joinLines(text, lines) || !parseRecords(lines, records))
+    Export file;
+    if (!file.read(bytes, problem))
         return false;
-    values = Store(records).values;
+    values = Store(file.records).values;
     return true;
 }
 
@@ -516,118 +811,17 @@ bool update(const QByteArray &existing, const QString &hive, const QSettings::Se
     QByteArray &updated)
 {
     updated.clear();
-    QString text;
-    Encoding encoding;
-    QVector<Line> lines;
-    QVector<Record> records;
-    if (!decode(existing, text, encoding) || encode(text, encoding) != existing
-        || !joinLines(text, lines) || !parseRecords(lines, records))
+    Export file;
+    if (!file.read(existing, nullptr)
+        || encode(file.decoded.text, file.decoded.encoding, file.decoded.tail) != existing)
         return false;
-    const Store before(records);
-
-    // Names are not case-sensitive: a value given in another spelling is the same value.
-    QHash<QString, QString> beforeSpelling;
-    for (auto it = before.values.cbegin(); it != before.values.cend(); ++it)
-        beforeSpelling.insert(it.key().toCaseFolded(), it.key());
-    QHash<QString, QString> sectionSpelling;
-    for (auto it = before.section.cbegin(); it != before.section.cend(); ++it)
-        sectionSpelling.insert(it.key().toCaseFolded(), it.key());
-
-    QSet<QString> kept;
-    QMap<QString, QVariant> changed; // by the entry that holds them now
-    QMap<QString, QMap<QString, QVariant>> added; // by key path, then name
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QString entry = beforeSpelling.value(it.key().toCaseFolded());
-        if (!entry.isNull()) {
-            kept.insert(entry);
-            if (before.values.value(entry) != it.value())
-                changed.insert(entry, it.value());
-            continue;
-        }
-        // An empty key is only ever read, never made.
-        if (isEmptyKeyEntry(it.key()))
-            continue;
-        const int slash = it.key().lastIndexOf(QLatin1Char('/'));
-        const QString path = slash < 0 ? QString() : it.key().left(slash);
-        const QString spelled = sectionSpelling.value(path.toCaseFolded(), path);
-        added[spelled].insert(it.key().mid(slash + 1), it.value());
-    }
-
-    struct Edit
-    {
-        int start;
-        int end;
-        QString text;
-    };
-    QVector<Edit> edits;
-    const QString eol = lines.size() > 1 && !lines.first().lineBreak.isEmpty()
-        ? lines.first().lineBreak
-        : QStringLiteral("\r\n");
-    QString appended;
-    const auto appendBlock = [&](const QString &block) {
-        if (appended.isEmpty() && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-            appended += eol;
-        appended += eol + block;
-    };
-
-    for (auto it = before.values.cbegin(); it != before.values.cend(); ++it) {
-        if (kept.contains(it.key()))
-            continue;
-        if (isEmptyKeyEntry(it.key())) {
-            const QString path = it.key().left(it.key().size() - 1);
-            bool stillHeld = false;
-            for (auto a = values.cbegin(); a != values.cend() && !stillHeld; ++a)
-                stillHeld = a.key().toCaseFolded().startsWith(it.key().toCaseFolded());
-            if (!stillHeld)
-                appendBlock(QLatin1String("[-") + exportPath(hive, path) + QLatin1Char(']') + eol);
-            continue;
-        }
-        // Every line that set it goes, so that no earlier one shows through.
-        for (int i = 0; i < records.size(); ++i) {
-            const Record &record = records.at(i);
-            if ((record.kind == Record::value || record.kind == Record::valueRemoval)
-                && record.entry == it.key())
-                edits.append({ lines.at(record.line).start, lines.at(record.line).end, QString() });
-        }
-    }
-
-    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
-        const Line &line = lines.at(records.at(before.setBy.value(it.key())).line);
-        int indent = line.start;
-        while (
-            indent < line.end && text.at(indent) != QLatin1Char('\n') && text.at(indent).isSpace())
-            ++indent;
-        const Record &record = records.at(before.setBy.value(it.key()));
-        edits.append({ line.start, line.end,
-            text.mid(line.start, indent - line.start) + line.text.left(record.dataStart)
-                + formatData(it.value()) + line.lineBreak });
-    }
-
-    for (auto it = added.cbegin(); it != added.cend(); ++it) {
-        QStringList newLines;
-        for (auto value = it.value().cbegin(); value != it.value().cend(); ++value)
-            newLines.append(valueLine(value.key(), value.value()));
-        const auto section = before.section.constFind(it.key());
-        if (section == before.section.constEnd()) {
-            appendBlock(QLatin1Char('[') + exportPath(hive, it.key()) + QLatin1Char(']') + eol
-                + newLines.join(eol) + eol);
-            continue;
-        }
-        const Line &last = lines.at(records.at(before.lastInSection(section.value())).line);
-        const QString inserted
-            = last.lineBreak.isEmpty() ? eol + newLines.join(eol) : newLines.join(eol) + eol;
-        edits.append({ last.end, last.end, inserted });
-    }
-
-    // From the end, so that each edit finds the text before it as it was; a line replaced where
-    // new lines go in before it is replaced first.
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
-        return a.start != b.start ? a.start > b.start : a.end > b.end;
-    });
-    QString result = text + appended;
-    for (const Edit &edit : qAsConst(edits))
-        result.replace(edit.start, edit.end - edit.start, edit.text);
-    updated = encode(result, encoding);
+    const Store before(file.records);
+    const Plan plan = planUpdate(before, values);
+    Editor editor(file, before, hive);
+    editor.removeGone(plan, values);
+    editor.rewriteChanged(plan);
+    editor.addNew(plan);
+    updated = editor.result();
     return true;
 }
 

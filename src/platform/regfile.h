@@ -16,17 +16,20 @@
 // followed by "/", with no value, so that it counts as a subkey of its parent.
 namespace regfile {
 
-// False, with `values` left empty, when the text is not a registry export.
-bool parse(const QByteArray &bytes, QSettings::SettingsMap &values);
+// False, with `values` left empty, when the text is not a registry export; `problem` then
+// names the line and why ("line 1: UTF-16 with its bytes in big-endian order; ..."). Lines that
+// say nothing a store can hold (another program's damaged value, bytes that are no text) are
+// passed over.
+bool parse(const QByteArray &bytes, QSettings::SettingsMap &values, QString *problem = nullptr);
 
 // The export text for one hive, in UTF-16LE with a byte-order mark and CRLF line ends.
 QByteArray serialize(const QString &hive, const QSettings::SettingsMap &values);
 
 // The export `existing` of the hive changed so that it reads as `values`: lines of values that
 // changed are rewritten, lines of values that went are removed, new values are added to their
-// key; every other byte (comments, value types, spellings, empty keys, the encoding) stays as it
-// was. False, with `updated` left empty, when `existing` is not an export or cannot be written
-// back as it was.
+// key; every other byte (comments, value types, spellings, empty keys, lines passed over, the
+// encoding) stays as it was. False, with `updated` left empty, when `existing` is not an export or
+// cannot be written back as it was.
 bool update(const QByteArray &existing, const QString &hive, const QSettings::SettingsMap &values,
     QByteArray &updated);
 

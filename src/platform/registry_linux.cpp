@@ -4,25 +4,59 @@
 #include "platform/hostfacts.h"
 #include "platform/regfile.h"
 #include "platform/settings.h"
+#include "platform/terminaltext.h"
+
+#include <glog/logging.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QSysInfo>
 
-#include <glog/logging.h>
+#include <cstdio>
 
 namespace {
 
 // A store file is small; one that is not is not ours to load.
 constexpr qint64 maximumHiveSize = 64 * 1024 * 1024;
 
+// A store that cannot be read reads as if it held nothing ("Vexa Render is not installed yet"):
+// the file and why are named, once for each file, on the error stream and in the log.
+void nameUnreadableStore(const QIODevice &device, const QString &why)
+{
+    static QMutex namedLock;
+    static QSet<QString> named;
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    const QString path = file ? file->fileName() : QString();
+    {
+        const QMutexLocker locker(&namedLock);
+        if (named.contains(path))
+            return;
+        named.insert(path);
+    }
+    const QString text = QStringLiteral("VexaBenchmark: the registry store %1 cannot be read: %2; "
+                                        "it is left as it is, and what it holds is not seen")
+                             .arg(QDir::toNativeSeparators(path), why);
+    LOG(WARNING) << text.toStdString();
+    std::fprintf(stderr, "%s\n", terminaltext::shown(text).toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 bool readHive(QIODevice &device, QSettings::SettingsMap &values)
 {
-    if (device.size() > maximumHiveSize)
+    if (device.size() > maximumHiveSize) {
+        nameUnreadableStore(
+            device, QStringLiteral("it is larger than %1 bytes").arg(maximumHiveSize));
         return false;
-    return regfile::parse(device.readAll(), values);
+    }
+    QString problem;
+    if (regfile::parse(device.readAll(), values, &problem))
+        return true;
+    nameUnreadableStore(device, problem);
+    return false;
 }
 
 bool writeHive(QIODevice &device, const QSettings::SettingsMap &values)

@@ -4,6 +4,7 @@
 #include "platform/textcut.h"
 #include "results/closebuttonpicture.h"
 #include "results/durationtext.h"
+#include "results/plaintext.h"
 #include "results/servicetransport.h"
 #include "results/submission.h"
 #include "ui_displayresults.h"
@@ -59,6 +60,7 @@ displayResults::displayResults(QWidget *parent)
     , ui(new Ui::displayResults)
 {
     ui->setupUi(this);
+    plaintext::makeLabelsPlain(this);
     // A customised window that keeps system buttons gets its frame back: it has none of them.
     setWindowFlags((windowFlags() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint)
         & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint

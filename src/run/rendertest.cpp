@@ -7,6 +7,7 @@
 #include "probe/displaysystemrelatedinfo.h"
 #include "results/closebuttonpicture.h"
 #include "results/displayresults.h"
+#include "results/plaintext.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
@@ -69,6 +70,7 @@ RenderTest::RenderTest(QWidget *parent)
     , ui(new Ui::RenderTest)
 {
     ui->setupUi(this);
+    plaintext::makeLabelsPlain(this);
     leaveCoverToCode();
     setWindowTitle(QStringLiteral("VexaBenchmark"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -59,8 +59,8 @@ public:
     void setRenderRuns(int runs);
 
     // The program's exit code as the run left it: 0, unsavedResultsExitCode after a headless run
-    // whose result file could not be written, or 128 + the signal's number after the system
-    // asked the program to end.
+    // whose result file or summary could not be written, or 128 + the signal's number after the
+    // system asked the program to end.
     static int exitCode();
     static constexpr int unsavedResultsExitCode = 2;
     // From now on the system's requests to end the program (a user's kill, a closed terminal, a

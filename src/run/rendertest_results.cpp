@@ -3,6 +3,7 @@
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/resultrecord.h"
 
+#include "platform/terminaltext.h"
 #include "platform/textcut.h"
 #include "results/durationtext.h"
 
@@ -135,7 +136,10 @@ bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *
 
     bool saved = true;
     if (!outputFullPath->isEmpty()) {
-        saved = resultrecord::writeResultFile(*outputFullPath, record);
+        // A headless result file never replaces an earlier one; the windowed record file is the
+        // one the submission reads, made again for each run.
+        saved = silence ? resultrecord::writeNewResultFile(outputFullPath, record)
+                        : resultrecord::writeResultFile(*outputFullPath, record);
         LOG(INFO) << "outputFullPath: " << outputFullPath->toStdString();
         if (!saved)
             LOG(WARNING) << "could not write " << outputFullPath->toStdString();
@@ -148,10 +152,12 @@ bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *
 void RenderTest::endHeadlessRun(
     const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved)
 {
-    const QByteArray console = resultrecord::consoleReport(values, outputFullPath, saved);
+    const QByteArray report = resultrecord::consoleReport(values, outputFullPath, saved);
+    // The record's values are the renderer's and the machine's words: shown, never obeyed.
+    const QByteArray console = terminaltext::shown(report);
     std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
     const QByteArray conditions
-        = runconditions::consoleLines(runConditions, console.endsWith("\n\n"));
+        = runconditions::consoleLines(runConditions, report.endsWith("\n\n"));
     std::fwrite(conditions.constData(), 1, size_t(conditions.size()), stdout);
     std::fflush(stdout);
     // Results that were to be kept and could not be are no success, whatever the console shows.

@@ -1,5 +1,6 @@
 #include "run/rendertest.h"
 
+#include "platform/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/programversion.h"
 #include "run/resultrecord.h"
@@ -14,9 +15,11 @@
 
 namespace {
 
+// The lines name the output folder, which may hold any character.
 void print(const QByteArray &text)
 {
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    const QByteArray shown = terminaltext::shown(text);
+    std::fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -78,10 +81,14 @@ void RenderTest::showSummary()
             + runsummary::summaryFileName(QDateTime::currentDateTime());
         const QJsonObject json
             = runsummary::summaryJson(summary, series, QDateTime::currentDateTimeUtc());
-        saved = resultrecord::writeResultFile(path, resultrecord::recordText(json));
+        saved = resultrecord::writeNewResultFile(&path, resultrecord::recordText(json));
         LOG(INFO) << "summary: " << path.toStdString();
-        if (!saved)
+        if (!saved) {
             LOG(WARNING) << "could not write " << path.toStdString();
+            // A summary that was to be kept and could not be is no success either.
+            if (exitCode() == 0)
+                setExitCode(unsavedResultsExitCode);
+        }
     }
     print(runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
 }
@@ -104,7 +111,7 @@ void RenderTest::addToHistory(const resultrecord::ResultValues &values)
         const QString text = tr("The run could not be added to the history %1: %2")
                                  .arg(QDir::toNativeSeparators(path), error)
             + QLatin1Char('\n');
-        std::fputs(text.toLocal8Bit().constData(), stderr);
+        std::fputs(terminaltext::shown(text).toLocal8Bit().constData(), stderr);
     }
 }
 

@@ -116,6 +116,7 @@ void RenderTest::showRunConditionsWarning()
         }
         if (!place.label) {
             place.label = new QLabel(place.window);
+            place.label->setTextFormat(Qt::PlainText);
             place.label->setObjectName(QStringLiteral("runConditionsWarning"));
             place.label->setGeometry(place.geometry);
             // A caution's amber on the windows' dark ground.

@@ -4,6 +4,8 @@
 #include "results/durationtext.h"
 #include "run/inifile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -170,6 +172,39 @@ bool writeResultFile(const QString &path, const QByteArray &bytes)
     // commit: the commit alone would replace the file even when only that last write failed,
     // as on a full disk.
     return file.write(bytes) == bytes.size() && file.flush() && file.commit();
+}
+
+bool writeNewResultFile(QString *path, const QByteArray &bytes)
+{
+    const QFileInfo wanted(*path);
+    const QString stem = wanted.path() + QLatin1Char('/') + wanted.completeBaseName();
+    const QString extension
+        = wanted.suffix().isEmpty() ? QString() : QLatin1Char('.') + wanted.suffix();
+    // Enough for renders far quicker than any real one; beyond them something else is wrong.
+    constexpr int maxSuffix = 1000;
+    for (int suffix = 1; suffix <= maxSuffix; ++suffix) {
+        const QString name
+            = suffix == 1 ? *path : stem + QLatin1Char('-') + QString::number(suffix) + extension;
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+                continue;
+            return false;
+        }
+        if (file.write(bytes) == bytes.size() && file.flush()) {
+            file.close();
+            if (file.error() == QFileDevice::NoError) {
+                *path = name;
+                return true;
+            }
+        }
+        // Only what this call made is removed: the file was new. Closed first, as a failed
+        // close would keep QFile::remove() from removing it.
+        file.close();
+        QFile::remove(name);
+        return false;
+    }
+    return false;
 }
 
 QByteArray consoleReport(const ResultValues &values, const QString &savedTo, bool saved)

@@ -84,6 +84,12 @@ QString headlessResultFileName(const QDateTime &localTime);
 // case no half-written file is left in its place.
 bool writeResultFile(const QString &path, const QByteArray &bytes);
 
+// Writes bytes to a file made new at *path, never replacing one: where that name is taken (a
+// clock stepped back, two files in one millisecond), "-2", "-3", ... goes before the extension,
+// and *path becomes the name written. False when no new file could be written whole; what was
+// begun is removed.
+bool writeNewResultFile(QString *path, const QByteArray &bytes);
+
 // The console report of a headless run. savedTo is the result file's path, empty when no file
 // was to be written; saved tells whether writing it worked.
 QByteArray consoleReport(const ResultValues &values, const QString &savedTo, bool saved);

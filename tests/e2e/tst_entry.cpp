@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 // The built program's start, run as a real process in a sandbox: flags, the headless start, the
 // terms dialog of a first windowed start, and the single-instance guard.
@@ -23,6 +24,8 @@ private slots:
     void endedWhileTermsAreOpen_data();
     void endedWhileTermsAreOpen();
     void termsAccepted();
+    void termsAcceptedWithAStoreThatCannotBeWritten_data();
+    void termsAcceptedWithAStoreThatCannotBeWritten();
     void windowIdentity();
     void secondInstance_data();
     void secondInstance();
@@ -331,6 +334,79 @@ void TestEntry::termsAccepted()
     next.waitForFinished(5000);
 }
 
+void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("a read-only registry folder") << "read-only";
+    QTest::newRow("a store that cannot be read") << "big-endian";
+}
+
+// Accepted, but the store cannot keep it: the user is told that the terms could not be
+// remembered, and the program goes on to its window.
+void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten()
+{
+    QFETCH(QString, store);
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    sandbox.setUninstallValue(QLatin1String(agreement), false);
+    const QString folder = sandbox.registryDir();
+    const QString hive = folder + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    QByteArray before;
+    bool mounted = false;
+    if (store == QLatin1String("read-only")) {
+        // Root writes through a folder's modes: a read-only mount of it stops root as well.
+        if (::geteuid() == 0) {
+            QCOMPARE(QProcess::execute("mount", { "--bind", folder, folder }), 0);
+            mounted = true;
+            QCOMPARE(QProcess::execute("mount", { "-o", "remount,bind,ro", folder }), 0);
+        } else {
+            QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+    } else {
+        QFile file(hive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray little = file.readAll();
+        file.close();
+        before = QByteArray("\xFE\xFF", 2);
+        for (int i = 2; i + 1 < little.size(); i += 2)
+            before += little.mid(i + 1, 1) + little.mid(i, 1);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(before), before.size());
+        file.close();
+    }
+    const auto restore = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute("umount", { folder });
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner);
+    });
+
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), QStringList());
+    const unsigned long terms
+        = display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000);
+    QVERIFY(terms);
+    QVERIFY(display.pressKey(terms, "Return"));
+    const unsigned long box = display.waitForWindow(QStringLiteral("Warning"), 20000);
+    QVERIFY2(box, "no word that the acceptance could not be remembered");
+    QVERIFY(display.closeWindow(box));
+    // The program goes on past the terms all the same.
+    QVERIFY(waitForGuard(sandbox, program, 10000));
+    program.kill();
+    program.waitForFinished(5000);
+    if (!before.isEmpty()) {
+        QFile file(hive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    } else {
+        QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), false);
+    }
+}
+
 // Each window is one a task bar can name and show: a title, the program's icon, and the window
 // class that the desktop entry's StartupWMClass names, however the program was started.
 void TestEntry::windowIdentity()
@@ -364,34 +440,51 @@ void TestEntry::secondInstance_data()
 {
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("headless");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<int>("exitCode");
     // The second start has a temporary folder of its own, and both find the guard where a
     // user's start does, in the session's runtime folder, with no setting of the tests.
     QTest::addColumn<bool>("otherTemporaryFolder");
 
-    QTest::newRow("English") << "xcb"
-                             << "C.UTF-8"
-                             << "Warning" << QByteArray() << false;
-    QTest::newRow("Chinese") << "xcb"
-                             << "zh_CN.UTF-8" << QStringLiteral("提示") << QByteArray() << false;
+    const QByteArray running("VexaBenchmark is already running\n");
+    QTest::newRow("English, windowed")
+        << "xcb"
+        << "C.UTF-8" << false << "Warning" << QByteArray() << 0 << false;
+    QTest::newRow("Chinese, windowed")
+        << "xcb"
+        << "zh_CN.UTF-8" << false << QStringLiteral("提示") << QByteArray() << 0 << false;
+    // A headless start that could not run says so where its caller reads, and is no success.
+    QTest::newRow("English, headless on a desktop")
+        << "xcb"
+        << "C.UTF-8" << true << "Warning" << running << 1 << false;
+    QTest::newRow("Chinese, headless on a desktop")
+        << "xcb"
+        << "zh_CN.UTF-8" << true << QStringLiteral("提示")
+        << QStringLiteral("VexaBenchmark正在运行中\n").toUtf8() << 1 << false;
     // A box that no screen shows could never be closed: the message goes to the error stream.
-    QTest::newRow("no screen") << "offscreen"
-                               << "C.UTF-8" << QString()
-                               << QByteArray("VexaBenchmark is already running\n") << false;
+    QTest::newRow("no screen, windowed")
+        << "offscreen"
+        << "C.UTF-8" << false << QString() << running << 0 << false;
+    QTest::newRow("no screen, headless") << "offscreen"
+                                         << "C.UTF-8" << true << QString() << running << 1 << false;
     QTest::newRow("another temporary folder")
         << "offscreen"
-        << "C.UTF-8" << QString() << QByteArray("VexaBenchmark is already running\n") << true;
+        << "C.UTF-8" << true << QString() << running << 1 << true;
 }
 
-// A second start meets the first one's guard: it says so in a message box and, once that is
-// closed, ends with 0; the first instance runs on undisturbed.
+// A second start meets the first one's guard: it says so in a message box (on the error stream
+// as well for a headless start) and, once that is closed, ends with 0 when windowed, 1 when
+// headless; the first instance runs on undisturbed.
 void TestEntry::secondInstance()
 {
     QFETCH(QString, platform);
     QFETCH(QString, language);
+    QFETCH(bool, headless);
     QFETCH(QString, title);
     QFETCH(QByteArray, error);
+    QFETCH(int, exitCode);
     QFETCH(bool, otherTemporaryFolder);
     if (platform == QLatin1String("xcb") && display.name().isEmpty())
         QSKIP("no virtual desktop");
@@ -415,7 +508,8 @@ void TestEntry::secondInstance()
     }
     QProcess second;
     second.setProcessEnvironment(environment);
-    second.start(sandbox.program(), { QStringLiteral("--silence") });
+    second.start(
+        sandbox.program(), headless ? QStringList { QStringLiteral("--silence") } : QStringList());
     if (!title.isEmpty()) {
         const unsigned long box = display.waitForWindow(title, 20000);
         QVERIFY(box);
@@ -423,10 +517,13 @@ void TestEntry::secondInstance()
     }
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.exitCode(), exitCode);
     QCOMPARE(second.readAllStandardOutput(), QByteArray());
+    const QByteArray errors = second.readAllStandardError();
     if (!error.isEmpty())
-        QVERIFY(second.readAllStandardError().endsWith(error));
+        QVERIFY2(errors.endsWith(error), errors.constData());
+    else
+        QVERIFY2(!errors.contains("already running"), errors.constData());
 
     QCOMPARE(first.state(), QProcess::Running);
     QVERIFY(sandbox.guardHeld());

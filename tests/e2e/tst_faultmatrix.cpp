@@ -32,6 +32,7 @@
 #include "virtualdisplay.h"
 
 #include <QPointer>
+#include <QStorageInfo>
 #include <QtTest>
 
 #include <csignal>
@@ -186,6 +187,16 @@ public:
         probe.remove();
         return full;
     }
+    // Takes every byte but the pages given, so that that many small files fit and no more.
+    bool fillLeaving(int pages)
+    {
+        if (!fill())
+            return false;
+        QFile filler(point + "/filler");
+        if (!filler.resize(filler.size() - qint64(pages) * 4096))
+            return false;
+        return QStorageInfo(point).bytesAvailable() == qint64(pages) * 4096;
+    }
     ~SmallVolume()
     {
         if (!point.isEmpty() && QProcess::execute("umount", { point }) != 0)
@@ -239,9 +250,15 @@ private slots:
     void completedRun_data();
     void completedRun();
     void windowClosedWhileTheLauncherRuns();
+    void failedHeadlessRunOnADesktop();
+    void controlCodesNeverReachTheTerminal_data();
+    void controlCodesNeverReachTheTerminal();
+    void unsavedSummary();
     void killedWhileUnpacking();
     void privateFolderMadeByAnotherUser();
     void storeKeepsOtherKeys();
+    void damagedStore_data();
+    void damagedStore();
     void endedBySignal_data();
     void endedBySignal();
     void submissionFault_data();
@@ -614,6 +631,160 @@ void tst_faultmatrix::windowClosedWhileTheLauncherRuns()
     QVERIFY(!run.err.contains("Render Success"));
 }
 
+// A headless run that fails on a desktop keeps its window open, showing the failure, and says
+// it on the error stream too, where whoever started it reads.
+void tst_faultmatrix::failedHeadlessRunOnADesktop()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    QVERIFY(copyExecutable(
+        VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer));
+    sandbox.environment.insert("FAULTY_RENDERER", "abort-after-ms=200");
+    sandbox.environment.insert("QT_QPA_PLATFORM", "xcb");
+    sandbox.environment.insert("DISPLAY", display.name());
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    QProcess program;
+    program.setProcessEnvironment(sandbox.environment);
+    program.setWorkingDirectory(sandbox.root());
+    program.start(sandbox.program(), { "--silence", "--outputPath=" + out });
+    QVERIFY(program.waitForStarted(10000));
+    QByteArray errors;
+    QDeadlineTimer deadline(runLimitMs);
+    while (!errors.contains(renderFailed) && program.state() == QProcess::Running
+        && !deadline.hasExpired()) {
+        program.waitForReadyRead(100);
+        errors += program.readAllStandardError();
+    }
+    QVERIFY2(errors.contains(renderFailed + '\n'), errors.constData());
+    // Said while the window still shows it.
+    QCOMPARE(program.state(), QProcess::Running);
+    const unsigned long window = display.waitForWindow("VexaBenchmark", 10000);
+    QVERIFY(window);
+    QVERIFY(display.closeWindow(window));
+    QVERIFY(program.waitForFinished(10000));
+    testsupport::killProcessesBelow(sandbox.root());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(resultFiles(out).isEmpty());
+}
+
+void tst_faultmatrix::controlCodesNeverReachTheTerminal_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("escape sequences in InstallerVersion") << "installerVersion";
+    QTest::newRow("escape sequences in a report's cid") << "cid";
+}
+
+// A terminal obeys control codes: the renderer's words reach it as escapes, on the console of
+// the run and in --history, while the result file and the history keep them as they were.
+void tst_faultmatrix::controlCodesNeverReachTheTerminal()
+{
+    QFETCH(QString, where);
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    // Up one line and clear it, over the frame rate; a single-character CSI that clears the
+    // screen; an override that turns the line around.
+    const QString hostile
+        = QStringLiteral("\x1b[1A\x1b[2K") + QChar(0x9b) + "2J" + QChar(0x202e) + "evil";
+    QString installerVersion = QStringLiteral("2.9.1.0000");
+    if (where == "installerVersion") {
+        installerVersion += hostile;
+        QVERIFY(testsupport::writeFile(sandbox.installPath() + "/config.ini",
+            "[Version]\nInstallerVersion=" + installerVersion.toUtf8()
+                + "\n\n[Environment]\nenv=test\n"));
+    } else {
+        QVERIFY(testsupport::writeFile(sandbox.installPath() + "/config.ini",
+            "[Version]\nInstallerVersion=" + installerVersion.toUtf8()
+                + "\n\n[Environment]\nenv=test\n"));
+        // The renderer's report, its case rewritten once it is written.
+        const QString path = sandbox.installPath() + '/' + renderer;
+        QVERIFY(QFile::rename(path, path + ".real"));
+        QVERIFY(testsupport::writeFile(path,
+            "#!/bin/sh\n"
+            "\"$0.real\" \"$@\"\n"
+            "status=$?\n"
+            "report=\"$(dirname \"$0\")/render_queue_report.txt\"\n"
+            "[ -f \"$report\" ] && sed -i -f \"$0.sed\" \"$report\"\n"
+            "exit $status\n"));
+        // JSON escapes, which a sed replacement writes for two backslashes each.
+        QVERIFY(testsupport::writeFile(path + ".sed",
+            "s/\"cid\": *\"[^\"]*\"/\"cid\": \"\\\\u001b[1A\\\\u001b[2K"
+            "\\\\u009b2J\\\\u202eevil\"/\n"));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const auto raw = [](const QByteArray &bytes) {
+        return bytes.contains('\x1b') || bytes.contains('\x07') || bytes.contains("\xc2\x9b")
+            || bytes.contains("\xe2\x80\xae");
+    };
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QVERIFY2(!raw(run.out), run.out.constData());
+    const QStringList files = resultFiles(out);
+    QCOMPARE(files.size(), 1);
+    const QJsonObject record
+        = QJsonDocument::fromJson(testsupport::readFile(out + '/' + files.first())).object();
+    QCOMPARE(record.value("installerVersion").toString(), installerVersion);
+    if (where == "installerVersion")
+        QVERIFY2(
+            run.out.contains("\ninstallerVersion: 2.9.1.0000\\x1b[1A\\x1b[2K\\x9b2J\\u202eevil\n"),
+            run.out.constData());
+
+    const ProgramRun table = sandbox.run({ "--history" }, runLimitMs);
+    QVERIFY2(table.endedWith(0), table.story().constData());
+    QVERIFY2(!raw(table.out), table.out.constData());
+    if (where == "installerVersion")
+        QVERIFY2(table.out.contains("2.9.1.0000"), table.out.constData());
+    const ProgramRun json = sandbox.run({ "--history=json" }, runLimitMs);
+    QVERIFY2(json.endedWith(0), json.story().constData());
+    QVERIFY2(!raw(json.out), json.out.constData());
+    QVERIFY2(json.out.contains("\\u009b2J\\u202eevil"), json.out.constData());
+    // The escapes read back as the very words the renderer gave.
+    const QJsonObject shown = QJsonDocument::fromJson(json.out).array().last().toObject();
+    QCOMPARE(shown.value(where == "cid" ? "cid" : "rendererVersion").toString(),
+        where == "cid" ? hostile : installerVersion);
+}
+
+// Renders whose files were saved but whose summary could not be: the console says so, and the
+// run ends as one whose results could not be kept.
+void tst_faultmatrix::unsavedSummary()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString out = sandbox.root() + "/out";
+    SmallVolume volume;
+    if (!volume.mount(out))
+        QSKIP("no small file system can be mounted here");
+    // Room for the two result files, none for the summary after them.
+    QVERIFY(volume.fillLeaving(2));
+
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--runs=2", "--outputPath=" + out }, 2 * runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(run.endedWith(2), run.story().constData());
+    QCOMPARE(resultFiles(out).size(), 2);
+    for (const QString &name : resultFiles(out))
+        QVERIFY(!QJsonDocument::fromJson(testsupport::readFile(out + '/' + name)).isNull());
+    QVERIFY2(run.out.contains("could not be saved to " + out.toUtf8() + "/VexaBenchmark_Summary_"),
+        run.out.constData());
+    QVERIFY(QDir(out).entryList({ "VexaBenchmark_Summary_*" }, QDir::Files).isEmpty());
+}
+
 void tst_faultmatrix::endedBySignal_data()
 {
     QTest::addColumn<int>("signal");
@@ -802,6 +973,87 @@ void tst_faultmatrix::storeKeepsOtherKeys()
     QVERIFY2(second.endedWith(0), second.story().constData());
     QCOMPARE(testsupport::readFile(hive), accepted);
     QCOMPARE(QFileInfo(hive).lastModified(), written);
+}
+
+void tst_faultmatrix::damagedStore_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QByteArray>(
+        "named"); // what the error stream says of the store; empty: nothing
+
+    QTest::newRow("a stray byte at the end") << "stray byte" << QByteArray();
+    QTest::newRow("random bytes in another program's key") << "random bytes" << QByteArray();
+    QTest::newRow("a UTF-16BE store")
+        << "big-endian"
+        << QByteArray("HKEY_CURRENT_USER.reg cannot be read: line 1: UTF-16 with its bytes in "
+                      "big-endian order");
+    QTest::newRow("random bytes for a store")
+        << "only random bytes"
+        << QByteArray("HKEY_CURRENT_USER.reg cannot be read: line 1: bytes that are no text");
+}
+
+// Another program's damage to the store costs the run nothing: the lines that say nothing are
+// passed over and kept byte for byte. A store that cannot be read at all is named, with its line
+// and why, and left as it is.
+void tst_faultmatrix::damagedStore()
+{
+    QFETCH(QString, damage);
+    QFETCH(QByteArray, named);
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString hive = sandbox.userHivePath();
+    const QByteArray installed = testsupport::readFile(hive);
+    QVERIFY(installed.startsWith("\xFF\xFE"));
+    QByteArray before;
+    QByteArray lineAdded; // the store after the run, where it is read
+    const QByteArray accepted = QByteArray("\"BenchmarkAgreeLicense\"=\"true\"\r\n");
+    if (damage == "stray byte" || damage == "random bytes") {
+        // As UTF-8, where another program's bytes can be anything.
+        QString text
+            = QString::fromUtf16(reinterpret_cast<const char16_t *>(installed.constData() + 2),
+                (installed.size() - 2) / 2);
+        QByteArray utf8 = text.toUtf8();
+        const int entryEnd = utf8.indexOf("\r\n", utf8.indexOf("\"BenchmarkPath_2.9\"")) + 2;
+        QVERIFY(entryEnd > 2);
+        if (damage == "random bytes") {
+            QByteArray blob;
+            for (int i = 0; i < 64; ++i)
+                blob.append(char((i * 167 + 89) % 256));
+            utf8 += "\r\n[HKEY_CURRENT_USER\\Software\\Other Program]\r\n\"Blob\"=\"" + blob
+                + "\"\r\n" + blob.mid(3, 20) + "\r\n";
+        } else {
+            utf8 += '\xff';
+        }
+        before = utf8;
+        lineAdded = utf8.left(entryEnd) + accepted + utf8.mid(entryEnd);
+    } else if (damage == "big-endian") {
+        before = QByteArray("\xFE\xFF", 2);
+        for (int i = 2; i + 1 < installed.size(); i += 2)
+            before += installed.mid(i + 1, 1) + installed.mid(i, 1);
+    } else {
+        for (int i = 0; i < 4096; ++i)
+            before.append(char((i * 2654435761u) >> 13));
+    }
+    QVERIFY(testsupport::writeFile(hive, before));
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+    if (named.isEmpty()) {
+        QVERIFY2(run.endedWith(0), run.story().constData());
+        QCOMPARE(testsupport::readFile(hive), lineAdded);
+        QVERIFY(!run.err.contains("cannot be read"));
+        return;
+    }
+    // Without its entry the renderer is not found; the store says why, once, and stays whole.
+    QVERIFY2(run.endedWith(1), run.story().constData());
+    QVERIFY2(run.err.contains("VexaBenchmark: the registry store "), run.err.constData());
+    QVERIFY2(run.err.contains(named), run.err.constData());
+    QCOMPARE(run.err.count("VexaBenchmark: the registry store "), 2); // the line and its log line
+    QCOMPARE(testsupport::readFile(hive), before);
 }
 
 void tst_faultmatrix::submissionFault_data()

@@ -7,10 +7,19 @@
 #include "ui_rendertest.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // Receives what the window hands to the desktop's browser.
 class BrowserProbe : public QObject
@@ -22,6 +31,42 @@ public:
 
 public slots:
     void open(const QUrl &url) { opened.append(url); }
+};
+
+// A named pipe that nobody writes: whoever opens it to read waits until a writer comes. After
+// the grace time given, a writer comes and goes at once, so that a reader caught in it sees the
+// end of the file and the test goes on to say what went wrong instead of hanging.
+class UnwrittenPipe
+{
+public:
+    UnwrittenPipe(const QString &path, std::chrono::milliseconds grace)
+        : path(QFile::encodeName(path))
+    {
+        made = ::mkfifo(this->path.constData(), 0600) == 0;
+        releaser = std::thread([this, grace] {
+            const auto end = std::chrono::steady_clock::now() + grace;
+            while (!done && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!done) {
+                const int writer = ::open(this->path.constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~UnwrittenPipe()
+    {
+        done = true;
+        releaser.join();
+    }
+
+    bool made = false;
+
+private:
+    const QByteArray path;
+    std::atomic<bool> done { false };
+    std::thread releaser;
 };
 
 // Notes when a window is hidden and shown.
@@ -60,6 +105,8 @@ private slots:
     void dragsOnlyByTheTitleStrip_data();
     void dragsOnlyByTheTitleStrip();
     void closeButtonHides();
+    void markupShowsAsWritten_data();
+    void markupShowsAsWritten();
 
 private:
     bool useChinese(bool chinese);
@@ -423,6 +470,60 @@ void tst_displayresults::closeButtonHides()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(DisplayResultsAccess::ui(window)->closeBtn, Qt::LeftButton);
     QVERIFY(!window.isVisible());
+}
+
+void tst_displayresults::markupShowsAsWritten_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("card name in the results window") << "gpu";
+    QTest::newRow("driver version in the results window") << "driver";
+    QTest::newRow("processor in the results window") << "cpu";
+    QTest::newRow("a message of the benchmark window") << "status";
+}
+
+// Text from outside the program that begins like markup (a card name from a renderer folder's
+// dxdiag report, a processor name from the store) is shown as written. Read as rich text, its
+// picture would be loaded from the named pipe on the GUI thread, and the window would hang.
+void tst_displayresults::markupShowsAsWritten()
+{
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::chrono::milliseconds grace(5000);
+    UnwrittenPipe pipe(dir.filePath(QStringLiteral("fifo")), grace);
+    QVERIFY(pipe.made);
+    const QString text
+        = QStringLiteral("<img src=\"%1\"> Evil GPU").arg(dir.filePath(QStringLiteral("fifo")));
+
+    RenderTest benchmark;
+    RenderTestAccess::keepProcesses(&benchmark);
+    displayResults results;
+    QWidget *window = &results;
+    QLabel *label = nullptr;
+    Ui::displayResults *ui = DisplayResultsAccess::ui(results);
+    if (where == QLatin1String("status")) {
+        window = &benchmark;
+        benchmark.showStatus(QStringLiteral("Test failed"), text);
+        label = RenderTestAccess::ui(&benchmark)->Content;
+    } else {
+        results.setDisplayWindow(161000, 61000, 100000, 29.5, "cid-1", "2.9.0.1",
+            where == QLatin1String("gpu") ? text : QStringLiteral("Test GPU"), 8.0f,
+            where == QLatin1String("driver") ? text : QStringLiteral("551.23"),
+            where == QLatin1String("cpu") ? text : QStringLiteral("Test CPU"), "12", "Linux", true);
+        label = where == QLatin1String("gpu")  ? ui->GPU
+            : where == QLatin1String("driver") ? ui->DriverVersion
+                                               : ui->CPU;
+    }
+    QElapsedTimer shown;
+    shown.start();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QImage drawn = window->grab().toImage();
+    QVERIFY2(shown.elapsed() < grace.count(), "the window waited for the named pipe");
+    QVERIFY(!drawn.isNull());
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->text().startsWith(QStringLiteral("<img src=")));
+    QVERIFY(label->text().contains(QStringLiteral("\"> Evil GPU")));
 }
 
 QTEST_MAIN(tst_displayresults)

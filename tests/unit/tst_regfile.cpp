@@ -75,6 +75,8 @@ private slots:
     void readsWhatWindowsWrites();
     void refusesWhatIsNotAnExport_data();
     void refusesWhatIsNotAnExport();
+    void passesOverLinesThatSayNothing_data();
+    void passesOverLinesThatSayNothing();
     void writesWhatItReadsBack();
     void readsNamesAsTheRegistryDoes_data();
     void readsNamesAsTheRegistryDoes();
@@ -138,29 +140,108 @@ void tst_regfile::readsWhatWindowsWrites()
 void tst_regfile::refusesWhatIsNotAnExport_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("problem"); // the start of what the refusal says
     const QByteArray good = QByteArray("Windows Registry Editor Version 5.00\r\n\r\n")
         + uninstallKey + "\r\n\"DisplayName\"=\"Vexa Render\"\r\n";
-    QTest::newRow("junk") << QByteArray("\x01\x02garbage\xff", 11);
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("no header") << good.mid(good.indexOf('['));
-    QTest::newRow("truncated inside a string") << good.left(good.size() - 8);
-    QTest::newRow("UTF-16 cut in the middle of a character")
-        << utf16(QString::fromUtf8(good)).left(51);
-    QTest::newRow("UTF-16 without byte-order mark") << utf16(QString::fromUtf8(good)).mid(2);
-    QTest::newRow("invalid UTF-8")
-        << QByteArray(good).replace("Vexa Render\"", "Vexa \xC3\x28Render\"");
-    QTest::newRow("value before any key")
-        << QByteArray("Windows Registry Editor Version 5.00\r\n\"DisplayName\"=\"x\"\r\n");
-    QTest::newRow("bad dword") << QByteArray(good).replace(
-        "\"Vexa Render\"\r\n", "dword:12345678901\r\n");
+    const QString text = QString::fromUtf8(good);
+    QByteArray bigEndian("\xFE\xFF", 2);
+    for (const QChar c : text)
+        bigEndian += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xFF));
+    QTest::newRow("junk") << QByteArray("\x01\x02garbage\xff", 11)
+                          << "line 1: bytes that are no text";
+    QTest::newRow("empty") << QByteArray() << "line 1: no text but blanks";
+    QTest::newRow("no header") << good.mid(good.indexOf('['))
+                               << "line 1: \"[HKEY_CURRENT_USER\\Software\\Microsoft\\Wi\" is not "
+                                  "the header of a registry export";
+    QTest::newRow("blank lines, then no header")
+        << QByteArray("\r\n\r\nREGEDIT5\r\n") << "line 3: \"REGEDIT5\" is not the header";
+    QTest::newRow("UTF-16 cut in its header")
+        << utf16(text).left(51) << "line 1: \"Windows Registry";
+    QTest::newRow("UTF-16 without byte-order mark")
+        << utf16(text).mid(2) << "line 1: UTF-16 without a byte-order mark";
+    QTest::newRow("UTF-16 in big-endian order")
+        << bigEndian << "line 1: UTF-16 with its bytes in big-endian order";
 }
 
 void tst_regfile::refusesWhatIsNotAnExport()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, problem);
     QSettings::SettingsMap values;
-    QVERIFY(!regfile::parse(file, values));
+    QString why;
+    QVERIFY(!regfile::parse(file, values, &why));
     QVERIFY(values.isEmpty());
+    QVERIFY2(why.startsWith(problem), qPrintable(why));
+    QByteArray updated;
+    QVERIFY(!regfile::update(file, QStringLiteral("HKEY_CURRENT_USER"), values, updated));
+    QVERIFY(updated.isEmpty());
+}
+
+void tst_regfile::passesOverLinesThatSayNothing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names"); // the values read below the renderer's key
+
+    const QByteArray head = QByteArray("Windows Registry Editor Version 5.00\r\n\r\n");
+    const QByteArray entry = uninstallKey + QByteArray("\r\n\"DisplayName\"=\"Vexa Render\"\r\n");
+    const QByteArray other = "[HKEY_CURRENT_USER\\Software\\Other]\r\n";
+    const QStringList displayName { "DisplayName" };
+    QTest::newRow("a stray byte at the end") << head + entry + "\xff" << displayName;
+    QTest::newRow("a stray byte at the end of a UTF-16 store")
+        << utf16(QString::fromUtf8(head + entry)) + "\x0a" << displayName;
+    QTest::newRow("random bytes in another program's key")
+        << head + other + "\"Blob\"=\"\x9c\xfe\x01\xc3\x28\"\r\n\xf5\x80\x80\r\n" + entry
+        << displayName;
+    QTest::newRow("a string cut short in another key")
+        << head + entry + other + "\"Cut\"=\"no end\r\n\"Kept\"=\"yes\"\r\n"
+        << displayName;
+    QTest::newRow("a number too long for a dword") << head + entry
+            + "\"Size\"=dword:12345678901\r\n" << displayName;
+    QTest::newRow("a value before any key") << head + "\"Stray\"=\"x\"\r\n" + entry << displayName;
+    QTest::newRow("a key without its bracket, and the values after it")
+        << head + "[HKEY_CURRENT_USER\\Software\\Broken\r\n\"Lost\"=\"x\"\r\n" + entry
+        << displayName;
+    QTest::newRow("a value line of no form") << head + entry + "DisplayVersion 2.9\r\n"
+                                             << displayName;
+    QTest::newRow("a continued hex value at the end of the file")
+        << head + entry + "\"Bytes\"=hex:01,02,\\" << displayName;
+}
+
+// A store is read although another program left lines in it that say nothing: they are passed
+// over, and a value the program writes leaves them as they are, byte for byte.
+void tst_regfile::passesOverLinesThatSayNothing()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QSettings::SettingsMap values;
+    QVERIFY(regfile::parse(file, values));
+    QStringList read;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.key().startsWith(vexaRender))
+            read.append(it.key().mid(vexaRender.size()));
+    }
+    QCOMPARE(read, names);
+    QCOMPARE(values.value(vexaRender + "DisplayName").toString(), QString("Vexa Render"));
+
+    const QString hive = QStringLiteral("HKEY_CURRENT_USER");
+    QByteArray unchanged;
+    QVERIFY(regfile::update(file, hive, values, unchanged));
+    QCOMPARE(unchanged, file);
+    values.insert(vexaRender + "BenchmarkAgreeLicense", true);
+    QByteArray updated;
+    QVERIFY(regfile::update(file, hive, values, updated));
+    const QByteArray line = file.startsWith("\xFF\xFE")
+        ? utf16(QStringLiteral("\"BenchmarkAgreeLicense\"=\"true\"\r\n")).mid(2)
+        : QByteArray("\"BenchmarkAgreeLicense\"=\"true\"\r\n");
+    // Exactly the one line more, after the renderer's display name.
+    const QByteArray after = file.startsWith("\xFF\xFE")
+        ? utf16(QStringLiteral("\"DisplayName\"=\"Vexa Render\"\r\n")).mid(2)
+        : QByteArray("\"DisplayName\"=\"Vexa Render\"\r\n");
+    const int at = file.indexOf(after) + after.size();
+    QCOMPARE(updated, file.left(at) + line + file.mid(at));
+    QSettings::SettingsMap again;
+    QVERIFY(regfile::parse(updated, again));
+    QCOMPARE(again, values);
 }
 
 void tst_regfile::writesWhatItReadsBack()

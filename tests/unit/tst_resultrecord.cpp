@@ -62,6 +62,8 @@ private slots:
     void printsTheConsoleReport();
     void writesTheFileOrSaysItCouldNot_data();
     void writesTheFileOrSaysItCouldNot();
+    void newResultFileNeverReplacesOne_data();
+    void newResultFileNeverReplacesOne();
 };
 
 void tst_resultrecord::readsTheReport_data()
@@ -329,6 +331,59 @@ void tst_resultrecord::writesTheFileOrSaysItCouldNot()
         QCOMPARE(testsupport::readFile(path), record);
     else // nothing half-written left behind
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+void tst_resultrecord::newResultFileNeverReplacesOne_data()
+{
+    QTest::addColumn<QStringList>("present"); // names already in the folder; "dir:" a folder
+    QTest::addColumn<QString>("written"); // the name written, empty when none could be
+
+    const QString name = QStringLiteral("VexaBenchmark_Result_20240131-235959-123.txt");
+    QTest::newRow("a free name") << QStringList() << name;
+    QTest::newRow("the name of an earlier result, as after a clock stepped back")
+        << QStringList { name } << "VexaBenchmark_Result_20240131-235959-123-2.txt";
+    QTest::newRow("three renders in one millisecond")
+        << QStringList { name, "VexaBenchmark_Result_20240131-235959-123-2.txt" }
+        << "VexaBenchmark_Result_20240131-235959-123-3.txt";
+    QTest::newRow("a folder of that name")
+        << QStringList { "dir:" + name } << "VexaBenchmark_Result_20240131-235959-123-2.txt";
+    QTest::newRow("a link of that name to nowhere")
+        << QStringList { "link:" + name } << "VexaBenchmark_Result_20240131-235959-123-2.txt";
+    QTest::newRow("a missing folder") << QStringList { "gone" } << QString();
+}
+
+void tst_resultrecord::newResultFileNeverReplacesOne()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    QMap<QString, QByteArray> earlier;
+    for (const QString &entry : present) {
+        if (entry == QLatin1String("gone")) {
+            folder = dir.filePath(entry);
+        } else if (entry.startsWith(QLatin1String("dir:"))) {
+            QVERIFY(QDir(dir.path()).mkdir(entry.mid(4)));
+        } else if (entry.startsWith(QLatin1String("link:"))) {
+            QVERIFY(
+                QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(entry.mid(5))));
+        } else {
+            earlier.insert(entry, "earlier result " + entry.toUtf8());
+            QVERIFY(testsupport::writeFile(dir.filePath(entry), earlier.value(entry)));
+        }
+    }
+    const QByteArray record
+        = recordText(buildRecord(machine(60.0, 1, 2), RecordForm::HeadlessFile));
+    QString path = folder + QStringLiteral("/VexaBenchmark_Result_20240131-235959-123.txt");
+    QCOMPARE(writeNewResultFile(&path, record), !written.isEmpty());
+    if (!written.isEmpty()) {
+        QCOMPARE(path, dir.filePath(written));
+        QCOMPARE(testsupport::readFile(path), record);
+    }
+    // Earlier results stay as they were, and no link is followed.
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+        QCOMPARE(testsupport::readFile(dir.filePath(it.key())), it.value());
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("nowhere"))));
 }
 
 QTEST_GUILESS_MAIN(tst_resultrecord)
