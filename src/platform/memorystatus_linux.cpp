@@ -1,22 +1,19 @@
 #include "platform/memorystatus.h"
 
+#include "platform/boundedfile.h"
 #include "platform/meminfo.h"
 #include "platform/settings.h"
-
-#include <QFile>
 
 namespace platform {
 
 bool memoryStatus(quint64 &totalBytes, quint64 &availableBytes)
 {
-    QFile file(settings::meminfoFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // The report is a few kB; anything past this is not part of it.
     constexpr qint64 maximumSize = 64 * 1024;
+    const BoundedRead report = readBoundedFile(settings::meminfoFile(), maximumSize);
     quint64 total = 0;
     quint64 available = 0;
-    if (!meminfo::parse(file.read(maximumSize), total, available))
+    if (!report.ok || !meminfo::parse(report.bytes, total, available))
         return false;
     totalBytes = total;
     availableBytes = available;

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/boundedfile.h"
 #include "platform/displayadapters.h"
 #include "platform/hostfacts.h"
 #include "platform/regfile.h"
@@ -50,10 +51,7 @@ QString hiveOf(const QSettings &key)
 
 QString readHostFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.read(1024 * 1024));
+    return QString::fromUtf8(platform::readBoundedFile(path, 1024 * 1024).bytes);
 }
 
 const QLatin1String videoGroup("SYSTEM/CurrentControlSet/Control/Video");
