@@ -6,6 +6,8 @@
 #include "platform/regfile.h"
 #include "platform/settings.h"
 
+#include <glog/logging.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,8 +178,19 @@ std::unique_ptr<QSettings> openRegistryKey(const QString &windowsPath)
         = parts.isEmpty() ? QStringLiteral("HKEY_CURRENT_USER") : parts.takeFirst().toUpper();
     const QString dir = settings::registryDir();
     QDir().mkpath(dir);
-    auto key = std::make_unique<QSettings>(
-        dir + QLatin1Char('/') + hive + QStringLiteral(".reg"), registryFormat());
+    QString path = dir + QLatin1Char('/') + hive + QStringLiteral(".reg");
+    // QSettings opens the file itself, and a named pipe there would hold the start for ever: a
+    // store that is there but is no regular file is left alone, and the key reads as empty and
+    // takes no writes (a path below a file, which nothing can open or make).
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        const QString problem = platform::regularFileProblem(path);
+        if (!problem.isEmpty()) {
+            LOG(WARNING) << "the registry store " << path.toStdString()
+                         << " is not read: " << problem.toStdString();
+            path = QStringLiteral("/dev/null/") + hive + QStringLiteral(".reg");
+        }
+    }
+    auto key = std::make_unique<QSettings>(path, registryFormat());
     // Key names are not case-sensitive either: follow the spelling the store already has.
     for (const QString &part : parts) {
         const QString existing = actualName(key->childGroups(), part);

@@ -74,6 +74,7 @@ enum Fault {
     ReportCannotBeRemoved,
     ReportIsNamedPipe,
     ReportFromBeforeTheStart,
+    StoreIsNamedPipe,
 };
 
 bool copyExecutable(const QString &from, const QString &to)
@@ -312,6 +313,11 @@ void tst_faultmatrix::failedRun_data()
     QTest::newRow("report dated before the launcher's start")
         << int(ReportFromBeforeTheStart) << renderFailed
         << QByteArray("the render report was written before Vexa Render started: ");
+    // The store that remembers the terms and names the renderer's installation.
+    QTest::newRow("named pipe in place of the registry store")
+        << int(StoreIsNamedPipe)
+        << "Test failed: Vexa Render is not installed yet. Please install it first." + warning
+        << QByteArray("HKEY_CURRENT_USER.reg is not read: it is a named pipe");
 }
 
 // With no screen, a failed headless run tells its window's last words on the error stream and
@@ -409,6 +415,10 @@ void tst_faultmatrix::failedRun()
     }
     case ArchiveTruncated:
         QVERIFY(QFile::resize(archive, QFileInfo(archive).size() / 2));
+        break;
+    case StoreIsNamedPipe:
+        QVERIFY(QFile::remove(sandbox.userHivePath()));
+        QVERIFY(::mkfifo(QFile::encodeName(sandbox.userHivePath()).constData(), 0600) == 0);
         break;
     case ExtractorMissing:
         break;
