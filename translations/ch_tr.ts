@@ -30,6 +30,10 @@
         <source>Warning</source>
         <translation>提示</translation>
     </message>
+    <message>
+        <source>VexaBenchmark cannot make sure that it runs only once: %1</source>
+        <translation>VexaBenchmark无法确保只运行一个实例：%1</translation>
+    </message>
 </context>
 <context>
     <name>RenderTest</name>
