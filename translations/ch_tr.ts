@@ -34,6 +34,10 @@
         <source>Your acceptance of the terms could not be remembered: the registry store %1 cannot be written. The terms will be shown again at the next start.</source>
         <translation>无法记住您对条款的同意：注册表存储 %1 无法写入。下次启动时将再次显示条款。</translation>
     </message>
+    <message>
+        <source>VexaBenchmark cannot make sure that it runs only once: %1</source>
+        <translation>VexaBenchmark无法确保只运行一个实例：%1</translation>
+    </message>
 </context>
 <context>
     <name>RenderTest</name>

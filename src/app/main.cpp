@@ -350,13 +350,46 @@ bool settleTerms(ProgramIcon &icon)
     return true;
 }
 
-// False when another instance holds the guard; the user has been told.
-bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon)
+// Without a guard a second start could end the first one's render: the start is refused and
+// says why, in a box where a screen shows one, else on the error stream.
+void refuseWithoutGuard(const QString &problem, ProgramIcon &icon)
+{
+    LOG(WARNING) << "no single-instance guard: " << problem.toStdString();
+    const QString text
+        = QObject::tr("VexaBenchmark cannot make sure that it runs only once: %1").arg(problem);
+    if (startup::platformHasScreen(QGuiApplication::platformName())) {
+        icon.give();
+        QMessageBox::warning(
+            nullptr, QObject::tr("Warning"), text, QMessageBox::Ok, QMessageBox::NoButton);
+    } else {
+        printLine(stderr, text);
+    }
+}
+
+// The user's guard, or the one in the folder a setting names.
+platform::InstanceGuard::Outcome takeInstanceGuard(
+    platform::InstanceGuard &instanceGuard, QString *problem)
+{
+    const QString folder = settings::instanceDir();
+    if (folder.isEmpty())
+        return instanceGuard.acquireNamed(
+            platform::userGuardName(), platform::userRuntimeFolder(), problem);
+    return instanceGuard.acquire(folder, problem);
+}
+
+// False when another instance holds the guard, or when none can be had (then the exit code is
+// 1); the user has been told.
+bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon, int *refusedCode)
 {
     QString problem;
-    const auto outcome = instanceGuard.acquire(settings::instanceDir(), &problem);
-    if (outcome == platform::InstanceGuard::Outcome::Unavailable)
-        LOG(WARNING) << "no single-instance guard: " << problem.toStdString();
+    const auto outcome = takeInstanceGuard(instanceGuard, &problem);
+    if (outcome == platform::InstanceGuard::Outcome::Taken)
+        LOG(INFO) << "single-instance guard: " << instanceGuard.place().toStdString();
+    if (outcome == platform::InstanceGuard::Outcome::Unavailable) {
+        refuseWithoutGuard(problem, icon);
+        *refusedCode = 1;
+        return false;
+    }
     if (outcome == platform::InstanceGuard::Outcome::HeldElsewhere) {
         const QString running = QObject::tr("VexaBenchmark is already running");
         const bool hasScreen = startup::platformHasScreen(QGuiApplication::platformName());
@@ -465,8 +498,10 @@ int main(int argc, char **argv)
 
     RenderTest *window = RenderTest::instance();
     platform::InstanceGuard instanceGuard;
-    if (!holdInstanceGuard(instanceGuard, icon))
-        return secondInstanceExitCode();
+    int refusedCode = 0;
+    if (!holdInstanceGuard(instanceGuard, icon, &refusedCode))
+        return refusedCode != 0 && !startup::quitRequested() ? refusedCode
+                                                             : secondInstanceExitCode();
     window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
     window->setRenderRuns(runflags::renderRuns());
     if (hasScreen) {

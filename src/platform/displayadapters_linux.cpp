@@ -1,5 +1,6 @@
 #include "platform/displayadapters.h"
 
+#include "platform/boundedfile.h"
 #include "platform/drmnode.h"
 #include "platform/nvml.h"
 #include "platform/pciids.h"
@@ -34,10 +35,7 @@ constexpr int maximumNameLength = 128;
 // A small sysfs attribute; empty when it cannot be read.
 QString attribute(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.read(4096)).trimmed();
+    return QString::fromUtf8(platform::readBoundedFile(path, 4096).bytes).trimmed();
 }
 
 // A hexadecimal sysfs number such as "0x1002" or "0x030000", at most `limit`; -1 for anything

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QHash>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The sampler runs once a second for the whole render, beside the renderer it must not slow
@@ -22,10 +24,26 @@ namespace {
 
 constexpr size_t maxStatBytes = 1 << 20;
 
+// The roots are settings: a named pipe or a device in a file's place would make a sample wait
+// for ever on the window's thread. Opened without waiting and kept only when it is a regular
+// file (as the kernel's files are, whatever their size); reads do not wait either.
+int openRegular(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Reads a whole small file into text; false when it cannot be opened or read.
 bool readFile(const std::string &path, std::string &text, size_t limit = 4096)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegular(path);
     if (fd < 0)
         return false;
     text.resize(limit);
@@ -33,6 +51,8 @@ bool readFile(const std::string &path, std::string &text, size_t limit = 4096)
     bool ok = true;
     while (used < limit) {
         const ssize_t got = ::read(fd, &text[used], limit - used);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0) {
             ok = false;
             break;
@@ -63,7 +83,7 @@ public:
     {
         auto it = files.find(path);
         if (it == files.end()) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = openRegular(path);
             if (fd < 0)
                 return false;
             it = files.emplace(path, Entry { fd, 0 }).first;
@@ -75,6 +95,8 @@ public:
         while (text.size() < limit) {
             const size_t want = qMin(scratch.size(), limit - text.size());
             const ssize_t got = ::pread(it->second.fd, scratch.data(), want, off_t(text.size()));
+            if (got < 0 && errno == EINTR)
+                continue;
             if (got < 0) {
                 // A process that ended: its files answer no more.
                 ::close(it->second.fd);

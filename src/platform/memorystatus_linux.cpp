@@ -1,9 +1,8 @@
 #include "platform/memorystatus.h"
 
+#include "platform/boundedfile.h"
 #include "platform/meminfo.h"
 #include "platform/settings.h"
-
-#include <QFile>
 
 #include <glog/logging.h>
 
@@ -11,15 +10,13 @@ namespace platform {
 
 bool memoryStatus(quint64 &totalBytes, quint64 &availableBytes)
 {
-    QFile file(settings::meminfoFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // The report is a few kB; anything past this is not part of it.
     constexpr qint64 maximumSize = 64 * 1024;
+    const BoundedRead report = readBoundedFile(settings::meminfoFile(), maximumSize);
     quint64 total = 0;
     quint64 available = 0;
     bool estimated = false;
-    if (!meminfo::parse(file.read(maximumSize), total, available, &estimated))
+    if (!report.ok || !meminfo::parse(report.bytes, total, available, &estimated))
         return false;
     if (estimated)
         LOG(INFO) << "The kernel's memory report has no MemAvailable: available memory estimated "

@@ -1,5 +1,6 @@
 #include "platform/pciids.h"
 
+#include "platform/boundedfile.h"
 #include "platform/settings.h"
 
 #include <QByteArray>
@@ -284,7 +285,13 @@ bool lookUp(const QVector<Ids> &devices, QVector<Names> &names)
     auto found = answers.constFind(key);
     if (found == answers.constEnd()) {
         Answer answer;
-        answer.read = lookUpUncached(path, devices, answer.names);
+        // A named pipe or a device as the database would keep the library reading for ever.
+        const QString problem
+            = path.isEmpty() ? QString() : regularFileProblem(QFile::decodeName(path));
+        if (!problem.isEmpty())
+            answer.names = QVector<Names>(devices.size());
+        else
+            answer.read = lookUpUncached(path, devices, answer.names);
         found = answers.insert(key, answer);
     }
     names = found->names;

@@ -1,5 +1,6 @@
 #include "platform/processes.h"
 
+#include "platform/boundedfile.h"
 #include "platform/textcut.h"
 
 #include <QDir>
@@ -17,10 +18,7 @@ constexpr qint64 maximumRead = 64 * 1024;
 
 QByteArray readProcFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.read(maximumRead);
+    return platform::readBoundedFile(path, maximumRead).bytes;
 }
 
 // A process that has ended but was not yet reaped by its parent runs nothing.

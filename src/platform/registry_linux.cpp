@@ -1,10 +1,13 @@
 #include "platform/registry.h"
 
+#include "platform/boundedfile.h"
 #include "platform/displayadapters.h"
 #include "platform/hostfacts.h"
 #include "platform/regfile.h"
 #include "platform/settings.h"
 #include "platform/terminaltext.h"
+
+#include <glog/logging.h>
 
 #include <glog/logging.h>
 
@@ -86,10 +89,7 @@ QString hiveOf(const QSettings &key)
 
 QString readHostFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.read(1024 * 1024));
+    return QString::fromUtf8(platform::readBoundedFile(path, 1024 * 1024).bytes);
 }
 
 const QLatin1String videoGroup("SYSTEM/CurrentControlSet/Control/Video");
@@ -226,8 +226,19 @@ std::unique_ptr<QSettings> openRegistryKey(const QString &windowsPath)
         = parts.isEmpty() ? QStringLiteral("HKEY_CURRENT_USER") : parts.takeFirst().toUpper();
     const QString dir = settings::registryDir();
     QDir().mkpath(dir);
-    auto key = std::make_unique<QSettings>(
-        dir + QLatin1Char('/') + hive + QStringLiteral(".reg"), registryFormat());
+    QString path = dir + QLatin1Char('/') + hive + QStringLiteral(".reg");
+    // QSettings opens the file itself, and a named pipe there would hold the start for ever: a
+    // store that is there but is no regular file is left alone, and the key reads as empty and
+    // takes no writes (a path below a file, which nothing can open or make).
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        const QString problem = platform::regularFileProblem(path);
+        if (!problem.isEmpty()) {
+            LOG(WARNING) << "the registry store " << path.toStdString()
+                         << " is not read: " << problem.toStdString();
+            path = QStringLiteral("/dev/null/") + hive + QStringLiteral(".reg");
+        }
+    }
+    auto key = std::make_unique<QSettings>(path, registryFormat());
     // Key names are not case-sensitive either: follow the spelling the store already has.
     for (const QString &part : parts) {
         const QString existing = actualName(key->childGroups(), part);

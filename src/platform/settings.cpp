@@ -1,6 +1,5 @@
 #include "platform/settings.h"
 
-#include "platform/instanceguard.h"
 #include "platform/userfolder.h"
 
 #include <QDir>
@@ -110,7 +109,7 @@ int serviceTimeoutMs()
 
 QString instanceDir()
 {
-    return fromEnvironment("VEXA_INSTANCE_DIR", platform::defaultInstanceFolder());
+    return qEnvironmentVariable("VEXA_INSTANCE_DIR");
 }
 
 } // namespace settings

@@ -41,7 +41,8 @@ QString webHostUsa();
 QString serviceCaFile();
 // Time after which a submission that got no reply counts as refused.
 int serviceTimeoutMs();
-// Folder of the single-instance guard: instances that share it never run at the same time.
+// Folder of the single-instance guard: instances that share it never run at the same time. Empty
+// for the user's own guard, which needs no folder.
 QString instanceDir();
 
 } // namespace settings

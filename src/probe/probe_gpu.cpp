@@ -1,6 +1,7 @@
 #include "probe/displaysystemrelatedinfo.h"
 
 #include "platform/ags.h"
+#include "platform/boundedfile.h"
 #include "platform/displayadapters.h"
 #include "platform/executables.h"
 #include "platform/nvapi.h"
@@ -11,7 +12,6 @@
 
 #include <glog/logging.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -288,10 +288,11 @@ void displaysystemrelatedinfo::getGPUInfoFromDxdiag(QList<GPUInfo> &list, QStrin
     }
 
     LOG(INFO) << "parsing deviceLog...";
-    QFile file(path);
-    QByteArray report;
-    if (file.open(QIODevice::ReadOnly))
-        report = file.read(dxdiagreport::maximumReportSize);
+    const platform::BoundedRead read
+        = platform::readBoundedFile(path, dxdiagreport::maximumReportSize);
+    if (!read.ok)
+        LOG(INFO) << "deviceLog not read: " << text(read.why);
+    const QByteArray &report = read.bytes;
     for (GPUInfo card : dxdiagreport::displayCards(report)) {
         logCard(card);
         describeFromHost(card);

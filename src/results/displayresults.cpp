@@ -1,5 +1,6 @@
 #include "results/displayresults.h"
 
+#include "platform/boundedfile.h"
 #include "platform/settings.h"
 #include "platform/textcut.h"
 #include "results/closebuttonpicture.h"
@@ -35,11 +36,10 @@ QString barButtonSheet(const char *background)
 // The result file as the service gets it; a file too big to be a record is not one.
 QString readRecord(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)
-        || file.size() > submission::maxRecordBytes)
+    const platform::BoundedRead read = platform::readBoundedFile(path, submission::maxRecordBytes);
+    if (!read.ok || read.cut)
         return QString();
-    return textcut::utf8UpToNul(file.read(submission::maxRecordBytes));
+    return textcut::utf8UpToNul(read.bytes);
 }
 
 // The network module, found in the library paths, which hold the program's folder.
@@ -183,6 +183,17 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
     exchange.url = submission::submissionUrl(env);
     exchange.body = body.toUtf8();
     exchange.caFile = settings::serviceCaFile();
+    if (!exchange.caFile.isEmpty()) {
+        // Read here, through the platform layer: a named pipe in the file's place must not
+        // hold the window for ever.
+        const platform::BoundedRead ca
+            = platform::readBoundedFile(exchange.caFile, submission::maxCaBytes);
+        if (ca.ok && !ca.cut)
+            exchange.caCertificates = ca.bytes;
+        else
+            LOG(WARNING) << "the CA file " << exchange.caFile.toStdString() << " is not read: "
+                         << (ca.ok ? std::string("it is too big") : ca.why.toStdString());
+    }
     exchange.timeLimitMs = settings::serviceTimeoutMs();
     exchange.maxReplyBytes = submission::maxReplyBytes;
     transport->post(exchange);

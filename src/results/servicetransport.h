@@ -10,6 +10,7 @@ struct ServiceExchange
     QString url;
     QByteArray body;
     QString caFile; // a PEM file of one more trusted CA for a private service, or empty
+    QByteArray caCertificates; // what that file holds, read by the program
     int timeLimitMs = 0;
     qint64 maxReplyBytes = 0;
 
@@ -33,5 +34,5 @@ public:
     virtual void post(ServiceExchange &exchange) = 0;
 };
 
-#define ServiceTransport_iid "com.vexa.benchmark.ServiceTransport/1"
+#define ServiceTransport_iid "com.vexa.benchmark.ServiceTransport/2"
 Q_DECLARE_INTERFACE(ServiceTransport, ServiceTransport_iid)

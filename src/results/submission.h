@@ -44,5 +44,7 @@ ReplyVerdict judgeReply(const ServiceExchange &exchange);
 // Largest result file and largest reply read; anything bigger is not a record or an answer.
 constexpr qint64 maxRecordBytes = 1024 * 1024;
 constexpr qint64 maxReplyBytes = 64 * 1024;
+// A CA file of a private service holds a certificate or a few; a bigger one is not one.
+constexpr qint64 maxCaBytes = 1024 * 1024;
 
 } // namespace submission

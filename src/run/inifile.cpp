@@ -1,7 +1,7 @@
 #include "run/inifile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/boundedfile.h"
+
 #include <QHash>
 
 namespace inifile {
@@ -333,15 +333,10 @@ QStringList readTexts(const QString &path, const QStringList &keys, qint64 sizeL
     QStringList values;
     for (int i = 0; i < keys.size(); ++i)
         values.append(QString());
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > sizeLimit)
+    const platform::BoundedRead read = platform::readBoundedFile(path, sizeLimit);
+    if (!read.ok || read.cut)
         return values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    const QByteArray bytes = file.read(sizeLimit + 1);
-    if (bytes.size() > sizeLimit)
-        return values;
+    const QByteArray &bytes = read.bytes;
     // Text the renderer writes is ASCII with escapes; other bytes are taken as UTF-8.
     const QHash<QString, QString> raw
         = rawValues(QString::fromUtf8(bytes.constData(), bytes.size()));

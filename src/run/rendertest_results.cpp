@@ -3,6 +3,7 @@
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/resultrecord.h"
 
+#include "platform/boundedfile.h"
 #include "platform/terminaltext.h"
 #include "platform/textcut.h"
 #include "results/durationtext.h"
@@ -74,13 +75,12 @@ bool RenderTest::readRenderReport(resultrecord::RenderReport *report)
     }
 
     LOG(INFO) << "Render Success, collecting results...";
-    QByteArray bytes;
-    QFile reportFile(reportPath);
-    if (reportFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        bytes = reportFile.read(resultrecord::maxReportBytes);
-        reportFile.close();
-    }
-    const QString text = textcut::utf8UpToNul(bytes);
+    // Checked again as it is opened: the renderer's folder may have changed since.
+    const platform::BoundedRead read
+        = platform::readBoundedFile(reportPath, resultrecord::maxReportBytes);
+    if (!read.ok)
+        LOG(INFO) << "the render report could not be read: " << read.why.toStdString();
+    const QString text = textcut::utf8UpToNul(read.bytes);
     LOG(INFO) << "Render Results: " << text.toStdString();
 
     *report = resultrecord::parseReport(text);

@@ -3,7 +3,6 @@
 #include <glog/logging.h>
 
 #include <QEventLoop>
-#include <QFile>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -28,17 +27,13 @@ public:
 };
 
 // The system's trusted roots, with the private service's CA added when one is configured.
-QSslConfiguration serviceTlsConfiguration(const QString &caFile)
+QSslConfiguration serviceTlsConfiguration(const QString &caFile, const QByteArray &caCertificates)
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (caFile.isEmpty())
         return tls;
-    QFile file(caFile);
-    const qint64 maxCaBytes = 1024 * 1024;
-    QList<QSslCertificate> extra;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= maxCaBytes)
-        extra = QSslCertificate::fromData(file.read(maxCaBytes), QSsl::Pem);
+    const QList<QSslCertificate> extra = QSslCertificate::fromData(caCertificates, QSsl::Pem);
     if (extra.isEmpty()) {
         LOG(WARNING) << "no CA certificate in " << caFile.toStdString();
         return tls;
@@ -85,7 +80,7 @@ void HttpsTransport::post(ServiceExchange &exchange)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setSslConfiguration(serviceTlsConfiguration(exchange.caFile));
+    request.setSslConfiguration(serviceTlsConfiguration(exchange.caFile, exchange.caCertificates));
     request.setTransferTimeout(exchange.timeLimitMs);
 
     if (!claimNetworkAccessible(&manager))

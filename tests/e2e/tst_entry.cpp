@@ -32,6 +32,8 @@ private slots:
     void startsAtTheSameMoment();
     void startAfterFirstWasKilled_data();
     void startAfterFirstWasKilled();
+    void refusedWithoutAGuard_data();
+    void refusedWithoutAGuard();
 
 private:
     VirtualDisplay display;
@@ -76,6 +78,61 @@ bool startHoldingTheGuard(ProgramSandbox &sandbox, QProcess &first,
     first.setProcessEnvironment(environment.isEmpty() ? sandbox.environment() : environment);
     first.start(sandbox.program(), QStringList());
     return waitForGuard(sandbox, first, 20000);
+}
+
+// A network namespace of the test's own, held by a process that sleeps in it: the user's guard
+// is a name in the abstract socket namespace, which belongs to the network namespace, so that
+// starts entered into it meet only each other and none of the user's other programs.
+class PrivateNetwork
+{
+public:
+    bool start()
+    {
+        if (::geteuid() != 0)
+            return false;
+        holder.start(QStringLiteral("unshare"),
+            { QStringLiteral("--net"), QStringLiteral("sleep"), QStringLiteral("600") });
+        if (!holder.waitForStarted(5000))
+            return false;
+        // unshare has entered the namespace once it runs sleep.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(holder.processId());
+        QDeadlineTimer deadline(5000);
+        while (!QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/sleep"))) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    ~PrivateNetwork()
+    {
+        holder.kill();
+        holder.waitForFinished(5000);
+    }
+    // Starts the program inside the namespace; nsenter becomes the program.
+    void run(QProcess &process, const QString &program, const QStringList &arguments) const
+    {
+        process.start(QStringLiteral("nsenter"),
+            QStringList { QStringLiteral("--net=/proc/%1/ns/net").arg(holder.processId()),
+                QStringLiteral("--"), program }
+                + arguments);
+    }
+
+private:
+    QProcess holder;
+};
+
+// The log line of a start that took the guard.
+bool waitForGuardLine(const ProgramSandbox &sandbox, QProcess &process, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    process.waitForStarted(timeoutMs);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        if (sandbox.logText().contains("single-instance guard: @VexaBenchmark-instance-"))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
 }
 
 QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &display)
@@ -444,8 +501,8 @@ void TestEntry::secondInstance_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QByteArray>("error");
     QTest::addColumn<int>("exitCode");
-    // The second start has a temporary folder of its own, and both find the guard where a
-    // user's start does, in the session's runtime folder, with no setting of the tests.
+    // The second start has temporary and runtime folders of its own, and both find the guard
+    // where a user's start does, with no setting of the tests.
     QTest::addColumn<bool>("otherTemporaryFolder");
 
     const QByteArray running("VexaBenchmark is already running\n");
@@ -469,7 +526,7 @@ void TestEntry::secondInstance_data()
         << "C.UTF-8" << false << QString() << running << 0 << false;
     QTest::newRow("no screen, headless") << "offscreen"
                                          << "C.UTF-8" << true << QString() << running << 1 << false;
-    QTest::newRow("another temporary folder")
+    QTest::newRow("another temporary and runtime folder")
         << "offscreen"
         << "C.UTF-8" << true << QString() << running << 1 << true;
 }
@@ -491,11 +548,20 @@ void TestEntry::secondInstance()
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
+    PrivateNetwork network;
+    if (otherTemporaryFolder && !network.start())
+        QSKIP("no network namespace of the test's own can be made here");
     QProcessEnvironment firstEnvironment = sandbox.environment();
-    if (otherTemporaryFolder)
-        firstEnvironment.remove(QStringLiteral("VEXA_INSTANCE_DIR"));
     QProcess first;
-    QVERIFY(startHoldingTheGuard(sandbox, first, firstEnvironment));
+    if (otherTemporaryFolder) {
+        firstEnvironment.remove(QStringLiteral("VEXA_INSTANCE_DIR"));
+        sandbox.setUninstallValue(QLatin1String(agreement), true);
+        first.setProcessEnvironment(firstEnvironment);
+        network.run(first, sandbox.program(), {});
+        QVERIFY(waitForGuardLine(sandbox, first, 20000));
+    } else {
+        QVERIFY(startHoldingTheGuard(sandbox, first, firstEnvironment));
+    }
 
     QProcessEnvironment environment = onDisplay(sandbox.environment(), display.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
@@ -505,11 +571,20 @@ void TestEntry::secondInstance()
         const QString otherTemp = sandbox.root() + QStringLiteral("/other-tmp");
         QVERIFY(QDir().mkpath(otherTemp));
         environment.insert(QStringLiteral("TMPDIR"), otherTemp);
+        const QString otherRuntime = sandbox.root() + QStringLiteral("/other-runtime");
+        QVERIFY(QDir().mkpath(otherRuntime));
+        QVERIFY(QFile::setPermissions(
+            otherRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime);
     }
     QProcess second;
     second.setProcessEnvironment(environment);
-    second.start(
-        sandbox.program(), headless ? QStringList { QStringLiteral("--silence") } : QStringList());
+    const QStringList arguments
+        = headless ? QStringList { QStringLiteral("--silence") } : QStringList();
+    if (otherTemporaryFolder)
+        network.run(second, sandbox.program(), arguments);
+    else
+        second.start(sandbox.program(), arguments);
     if (!title.isEmpty()) {
         const unsigned long box = display.waitForWindow(title, 20000);
         QVERIFY(box);
@@ -526,7 +601,8 @@ void TestEntry::secondInstance()
         QVERIFY2(!errors.contains("already running"), errors.constData());
 
     QCOMPARE(first.state(), QProcess::Running);
-    QVERIFY(sandbox.guardHeld());
+    if (!otherTemporaryFolder)
+        QVERIFY(sandbox.guardHeld());
     first.kill();
     first.waitForFinished(5000);
 }
@@ -617,6 +693,57 @@ void TestEntry::startAfterFirstWasKilled()
     const QByteArray errors = next.readAllStandardError();
     QVERIFY2(!errors.contains("already running"), errors.constData());
     QVERIFY2(errors.contains("Test failed"), errors.constData());
+}
+
+void TestEntry::refusedWithoutAGuard_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands where the guard should be
+    QTest::addColumn<QByteArray>("why");
+
+    QTest::newRow("a guard folder made by another user")
+        << "another user's folder" << QByteArray(": owned by another user (uid 65534)");
+    QTest::newRow("a folder in the lock file's place")
+        << "a folder as the lock"
+        << QByteArray("/renderTest.lock: a folder in the lock file's place");
+    QTest::newRow("a link in the lock file's place")
+        << "a link as the lock" << QByteArray("/renderTest.lock: a link in the lock file's place");
+}
+
+// Where the guard cannot be taken, a start that went on without it could end another one's
+// render: it is refused, says why and ends with 1, and never runs unguarded.
+void TestEntry::refusedWithoutAGuard()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, why);
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString folder = sandbox.root() + QStringLiteral("/guard");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString lock = folder + QStringLiteral("/renderTest.lock");
+    if (kind == QLatin1String("another user's folder")) {
+        if (::geteuid() != 0)
+            QSKIP("only the superuser can give a folder to another user");
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+    } else if (kind == QLatin1String("a folder as the lock")) {
+        QVERIFY(QDir().mkdir(lock));
+    } else {
+        QVERIFY(QFile::link(sandbox.root() + QStringLiteral("/elsewhere"), lock));
+    }
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    QProcessEnvironment environment = sandbox.environment();
+    environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), folder);
+    QProcess start;
+    start.setProcessEnvironment(environment);
+    start.start(sandbox.program(), QStringList());
+    QVERIFY(start.waitForFinished(20000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 1);
+    const QByteArray errors = start.readAllStandardError();
+    const QByteArray expected
+        = "VexaBenchmark cannot make sure that it runs only once: " + QFile::encodeName(folder);
+    QVERIFY2(errors.contains(expected + why), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestEntry)

@@ -75,6 +75,7 @@ enum Fault {
     ReportCannotBeRemoved,
     ReportIsNamedPipe,
     ReportFromBeforeTheStart,
+    StoreIsNamedPipe,
 };
 
 bool copyExecutable(const QString &from, const QString &to)
@@ -256,6 +257,8 @@ private slots:
     void unsavedSummary();
     void killedWhileUnpacking();
     void privateFolderMadeByAnotherUser();
+    void namedPipeAsAnOutsideFile_data();
+    void namedPipeAsAnOutsideFile();
     void storeKeepsOtherKeys();
     void damagedStore_data();
     void damagedStore();
@@ -327,6 +330,11 @@ void tst_faultmatrix::failedRun_data()
     QTest::newRow("report dated before the launcher's start")
         << int(ReportFromBeforeTheStart) << renderFailed
         << QByteArray("the render report was written before Vexa Render started: ");
+    // The store that remembers the terms and names the renderer's installation.
+    QTest::newRow("named pipe in place of the registry store")
+        << int(StoreIsNamedPipe)
+        << "Test failed: Vexa Render is not installed yet. Please install it first." + warning
+        << QByteArray("HKEY_CURRENT_USER.reg is not read: it is a named pipe");
 }
 
 // With no screen, a failed headless run tells its window's last words on the error stream and
@@ -424,6 +432,10 @@ void tst_faultmatrix::failedRun()
     }
     case ArchiveTruncated:
         QVERIFY(QFile::resize(archive, QFileInfo(archive).size() / 2));
+        break;
+    case StoreIsNamedPipe:
+        QVERIFY(QFile::remove(sandbox.userHivePath()));
+        QVERIFY(::mkfifo(QFile::encodeName(sandbox.userHivePath()).constData(), 0600) == 0);
         break;
     case ExtractorMissing:
         break;
@@ -915,6 +927,56 @@ void tst_faultmatrix::privateFolderMadeByAnotherUser()
     QVERIFY(QDir(taken).isEmpty());
 }
 
+void tst_faultmatrix::namedPipeAsAnOutsideFile_data()
+{
+    QTest::addColumn<QString>("setting"); // the setting that names a folder or file
+    QTest::addColumn<QString>("pipe"); // below the sandbox: the named pipe the setting reaches
+    QTest::addColumn<QString>("value"); // of the setting, below the sandbox
+
+    QTest::newRow("the proc root's stat") << "VEXA_PROC_ROOT"
+                                          << "proc/stat"
+                                          << "proc";
+    QTest::newRow("a processor's clock in the sysfs root")
+        << "VEXA_SYSFS_ROOT"
+        << "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"
+        << "sys";
+    QTest::newRow("a power supply's type in the sysfs root") << "VEXA_SYSFS_ROOT"
+                                                             << "sys/class/power_supply/AC/type"
+                                                             << "sys";
+    QTest::newRow("the kernel's memory report") << "VEXA_MEMINFO_FILE"
+                                                << "meminfo"
+                                                << "meminfo";
+}
+
+// A named pipe that no one writes, where a setting names a file the program reads: opening or
+// reading it would wait for ever. The run goes on without what the file would have told.
+void tst_faultmatrix::namedPipeAsAnOutsideFile()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, pipe);
+    QFETCH(QString, value);
+
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
+    const QString pipePath = sandbox.root() + '/' + pipe;
+    QVERIFY(QDir().mkpath(QFileInfo(pipePath).path()));
+    QVERIFY(::mkfifo(QFile::encodeName(pipePath).constData(), 0600) == 0);
+    sandbox.environment.insert(setting, sandbox.root() + '/' + value);
+    const QString out = sandbox.root() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    const QList<qint64> left = testsupport::processesBelow(sandbox.root());
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QVERIFY2(left.isEmpty(), "processes of the run left behind");
+    QVERIFY2(run.out.contains("\n\nRun conditions: "), run.out.constData());
+    QCOMPARE(resultFiles(out).size(), 1);
+}
+
 // The registry store holds other programs' keys beside the renderer's: writing the terms'
 // acceptance adds its one line and changes no other byte; a later run, finding it there,
 // writes nothing at all.
@@ -1058,7 +1120,9 @@ void tst_faultmatrix::damagedStore()
 
 void tst_faultmatrix::submissionFault_data()
 {
-    QTest::addColumn<QString>("certificate"); // the authority that signed the service's
+    // The authority that signed the service's; "pipe": the trusted one, with a named pipe that
+    // no one writes as the CA file.
+    QTest::addColumn<QString>("certificate");
     QTest::addColumn<QStringList>("options"); // of the service stand-in
     QTest::addColumn<QString>("replyError");
 
@@ -1070,6 +1134,8 @@ void tst_faultmatrix::submissionFault_data()
         << "InsecureRedirectError";
     QTest::newRow("service never answers")
         << "trusted" << QStringList { "--delay-ms", "-1" } << "OperationCanceledError";
+    QTest::newRow("a named pipe as the CA file")
+        << "pipe" << QStringList() << "SslHandshakeFailedError";
 }
 
 // A windowed run through its start button, whose submission fails: the window says so, the
@@ -1107,6 +1173,12 @@ void tst_faultmatrix::submissionFault()
         environment.set(name, windowSandbox->environment.value(name).toUtf8());
     environment.set("VEXA_API_HOST_TEST", service.host().toUtf8());
     environment.set("VEXA_SERVICE_CA_FILE", trusted.certificate().toUtf8());
+    QTemporaryDir pipeFolder;
+    if (certificate == "pipe") {
+        const QByteArray pipe = QFile::encodeName(pipeFolder.filePath("ca.pem"));
+        QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+        environment.set("VEXA_SERVICE_CA_FILE", pipe);
+    }
     environment.set("VEXA_SERVICE_TIMEOUT_MS", "1500");
 
     Ui::RenderTest *main = RenderTestAccess::ui(benchmark);
