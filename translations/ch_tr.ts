@@ -34,20 +34,20 @@
 <context>
     <name>RenderTest</name>
     <message>
-        <source> is supported&#x9;⚠</source>
-        <translation>版本的Vexa渲染器&#x9;⚠</translation>
+        <source> is supported	⚠</source>
+        <translation>版本的Vexa渲染器	⚠</translation>
     </message>
     <message>
-        <source> or above.&#x9;⚠</source>
-        <translation>或以上版本&#x9;⚠</translation>
+        <source> or above.	⚠</source>
+        <translation>或以上版本	⚠</translation>
     </message>
     <message>
         <source>Do not interrupt the rendering process</source>
         <translation>请勿随意中断渲染进程</translation>
     </message>
     <message>
-        <source>GB. Please close some software first.&#x9;⚠</source>
-        <translation>GB，请先关闭部分软件。&#x9;⚠</translation>
+        <source>GB. Please close some software first.	⚠</source>
+        <translation>GB，请先关闭部分软件。	⚠</translation>
     </message>
     <message>
         <source>GPU Check...</source>
@@ -66,8 +66,8 @@
         <translation>仅支持</translation>
     </message>
     <message>
-        <source>Program error, the current process has been interrupted, please try again.&#x9;⚠</source>
-        <translation>程序出错，当前流程已中断，请重新测试。&#x9;⚠</translation>
+        <source>Program error, the current process has been interrupted, please try again.	⚠</source>
+        <translation>程序出错，当前流程已中断，请重新测试。	⚠</translation>
     </message>
     <message>
         <source>RAM Check...</source>
@@ -110,12 +110,12 @@
         <translation>测试中...</translation>
     </message>
     <message>
-        <source>The file of test project is modified. Please download it again.&#x9;⚠</source>
-        <translation>测试项目被修改，请重新下载。&#x9;⚠</translation>
+        <source>The file of test project is modified. Please download it again.	⚠</source>
+        <translation>测试项目被修改，请重新下载。	⚠</translation>
     </message>
     <message>
-        <source>The file of test project.7z is missing. Please download it again.&#x9;⚠</source>
-        <translation>测试项目.7z文件丢失，请重新下载。&#x9;⚠</translation>
+        <source>The file of test project.7z is missing. Please download it again.	⚠</source>
+        <translation>测试项目.7z文件丢失，请重新下载。	⚠</translation>
     </message>
     <message>
         <source>The network is unstable. Please check the network settings</source>
@@ -126,12 +126,12 @@
         <translation>剩余内存不足</translation>
     </message>
     <message>
-        <source>The remaining disk meory is less than 550MB. Please release some space first.&#x9;⚠</source>
-        <translation>剩余磁盘空间不足550MB，请在任意盘释放足够空间。&#x9;⚠</translation>
+        <source>The remaining disk meory is less than 550MB. Please release some space first.	⚠</source>
+        <translation>剩余磁盘空间不足550MB，请在任意盘释放足够空间。	⚠</translation>
     </message>
     <message>
-        <source>The temporary folder cannot be used safely. Please check its owner and permissions.&#x9;⚠</source>
-        <translation>临时文件夹无法安全使用，请检查其所有者和权限。&#x9;⚠</translation>
+        <source>The temporary folder cannot be used safely. Please check its owner and permissions.	⚠</source>
+        <translation>临时文件夹无法安全使用，请检查其所有者和权限。	⚠</translation>
     </message>
     <message>
         <source>The remaining video memory is less than</source>
@@ -142,12 +142,12 @@
         <translation>我们将通过打开预设项目并渲染图片进行检测，计时后评分，预计时间10~20分钟</translation>
     </message>
     <message>
-        <source>The test project file is corrupted. Please download it again.&#x9;⚠</source>
-        <translation>测试项目文件破损，请重新下载。&#x9;⚠</translation>
+        <source>The test project file is corrupted. Please download it again.	⚠</source>
+        <translation>测试项目文件破损，请重新下载。	⚠</translation>
     </message>
     <message>
-        <source>The unzip 7z.exe file is missing. Please download it again.&#x9;⚠</source>
-        <translation>解压程序7z.exe 文件丢失，请重新下载。&#x9;⚠</translation>
+        <source>The unzip 7z.exe file is missing. Please download it again.	⚠</source>
+        <translation>解压程序7z.exe 文件丢失，请重新下载。	⚠</translation>
     </message>
     <message>
         <source>Unzip Failed</source>
@@ -166,12 +166,12 @@
         <translation>Vexa渲染器版本检测...</translation>
     </message>
     <message>
-        <source>Vexa Render is not installed yet. Please install it first.&#x9;⚠</source>
-        <translation>暂未安装Vexa渲染器，请先安装&#x9;⚠</translation>
+        <source>Vexa Render is not installed yet. Please install it first.	⚠</source>
+        <translation>暂未安装Vexa渲染器，请先安装	⚠</translation>
     </message>
     <message>
-        <source>Vexa Render is running. Please exit first.&#x9;⚠</source>
-        <translation>Vexa渲染器正在运行中，请先关闭。&#x9;⚠</translation>
+        <source>Vexa Render is running. Please exit first.	⚠</source>
+        <translation>Vexa渲染器正在运行中，请先关闭。	⚠</translation>
     </message>
     <message>
         <source>Elapsed %1</source>
@@ -264,10 +264,6 @@
     <message>
         <source>The result may be lower than this machine can reach: %1.</source>
         <translation>测试结果可能低于本机应有的水平：%1。</translation>
-    </message>
-    <message>
-        <source>Render %1 of %2</source>
-        <translation>第%1次渲染（共%2次）</translation>
     </message>
     <message>
         <source>The run could not be added to the history %1: %2</source>

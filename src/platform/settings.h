@@ -40,5 +40,9 @@ QString serviceCaFile();
 int serviceTimeoutMs();
 // Folder of the single-instance guard: instances that share it never run at the same time.
 QString instanceDir();
+// The name the program was started by, as the installed command passes it: the usage line and
+// the program's own messages say it. Empty where nothing passed one; a name that is no plain
+// file name is none.
+QString commandName();
 
 } // namespace settings

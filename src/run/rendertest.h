@@ -124,6 +124,8 @@ private:
     bool saveResults(const resultrecord::ResultValues &values, QString *outputFullPath);
     // The end of a headless render: the console report, then, after the last render, the program
     // ends.
+    void printHeadlessResults(
+        const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
     void endHeadlessRun(
         const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
     static void setExitCode(int code);

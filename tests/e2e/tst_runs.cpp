@@ -117,10 +117,10 @@ void tst_runs::threeRendersAndTheirSummary()
     QCOMPARE(run.err.count("unzip done"), 1);
     QCOMPARE(run.err.count("Vexa Render exited"), 3);
     QCOMPARE(run.out.count("Vexa Benchmark running..."), 1);
-    QCOMPARE(run.out.count("Vexa Benchmark Test Results:\n"), 3);
-    for (const char *heading :
-        { "Render 1 of 3\n\n", "\nRender 2 of 3\n\n", "\nRender 3 of 3\n\n" })
-        QVERIFY2(run.out.contains(heading), run.out.constData());
+    // The machine is described once, each render has one line naming its file.
+    QCOMPARE(run.out.count("Vexa Benchmark Test Results:\n"), 1);
+    QCOMPARE(run.out.count("\ngpu: "), 1);
+    QCOMPARE(run.out.count("\ninstallerVersion: "), 1);
 
     const QStringList results = filesIn(out, "VexaBenchmark_Result_*.txt");
     const QStringList summaries = filesIn(out, "VexaBenchmark_Summary_*.json");
@@ -134,13 +134,23 @@ void tst_runs::threeRendersAndTheirSummary()
                  + (out + '/' + summaries.first()).toUtf8() + '\n'),
         run.out.constData());
 
-    // Each render's own file holds its frame rate and its times, to the second.
+    // Each render's own file holds its frame rate and its times, to the second, as its line
+    // says them.
     QVector<double> fps;
     QStringList totalTexts;
-    for (const QString &name : results) {
-        const QJsonObject record = jsonFile(out + '/' + name);
+    for (int i = 0; i < results.size(); ++i) {
+        const QJsonObject record = jsonFile(out + '/' + results.at(i));
         fps.append(record.value("averageFPS").toDouble());
         totalTexts.append(record.value("totalTime").toString());
+        const QByteArray line
+            = QStringLiteral("Render %1 of 3: averageFPS: %2, picTime: %3, "
+                             "videoTime: %4, totalTime: %5; saved to %6\n")
+                  .arg(i + 1)
+                  .arg(fps.last(), 0, 'f', 6)
+                  .arg(record.value("picTime").toString(), record.value("videoTime").toString(),
+                      totalTexts.last(), out + '/' + results.at(i))
+                  .toUtf8();
+        QVERIFY2(run.out.contains(line), line + "\nin\n" + run.out);
     }
     const QJsonObject fpsSummary = summary.value("averageFPS").toObject();
     QCOMPARE(fpsSummary.value("median").toDouble(), median(fps));
@@ -289,6 +299,11 @@ void tst_runs::refusedCommandLines_data()
                                                   "only: start it with --silence.");
     QTest::newRow("a history in another form")
         << QStringList { "--history=xml" } << QByteArray("--history takes no value, or json");
+    QTest::newRow("a word that is not a flag")
+        << QStringList { "--silence", "extra_arg" }
+        << QByteArray("VexaBenchmark: 'extra_arg' is not a flag; VexaBenchmark --help lists them");
+    QTest::newRow("a word after the flags' end") << QStringList { "--silence", "--",
+        "extra_arg" } << QByteArray("VexaBenchmark: 'extra_arg' is not a flag");
 }
 
 void tst_runs::refusedCommandLines()
@@ -303,6 +318,11 @@ void tst_runs::refusedCommandLines()
 
     QVERIFY2(run.endedWith(1), run.story().constData());
     QVERIFY2(run.err.contains(message), run.story().constData());
+    // One line says it, beside the log's lines that the sandbox also shows there.
+    const QStringList said = QString::fromUtf8(run.err)
+                                 .split('\n', Qt::SkipEmptyParts)
+                                 .filter(QRegularExpression(QStringLiteral("^(?![IWEF]\\d{8} )")));
+    QVERIFY2(said.size() == 1, run.story().constData());
     QVERIFY(!run.out.contains("Vexa Benchmark running"));
     QVERIFY(!QFileInfo::exists(historyFile(sandbox)));
 }
