@@ -2,6 +2,7 @@
 
 #include "platform/lockedfile.h"
 #include "results/durationtext.h"
+#include "run/displaywidth.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -45,8 +46,8 @@ QString cell(const QString &value)
     QString shown;
     for (const QChar c : value)
         shown += c.category() == QChar::Other_Control ? QChar(QLatin1Char('?')) : c;
-    if (shown.size() > cellLimit)
-        shown = shown.left(cellLimit - 1) + QChar(0x2026);
+    if (displaywidth::columns(shown) > cellLimit)
+        shown = displaywidth::cut(shown, cellLimit - 1) + QChar(0x2026);
     return shown;
 }
 
@@ -218,13 +219,13 @@ QString tableText(const QVector<Row> &rows, const QString &path)
     QVector<int> widths(lines.first().size(), 0);
     for (const QStringList &line : lines) {
         for (int column = 0; column < line.size(); ++column)
-            widths[column] = qMax(widths.at(column), line.at(column).size());
+            widths[column] = qMax(widths.at(column), displaywidth::columns(line.at(column)));
     }
     QString table;
     for (const QStringList &line : lines) {
         QString shown;
         for (int column = 0; column < line.size(); ++column)
-            shown += line.at(column).leftJustified(widths.at(column) + 2);
+            shown += displaywidth::padded(line.at(column), widths.at(column) + 2);
         table += shown.trimmed() + QLatin1Char('\n');
     }
     table += QCoreApplication::translate("RunHistory",
