@@ -78,7 +78,10 @@ int printHistory()
     const QString path = runhistory::historyPath(platform::userDataFolder());
     QVector<runhistory::Entry> entries;
     QString error;
-    if (!runhistory::load(path, &entries, &error)) {
+    const auto enough = [](const QVector<runhistory::Entry> &read) {
+        return runhistory::enoughForRows(read, runhistory::shownRuns);
+    };
+    if (!runhistory::loadUntil(path, enough, &entries, &error)) {
         print(stderr,
             QCoreApplication::translate("RunFlags", "The history %1 could not be read: %2")
                     .arg(QDir::toNativeSeparators(path), error)

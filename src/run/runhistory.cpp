@@ -193,6 +193,23 @@ QVector<Row> lastRows(const QVector<Entry> &entries, int count)
     return rows;
 }
 
+bool enoughForRows(const QVector<Entry> &entries, int count)
+{
+    if (entries.size() < count)
+        return false;
+    for (int i = entries.size() - count; i < entries.size(); ++i) {
+        const QString machine = machineKey(entries.at(i));
+        bool found = false;
+        for (int j = i - 1; j >= 0 && !found; --j) {
+            found = entries.at(j).renderQuality == entries.at(i).renderQuality
+                && machineKey(entries.at(j)) == machine;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 QString tableText(const QVector<Row> &rows, const QString &path)
 {
     if (rows.isEmpty())
@@ -269,6 +286,21 @@ bool load(const QString &path, QVector<Entry> *entries, QString *error)
         return false;
     *entries = readEntries(text, wholeFile);
     return true;
+}
+
+bool loadUntil(const QString &path, const std::function<bool(const QVector<Entry> &)> &enough,
+    QVector<Entry> *entries, QString *error)
+{
+    for (qint64 piece = firstReadBytes;; piece *= 4) {
+        QByteArray text;
+        bool wholeFile = true;
+        const qint64 bytes = qMin(piece, readLimit);
+        if (!platform::readTailLocked(path, bytes, &text, &wholeFile, error))
+            return false;
+        *entries = readEntries(text, wholeFile);
+        if (wholeFile || bytes == readLimit || enough(*entries))
+            return true;
+    }
 }
 
 } // namespace runhistory
