@@ -269,6 +269,14 @@
         <source>The run could not be added to the history %1: %2</source>
         <translation>本次测试未能记入历史记录%1：%2</translation>
     </message>
+    <message>
+        <source>Elapsed %1, about %2 left</source>
+        <translation>已用时 %1，预计还剩约 %2</translation>
+    </message>
+    <message>
+        <source>Rendering… %1, about %2 left</source>
+        <translation>渲染中… %1，预计还剩约 %2</translation>
+    </message>
 </context>
 <context>
     <name>RunFlags</name>

@@ -13,10 +13,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class displayResults;
 class ElapsedTime;
 class QLabel;
+class QTimer;
 class RenderWatch;
 namespace resultrecord {
 struct RenderReport;
@@ -136,8 +139,16 @@ private:
     bool findSceneFiles();
     bool unpackScene();
     bool readSceneQueue();
-    // The render's watch: the time elapsed while it runs, its run conditions when it ends.
+    // The render's watch: the time elapsed while it runs (with the time left, where the history
+    // knows how long a render of this machine and quality takes), its run conditions when it
+    // ends.
     void showElapsed(qint64 ms);
+    void showElapsedText(const QString &text);
+    void hideElapsed();
+    void expectRenderTime();
+    // Ticks of the time elapsed beside the status while the scene is unpacked, where a screen
+    // shows them; they stop with the timer.
+    std::unique_ptr<QTimer> tickUnpackElapsed();
     void endRenderWatch(RenderWatch &watch);
     void showRunConditionsWarning();
     // The cover is not the style sheet's to read: see setCover.
@@ -184,6 +195,8 @@ private:
     QString appDir;
     RunConditions runConditions;
     ElapsedTime *elapsedLabel = nullptr;
+    // How long the render is expected to take, from the history; nothing where it does not know.
+    std::optional<int> expectedRenderMs;
     QLabel *conditionsWarning = nullptr;
     QLabel *resultsConditionsWarning = nullptr;
     // When the launcher was started: a report older than that is not this run's.

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 
 namespace {
 
@@ -172,7 +173,10 @@ bool RenderTest::unpackScene()
         appDir + QLatin1String(archiveName), QStringLiteral("-o") + unzipDir };
     LOG(INFO) << "Unzipped Scene Folder: " << unzipDir.toStdString();
     // Its exit code and output say nothing the folder on disk does not.
+    std::unique_ptr<QTimer> ticks = tickUnpackElapsed();
     displaysystemrelatedinfo::instance()->executeProgram(arguments, extractor, unpackTimeLimitMs);
+    ticks.reset();
+    hideElapsed();
 
     if (!QFileInfo(unzipDir).isDir()) {
         LOG(INFO) << "failure to unzip";
