@@ -294,54 +294,43 @@ private:
     QHash<QString, QString> first;
 };
 
-bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
+// The export's lines after its header, read one after another: each key line sets the key the
+// value lines below it belong to, and every name is spelt as it was first met.
+class RecordReader
 {
-    records.clear();
-    int first = 0;
-    while (first < lines.size() && lines.at(first).text.isEmpty())
-        ++first;
-    if (first >= lines.size()
-        || (lines.at(first).text != headerV5 && lines.at(first).text != headerV4))
-        return false;
-
-    Spellings keySpellings;
-    Spellings valueSpellings;
-    QString keyPath;
-    bool inKey = false;
-    for (int i = first + 1; i < lines.size(); ++i) {
-        const QString &line = lines.at(i).text;
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        Record record;
-        record.line = i;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']')))
-                return false;
-            QString path = line.mid(1, line.size() - 2);
-            const bool removal = path.startsWith(QLatin1Char('-'));
-            if (removal)
-                path.remove(0, 1);
-            // The hive is the file; keys below it are held with "/" like every QSettings group,
-            // and a "/" inside a key's name as "\", as QSettings shows it on Windows.
-            QStringList names = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-            if (!names.isEmpty())
-                names.removeFirst();
-            keyPath.clear();
-            for (QString name : qAsConst(names)) {
-                name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-                keyPath
-                    = removal ? keySpellings.known(keyPath, name) : keySpellings.of(keyPath, name);
-            }
-            if (removal) {
-                keySpellings.forget(keyPath);
-                valueSpellings.forget(keyPath);
-            }
-            record.kind = removal ? Record::keyRemoval : Record::key;
-            record.path = keyPath;
-            inKey = !removal;
-            records.append(record);
-            continue;
+public:
+    // A key line, "[HKEY_…\Software\…]", or its removal, "[-HKEY_…]".
+    bool readKey(const QString &line, Record &record)
+    {
+        if (!line.endsWith(QLatin1Char(']')))
+            return false;
+        QString path = line.mid(1, line.size() - 2);
+        const bool removal = path.startsWith(QLatin1Char('-'));
+        if (removal)
+            path.remove(0, 1);
+        // The hive is the file; keys below it are held with "/" like every QSettings group,
+        // and a "/" inside a key's name as "\", as QSettings shows it on Windows.
+        QStringList names = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        if (!names.isEmpty())
+            names.removeFirst();
+        keyPath.clear();
+        for (QString name : qAsConst(names)) {
+            name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            keyPath = removal ? keySpellings.known(keyPath, name) : keySpellings.of(keyPath, name);
         }
+        if (removal) {
+            keySpellings.forget(keyPath);
+            valueSpellings.forget(keyPath);
+        }
+        record.kind = removal ? Record::keyRemoval : Record::key;
+        record.path = keyPath;
+        inKey = !removal;
+        return true;
+    }
+
+    // A value line of the current key, "name"=data, or its removal, "name"=-.
+    bool readValue(const QString &line, Record &record)
+    {
         if (!inKey)
             return false;
         QString name;
@@ -368,11 +357,46 @@ bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
         if (data == QLatin1String("-")) {
             valueSpellings.forget(record.entry);
             record.kind = Record::valueRemoval;
-        } else {
-            record.kind = Record::value;
-            if (!parseData(data, record.data))
-                return false;
+            return true;
         }
+        record.kind = Record::value;
+        return parseData(data, record.data);
+    }
+
+private:
+    Spellings keySpellings;
+    Spellings valueSpellings;
+    QString keyPath;
+    bool inKey = false;
+};
+
+// The first line with text is the export's header, of either version.
+bool findHeader(const QVector<Line> &lines, int &first)
+{
+    first = 0;
+    while (first < lines.size() && lines.at(first).text.isEmpty())
+        ++first;
+    return first < lines.size()
+        && (lines.at(first).text == headerV5 || lines.at(first).text == headerV4);
+}
+
+bool parseRecords(const QVector<Line> &lines, QVector<Record> &records)
+{
+    records.clear();
+    int first = 0;
+    if (!findHeader(lines, first))
+        return false;
+    RecordReader reader;
+    for (int i = first + 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i).text;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        Record record;
+        record.line = i;
+        const bool read = line.startsWith(QLatin1Char('[')) ? reader.readKey(line, record)
+                                                            : reader.readValue(line, record);
+        if (!read)
+            return false;
         records.append(record);
     }
     return true;
