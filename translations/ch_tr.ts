@@ -274,12 +274,16 @@
         <translation>测试结果可能低于本机应有的水平：%1。</translation>
     </message>
     <message>
-        <source>Render %1 of %2</source>
-        <translation>第%1次渲染（共%2次）</translation>
-    </message>
-    <message>
         <source>The run could not be added to the history %1: %2</source>
         <translation>本次测试未能记入历史记录%1：%2</translation>
+    </message>
+    <message>
+        <source>Elapsed %1, about %2 left</source>
+        <translation>已用时 %1，预计还剩约 %2</translation>
+    </message>
+    <message>
+        <source>Rendering… %1, about %2 left</source>
+        <translation>渲染中… %1，预计还剩约 %2</translation>
     </message>
 </context>
 <context>

@@ -98,6 +98,16 @@ struct Start
     bool logFolderMoved = false;
 };
 
+// The name the program calls itself by: the installed command's, else its own.
+QString ownName()
+{
+    static const QString name = [] {
+        const QString passed = settings::commandName();
+        return passed.isEmpty() ? QString::fromLatin1(programName) : passed;
+    }();
+    return name;
+}
+
 // The lines name folders and quote the window's messages: no control code of theirs reaches
 // the terminal raw.
 void printLine(FILE *stream, const QString &text)
@@ -154,10 +164,7 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
     start.firstArgument = gflags::ParseCommandLineNonHelpFlags(&count, &values, false);
 
     if (FLAGS_h || flagSet("help")) {
-        std::fputs(startup::helpText(QString::fromLatin1(programName), ownFlags())
-                       .toLocal8Bit()
-                       .constData(),
-            stdout);
+        std::fputs(startup::helpText(ownName(), ownFlags()).toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (flagSet("version")) {
@@ -166,6 +173,19 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
     }
     // The flag library's other help flags (--helpfull and its kind) list every flag it knows.
     gflags::HandleCommandLineHelpFlags();
+    // The program takes flags only: a word beside them is a mistake, not something to ignore.
+    if (start.firstArgument < count) {
+        printLine(stderr,
+            ownName() + QStringLiteral(": '") + QString::fromLocal8Bit(values[start.firstArgument])
+                + QStringLiteral("' is not a flag; ") + ownName()
+                + QStringLiteral(" --help lists them"));
+        return 1;
+    }
+    const QString refusal = runflags::valueRefusal();
+    if (!refusal.isEmpty()) {
+        printLine(stderr, refusal);
+        return 1;
+    }
     return std::nullopt;
 }
 
@@ -177,10 +197,28 @@ void enterProgramFolder(const Arguments &arguments, Start &start)
     QDir::setCurrent(startup::programFolder(arguments.program()));
 }
 
+// --history only reads: it leaves no log file, and the logging library writes nothing on the
+// terminal either.
+void startWithoutLog(const Arguments &arguments)
+{
+    google::InitGoogleLogging(arguments.values[0]);
+    for (const google::LogSeverity severity :
+        { google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR, google::GLOG_FATAL })
+        google::SetLogDestination(severity, "");
+    FLAGS_logtostderr = false;
+    FLAGS_stderrthreshold = google::GLOG_FATAL;
+    FLAGS_minloglevel = google::GLOG_FATAL;
+}
+
 // The log goes into the program's folder, or, where that cannot be written (an installed copy),
-// into the user's state folder. Only the newest logs of each kind are kept.
+// into the user's state folder, which is the usual place and needs no word on the terminal. Only
+// the newest logs of each kind are kept.
 void startLogging(const Arguments &arguments, Start &start)
 {
+    if (runflags::historyRequested()) {
+        startWithoutLog(arguments);
+        return;
+    }
     start.logFolder = QStringLiteral("./logs");
     if (!logfiles::folderTakesFiles(start.logFolder)) {
         const QString userFolder = settings::userLogDir();
@@ -217,9 +255,8 @@ void startLogging(const Arguments &arguments, Start &start)
     LOG(INFO) << "outputPath: " << FLAGS_outputPath;
 
     if (start.logFolderMoved)
-        printLine(stderr,
-            QStringLiteral("VexaBenchmark: the program folder cannot be written; the log is in ")
-                + QDir::toNativeSeparators(start.logFolder));
+        LOG(INFO) << "the program folder cannot be written; the log is in "
+                  << start.logFolder.toStdString();
 }
 
 // A headless run would end after a render of many minutes without its file: say it now.
@@ -230,7 +267,7 @@ std::optional<int> checkOutputFolder(const Start &start)
     const QString problem = startup::outputFolderProblem(start.outputPath);
     if (problem.isEmpty())
         return std::nullopt;
-    const QString text = QStringLiteral("VexaBenchmark: the output folder ")
+    const QString text = ownName() + QStringLiteral(": the output folder ")
         + QDir::toNativeSeparators(start.outputPath) + QLatin1Char(' ') + problem;
     LOG(INFO) << text.toStdString();
     printLine(stderr, text);
@@ -253,7 +290,7 @@ std::optional<int> chooseWindowSystem(const Arguments &arguments)
         return std::nullopt;
     }
     const QString display = qEnvironmentVariable("DISPLAY");
-    const QString text = QStringLiteral("VexaBenchmark: no display can be reached")
+    const QString text = ownName() + QStringLiteral(": no display can be reached")
         + (display.isEmpty() ? QStringLiteral(" (DISPLAY is not set)")
                              : QStringLiteral(" at DISPLAY=") + display)
         + QStringLiteral("; the benchmark window needs one. --silence runs without it.");
@@ -445,6 +482,9 @@ std::optional<int> runHeadless(RenderTest &window)
 int main(int argc, char **argv)
 {
     platform::prepareStandardStreams();
+    // Read once, and not handed on to the programs the benchmark starts.
+    ownName();
+    qunsetenv("VEXA_COMMAND_NAME");
     if (argv)
         runflags::prepareArguments(argc, argv);
     Arguments arguments(argc, argv);

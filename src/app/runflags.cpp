@@ -18,22 +18,6 @@ namespace {
 const char tableForm[] = "table";
 const char jsonForm[] = "json";
 
-bool validRuns(const char *, gflags::int32 value)
-{
-    if (value >= 1 && value <= runsummary::maxRuns)
-        return true;
-    std::fprintf(stderr, "--runs must be a whole number from 1 to %d\n", runsummary::maxRuns);
-    return false;
-}
-
-bool validHistoryForm(const char *, const std::string &value)
-{
-    if (value.empty() || value == tableForm || value == jsonForm)
-        return true;
-    std::fprintf(stderr, "--history takes no value, or json\n");
-    return false;
-}
-
 // The history holds what the renderer and the machine said: never handed to a terminal raw.
 void print(FILE *stream, const QString &text)
 {
@@ -47,22 +31,23 @@ void print(FILE *stream, const QString &text)
 DEFINE_int32(runs, 1,
     "headless mode: render the scene this many times (1 to 10) after unpacking and checking it "
     "once, then sum up the renders' spread");
-DEFINE_validator(runs, &validRuns);
 DEFINE_string(history, "",
     "print the last 20 runs of the local history and end: --history as a table, --history=json "
     "as a JSON array");
-DEFINE_validator(history, &validHistoryForm);
 
 namespace runflags {
 
 void prepareArguments(int argc, char **argv)
 {
     static char bareHistory[] = "--history=table";
+    static char version[] = "--version";
     bool history = false;
     for (int i = 1; i < argc; ++i) {
         // The flag library stops reading flags at "--".
         if (std::strcmp(argv[i], "--") == 0)
             break;
+        if (std::strcmp(argv[i], "-V") == 0)
+            argv[i] = version;
         if (std::strncmp(argv[i], "--history", 9) == 0 || std::strncmp(argv[i], "-history", 8) == 0)
             history = true;
         const bool bare
@@ -75,6 +60,16 @@ void prepareArguments(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+QString valueRefusal()
+{
+    if (FLAGS_runs < 1 || FLAGS_runs > runsummary::maxRuns)
+        return QStringLiteral("--runs must be a whole number from 1 to %1")
+            .arg(runsummary::maxRuns);
+    if (!FLAGS_history.empty() && FLAGS_history != tableForm && FLAGS_history != jsonForm)
+        return QStringLiteral("--history takes no value, or json");
+    return QString();
+}
+
 bool historyRequested()
 {
     return !FLAGS_history.empty();
@@ -85,7 +80,10 @@ int printHistory()
     const QString path = runhistory::historyPath(platform::userDataFolder());
     QVector<runhistory::Entry> entries;
     QString error;
-    if (!runhistory::load(path, &entries, &error)) {
+    const auto enough = [](const QVector<runhistory::Entry> &read) {
+        return runhistory::enoughForRows(read, runhistory::shownRuns);
+    };
+    if (!runhistory::loadUntil(path, enough, &entries, &error)) {
         print(stderr,
             QCoreApplication::translate("RunFlags", "The history %1 could not be read: %2")
                     .arg(QDir::toNativeSeparators(path), error)

@@ -160,7 +160,7 @@ QString helpText(const QString &programName, const QList<FlagHelp> &flags)
     for (const FlagHelp &flag : flags)
         rows.append({ flagForm(flag), flag.description });
     rows.append({ QStringLiteral("-h, --help"), QStringLiteral("show this help and exit") });
-    rows.append({ QStringLiteral("--version"), QStringLiteral("show the version and exit") });
+    rows.append({ QStringLiteral("-V, --version"), QStringLiteral("show the version and exit") });
     int formWidth = 0;
     for (const auto &row : rows)
         formWidth = std::max(formWidth, int(row.first.size()));

@@ -112,4 +112,16 @@ QString instanceDir()
     return qEnvironmentVariable("VEXA_INSTANCE_DIR");
 }
 
+QString commandName()
+{
+    const QString name = qEnvironmentVariable("VEXA_COMMAND_NAME");
+    if (name.size() > 64 || name.contains(QLatin1Char('/')))
+        return QString();
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    }
+    return name;
+}
+
 } // namespace settings

@@ -44,5 +44,9 @@ int serviceTimeoutMs();
 // Folder of the single-instance guard: instances that share it never run at the same time. Empty
 // for the user's own guard, which needs no folder.
 QString instanceDir();
+// The name the program was started by, as the installed command passes it: the usage line and
+// the program's own messages say it. Empty where nothing passed one; a name that is no plain
+// file name is none.
+QString commandName();
 
 } // namespace settings

@@ -16,8 +16,8 @@ public:
     void setText(const QString &text);
     QString text() const { return shown; }
 
-    // Room for the longest text, "已用时 99:59:59" or "Elapsed 99:59:59".
-    static constexpr int width = 160;
+    // Room for the longest text, "Elapsed 99:59:59, about 99:59:59 left" or its Chinese.
+    static constexpr int width = 280;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -15,10 +15,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class displayResults;
 class ElapsedTime;
 class QLabel;
+class QTimer;
 namespace platform {
 class HeldFile;
 }
@@ -132,6 +134,8 @@ private:
     bool saveResults(const resultrecord::ResultValues &values, QString *outputFullPath);
     // The end of a headless render: the console report, then, after the last render, the program
     // ends.
+    void printHeadlessResults(
+        const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
     void endHeadlessRun(
         const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
     static void setExitCode(int code);
@@ -146,8 +150,16 @@ private:
     // stops the check.
     scenepackage::ArchiveCheck checkArchiveFile(const QString &path);
     scenepackage::ArchiveCheck checkHeldArchive();
-    // The render's watch: the time elapsed while it runs, its run conditions when it ends.
+    // The render's watch: the time elapsed while it runs (with the time left, where the history
+    // knows how long a render of this machine and quality takes), its run conditions when it
+    // ends.
     void showElapsed(qint64 ms);
+    void showElapsedText(const QString &text);
+    void hideElapsed();
+    void expectRenderTime();
+    // Ticks of the time elapsed beside the status while the scene is unpacked, where a screen
+    // shows them; they stop with the timer.
+    std::unique_ptr<QTimer> tickUnpackElapsed();
     void endRenderWatch(RenderWatch &watch);
     void showRunConditionsWarning();
     // The cover is not the style sheet's to read: see setCover.
@@ -199,6 +211,8 @@ private:
     QString appDir;
     RunConditions runConditions;
     ElapsedTime *elapsedLabel = nullptr;
+    // How long the render is expected to take, from the history; nothing where it does not know.
+    std::optional<int> expectedRenderMs;
     QLabel *conditionsWarning = nullptr;
     QLabel *resultsConditionsWarning = nullptr;
     // When the launcher was started: a report older than that is not this run's.

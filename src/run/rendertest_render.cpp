@@ -88,8 +88,10 @@ void RenderTest::renderProject()
     // The render's conditions are complete before the results are gathered and shown.
     RenderWatch watch;
     const bool showsSeconds = showsElapsedTime();
-    if (showsSeconds)
+    if (showsSeconds) {
+        expectRenderTime();
         connect(&watch, &RenderWatch::elapsed, this, &RenderTest::showElapsed);
+    }
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         [this, &watch] { endRenderWatch(watch); });
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,

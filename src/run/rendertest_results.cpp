@@ -2,6 +2,7 @@
 
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/resultrecord.h"
+#include "run/runsconsole.h"
 
 #include "platform/boundedfile.h"
 #include "platform/terminaltext.h"
@@ -152,14 +153,7 @@ bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *
 void RenderTest::endHeadlessRun(
     const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved)
 {
-    const QByteArray report = resultrecord::consoleReport(values, outputFullPath, saved);
-    // The record's values are the renderer's and the machine's words: shown, never obeyed.
-    const QByteArray console = terminaltext::shown(report);
-    std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
-    const QByteArray conditions
-        = runconditions::consoleLines(runConditions, report.endsWith("\n\n"));
-    std::fwrite(conditions.constData(), 1, size_t(conditions.size()), stdout);
-    std::fflush(stdout);
+    printHeadlessResults(values, outputFullPath, saved);
     // Results that were to be kept and could not be are no success, whatever the console shows.
     if (!saved)
         setExitCode(unsavedResultsExitCode);
@@ -168,6 +162,30 @@ void RenderTest::endHeadlessRun(
     displaysystemrelatedinfo::instance()->quitLoop();
     close();
     qApp->quit();
+}
+
+void RenderTest::printHeadlessResults(
+    const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved)
+{
+    QByteArray console;
+    if (series.requested > 1) {
+        // Several renders: the machine once, then a line for each render.
+        const int render = series.renders.size() + 1;
+        if (render == 1)
+            console += runsconsole::machineLines(values);
+        console += runsconsole::renderLine(
+            render, series.requested, values, QDir::toNativeSeparators(outputFullPath), saved);
+        const QString caution = runconditions::warning(runConditions);
+        if (!caution.isEmpty())
+            console += caution.toUtf8() + '\n';
+    } else {
+        console = resultrecord::consoleReport(values, outputFullPath, saved);
+        console += runconditions::consoleLines(runConditions, console.endsWith("\n\n"));
+    }
+    // The record's values are the renderer's and the machine's words: shown, never obeyed.
+    const QByteArray shown = terminaltext::shown(console);
+    std::fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
+    std::fflush(stdout);
 }
 
 QString RenderTest::formatDuration(int ms)

@@ -36,12 +36,8 @@ void RenderTest::renderEachRun()
     // A windowed run shows one render's results and submits them; only the console sums up.
     series.requested = silence ? renderRuns : 1;
     for (int run = 1; run <= series.requested; ++run) {
-        if (series.requested > 1) {
+        if (series.requested > 1)
             LOG(INFO) << "render " << run << " of " << series.requested;
-            // The report before ends without a line feed.
-            const QByteArray gap = run > 1 ? "\n" : "";
-            print(gap + tr("Render %1 of %2").arg(run).arg(series.requested).toUtf8() + "\n\n");
-        }
         const int completedBefore = series.completed();
         renderProject();
         // A render that failed or was stopped has shown why; the renders after it are not made.

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -238,8 +239,11 @@ bool RenderTest::unpackScene()
         heldArchive->nameInChild(), QStringLiteral("-o") + unzipDir };
     LOG(INFO) << "Unzipped Scene Folder: " << unzipDir.toStdString();
     // Its exit code and output say nothing the folder on disk does not.
+    std::unique_ptr<QTimer> ticks = tickUnpackElapsed();
     displaysystemrelatedinfo::instance()->executeProgram(
         arguments, extractor, unpackTimeLimitMs, heldArchive->handle());
+    ticks.reset();
+    hideElapsed();
 
     if (!QFileInfo(unzipDir).isDir()) {
         LOG(INFO) << "failure to unzip";

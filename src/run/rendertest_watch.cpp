@@ -1,17 +1,23 @@
 #include "run/rendertest.h"
 
 #include "platform/console.h"
+#include "platform/userfolder.h"
 #include "results/displayresults.h"
 #include "run/coverpicture.h"
 #include "run/elapsedtime.h"
 #include "run/renderwatch.h"
+#include "run/resultrecord.h"
+#include "run/runhistory.h"
+#include "run/timeleft.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -54,7 +60,16 @@ void RenderTest::setCover(QImage picture)
 
 void RenderTest::showElapsed(qint64 ms)
 {
-    const QString time = formatDuration(int(qMin<qint64>(ms, 0x7fffffff)));
+    showElapsedText(timeleft::windowText(ms, expectedRenderMs));
+    if (showsTerminalLine(silence)) {
+        std::fprintf(
+            stderr, "\r%s", timeleft::terminalText(ms, expectedRenderMs).toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
+void RenderTest::showElapsedText(const QString &text)
+{
     if (!elapsedLabel) {
         // On the status title's line, at its right end: the title is short while a render runs,
         // and neither its layout nor its text changes.
@@ -64,13 +79,49 @@ void RenderTest::showElapsed(qint64 ms)
     const QRect title = ui->Title->rect();
     elapsedLabel->setGeometry(
         title.right() + 1 - ElapsedTime::width, title.top(), ElapsedTime::width, title.height());
-    elapsedLabel->setText(tr("Elapsed %1").arg(time));
+    elapsedLabel->setText(text);
     elapsedLabel->show();
+}
 
-    if (showsTerminalLine(silence)) {
-        std::fprintf(stderr, "\r%s", tr("Rendering… %1").arg(time).toLocal8Bit().constData());
-        std::fflush(stderr);
-    }
+void RenderTest::hideElapsed()
+{
+    if (elapsedLabel)
+        elapsedLabel->hide();
+}
+
+void RenderTest::expectRenderTime()
+{
+    runhistory::Entry current;
+    current.cpu = cpuInfo;
+    current.gpu = QStringLiteral("%1 %2 GB").arg(gpuInfo.name).arg(gpuInfo.vram);
+    current.memory = totalMemory + QStringLiteral(" GB");
+    current.renderQuality = resultrecord::renderQualityName(
+        resultrecord::readQualitySetting(installationFile(QStringLiteral("usr/usr.ini"))));
+    QVector<runhistory::Entry> history;
+    QString error;
+    const auto enough = [&current](const QVector<runhistory::Entry> &read) {
+        return timeleft::holdsComparable(read, current);
+    };
+    expectedRenderMs.reset();
+    if (runhistory::loadUntil(
+            runhistory::historyPath(platform::userDataFolder()), enough, &history, &error))
+        expectedRenderMs = timeleft::expectedMs(history, current);
+    if (expectedRenderMs)
+        LOG(INFO) << "the last comparable render took " << *expectedRenderMs << " ms";
+}
+
+std::unique_ptr<QTimer> RenderTest::tickUnpackElapsed()
+{
+    auto timer = std::make_unique<QTimer>();
+    if (!hasScreen())
+        return timer;
+    QElapsedTimer clock;
+    clock.start();
+    timer->setInterval(1000);
+    connect(timer.get(), &QTimer::timeout, this,
+        [this, clock] { showElapsedText(timeleft::windowText(clock.elapsed(), std::nullopt)); });
+    timer->start();
+    return timer;
 }
 
 void RenderTest::endRenderWatch(RenderWatch &watch)
@@ -80,8 +131,7 @@ void RenderTest::endRenderWatch(RenderWatch &watch)
     LOG(INFO) << runconditions::logSection(runConditions).toStdString();
     LOG(INFO) << "run conditions: "
               << QJsonDocument(runConditions.toJson()).toJson(QJsonDocument::Compact).toStdString();
-    if (elapsedLabel)
-        elapsedLabel->hide();
+    hideElapsed();
     if (showsTerminalLine(silence)) {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);

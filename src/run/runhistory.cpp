@@ -2,6 +2,7 @@
 
 #include "platform/lockedfile.h"
 #include "results/durationtext.h"
+#include "run/displaywidth.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -45,8 +46,8 @@ QString cell(const QString &value)
     QString shown;
     for (const QChar c : value)
         shown += c.category() == QChar::Other_Control ? QChar(QLatin1Char('?')) : c;
-    if (shown.size() > cellLimit)
-        shown = shown.left(cellLimit - 1) + QChar(0x2026);
+    if (displaywidth::columns(shown) > cellLimit)
+        shown = displaywidth::cut(shown, cellLimit - 1) + QChar(0x2026);
     return shown;
 }
 
@@ -192,6 +193,23 @@ QVector<Row> lastRows(const QVector<Entry> &entries, int count)
     return rows;
 }
 
+bool enoughForRows(const QVector<Entry> &entries, int count)
+{
+    if (entries.size() < count)
+        return false;
+    for (int i = entries.size() - count; i < entries.size(); ++i) {
+        const QString machine = machineKey(entries.at(i));
+        bool found = false;
+        for (int j = i - 1; j >= 0 && !found; --j) {
+            found = entries.at(j).renderQuality == entries.at(i).renderQuality
+                && machineKey(entries.at(j)) == machine;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 QString tableText(const QVector<Row> &rows, const QString &path)
 {
     if (rows.isEmpty())
@@ -218,13 +236,13 @@ QString tableText(const QVector<Row> &rows, const QString &path)
     QVector<int> widths(lines.first().size(), 0);
     for (const QStringList &line : lines) {
         for (int column = 0; column < line.size(); ++column)
-            widths[column] = qMax(widths.at(column), line.at(column).size());
+            widths[column] = qMax(widths.at(column), displaywidth::columns(line.at(column)));
     }
     QString table;
     for (const QStringList &line : lines) {
         QString shown;
         for (int column = 0; column < line.size(); ++column)
-            shown += line.at(column).leftJustified(widths.at(column) + 2);
+            shown += displaywidth::padded(line.at(column), widths.at(column) + 2);
         table += shown.trimmed() + QLatin1Char('\n');
     }
     table += QCoreApplication::translate("RunHistory",
@@ -268,6 +286,21 @@ bool load(const QString &path, QVector<Entry> *entries, QString *error)
         return false;
     *entries = readEntries(text, wholeFile);
     return true;
+}
+
+bool loadUntil(const QString &path, const std::function<bool(const QVector<Entry> &)> &enough,
+    QVector<Entry> *entries, QString *error)
+{
+    for (qint64 piece = firstReadBytes;; piece *= 4) {
+        QByteArray text;
+        bool wholeFile = true;
+        const qint64 bytes = qMin(piece, readLimit);
+        if (!platform::readTailLocked(path, bytes, &text, &wholeFile, error))
+            return false;
+        *entries = readEntries(text, wholeFile);
+        if (wholeFile || bytes == readLimit || enough(*entries))
+            return true;
+    }
 }
 
 } // namespace runhistory

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // The local history of completed runs: one line of JSON per run in the user's history file, so
 // that a run can be compared with the ones before it without any service.
 namespace runhistory {
@@ -18,6 +20,10 @@ constexpr int lineFormat = 1;
 // The most of the file's end that is read. Thousands of lines fit; an older line matters only as
 // the run a later one is compared with.
 constexpr qint64 readLimit = 4 << 20;
+// The first piece of the file's end that is read: a hundred lines or so. Each further piece is
+// four times the one before, until what was read is enough, so that reading costs what is
+// needed and not what the file has grown to.
+constexpr qint64 firstReadBytes = 64 << 10;
 // Runs shown by --history.
 constexpr int shownRuns = 20;
 
@@ -74,6 +80,9 @@ struct Row
 
 // The last count entries with their change.
 QVector<Row> lastRows(const QVector<Entry> &entries, int count);
+// Whether the entries hold count entries (or all there are) and, for each of the last count,
+// the earlier run it is compared with where the file has one: what lastRows needs.
+bool enoughForRows(const QVector<Entry> &entries, int count);
 
 // The rows as a table for the console, in local time, or one line saying the history is empty.
 QString tableText(const QVector<Row> &rows, const QString &path);
@@ -89,5 +98,9 @@ bool append(const QString &path, const Entry &entry, QString *error);
 // The entries of the file's end at path; a missing file holds none. False with the reason when
 // the file could not be read.
 bool load(const QString &path, QVector<Entry> *entries, QString *error);
+// The same, read from the end in growing pieces until enough says the entries read suffice, the
+// whole file is read or readLimit is reached.
+bool loadUntil(const QString &path, const std::function<bool(const QVector<Entry> &)> &enough,
+    QVector<Entry> *entries, QString *error);
 
 } // namespace runhistory

@@ -20,6 +20,9 @@ private slots:
     void firstLine();
     void logsOfAReadOnlyProgramFolder_data();
     void logsOfAReadOnlyProgramFolder();
+    void startsThatWriteNoLog_data();
+    void startsThatWriteNoLog();
+    void namedAsStarted();
 
 private:
     VirtualDisplay display;
@@ -67,6 +70,8 @@ void TestCommandLine::firstLine_data()
                           << usageStart;
         row("version") << QStringList { "--version" } << screen << QString() << 0 << "out"
                        << version;
+        row("short version") << QStringList { "-V" } << screen << QString() << 0 << "out"
+                             << version;
         row("unknown flag") << QStringList { "--nosuchflag" } << screen << QString() << 1 << "err"
                             << "ERROR: unknown command line flag 'nosuchflag'";
         row("wrong value") << QStringList { "--silence=maybe" } << screen << QString() << 1 << "err"
@@ -200,7 +205,8 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
 }
 
 // An installed copy: the program's folder takes no files, so the log goes into the user's state
-// folder, the program says once where, and the oldest logs there give way to the new one.
+// folder without a word on the terminal (it is the usual place), and the oldest logs there give
+// way to the new one.
 void TestCommandLine::logsOfAReadOnlyProgramFolder()
 {
     QFETCH(bool, stateHomeSet);
@@ -263,10 +269,8 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
     QVERIFY2(program.exitCode() == 1, err.constData());
     QVERIFY2(err.contains("Test failed"), err.constData()); // it ran, to the first stage
 
-    const QByteArray said = "VexaBenchmark: the program folder cannot be written; the log is in "
-        + QFile::encodeName(logs) + '\n';
-    QVERIFY2(err.startsWith(said), err.constData());
-    QCOMPARE(err.count(said), 1);
+    QVERIFY2(
+        !err.contains("program folder") && !err.contains(QFile::encodeName(logs)), err.constData());
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("program/logs"))));
 
     QStringList kept = QDir(logs).entryList({ QStringLiteral("Render_Test_*") }, QDir::Files);
@@ -276,6 +280,63 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
     QVERIFY(testsupport::readFile(logs + QLatin1Char('/') + current).contains("VexaPerfTool beg"));
     QCOMPARE(kept, old.mid(6));
     QVERIFY(QFile::exists(logs + QStringLiteral("/notes.txt")));
+}
+
+void TestCommandLine::startsThatWriteNoLog_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("help") << QStringList { "--help" } << 0;
+    QTest::newRow("version") << QStringList { "-V" } << 0;
+    QTest::newRow("history") << QStringList { "--history" } << 0;
+    QTest::newRow("history as JSON") << QStringList { "--history=json" } << 0;
+    QTest::newRow("a word that is not a flag") << QStringList { "stray" } << 1;
+}
+
+// Starts that only answer leave no log behind, in the program's folder or the user's; the
+// answer is all they print.
+void TestCommandLine::startsThatWriteNoLog()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QDir root(sandbox.root());
+    QProcessEnvironment environment = sandbox.environment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), root.filePath(QStringLiteral("state")));
+    environment.insert(QStringLiteral("GLOG_alsologtostderr"), QStringLiteral("1"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(sandbox.program(), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QByteArray err = program.readAllStandardError();
+
+    QVERIFY2(program.exitCode() == exitCode, err.constData());
+    QVERIFY2(exitCode != 0 ? err.count('\n') == 1 : err.isEmpty(), err.constData());
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("program/logs"))));
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("state/VexaBenchmark/logs"))));
+}
+
+// The installed command passes the name it was started by: the usage and the messages say it.
+void TestCommandLine::namedAsStarted()
+{
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcessEnvironment environment = sandbox.environment();
+    environment.insert(QStringLiteral("VEXA_COMMAND_NAME"), QStringLiteral("vexa-benchmark"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(sandbox.program(), { QStringLiteral("--help") });
+    QVERIFY(program.waitForFinished(30000));
+    QVERIFY(program.readAllStandardOutput().startsWith("Usage: vexa-benchmark [--history"));
+
+    program.start(sandbox.program(), { QStringLiteral("stray") });
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardError(),
+        QByteArray("vexa-benchmark: 'stray' is not a flag; vexa-benchmark --help lists them\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -4,6 +4,7 @@
 #include "renderersandbox.h"
 #include "results/durationtext.h"
 #include "run/resultrecord.h"
+#include "run/runhistory.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -41,6 +42,16 @@ QList<QJsonObject> historyLines(const RendererSandbox &sandbox)
             lines.append(QJsonDocument::fromJson(line).object());
     }
     return lines;
+}
+
+// The columns a terminal gives the text, counted apart from the program's own rule: the CJK
+// blocks and the fullwidth forms take two.
+int terminalColumns(const QString &text)
+{
+    int columns = 0;
+    for (const uint c : text.toUcs4())
+        columns += (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF60) ? 2 : 1;
+    return columns;
 }
 
 double median(QVector<double> values)
@@ -81,6 +92,7 @@ private slots:
     void refusedCommandLines();
     void historyWithoutRuns_data();
     void historyWithoutRuns();
+    void chineseHistoryTableLinesUp();
 
 private:
     bool makeSandbox(QTemporaryDir &root, RendererSandbox &sandbox);
@@ -117,10 +129,10 @@ void tst_runs::threeRendersAndTheirSummary()
     QCOMPARE(run.err.count("unzip done"), 1);
     QCOMPARE(run.err.count("Vexa Render exited"), 3);
     QCOMPARE(run.out.count("Vexa Benchmark running..."), 1);
-    QCOMPARE(run.out.count("Vexa Benchmark Test Results:\n"), 3);
-    for (const char *heading :
-        { "Render 1 of 3\n\n", "\nRender 2 of 3\n\n", "\nRender 3 of 3\n\n" })
-        QVERIFY2(run.out.contains(heading), run.out.constData());
+    // The machine is described once, each render has one line naming its file.
+    QCOMPARE(run.out.count("Vexa Benchmark Test Results:\n"), 1);
+    QCOMPARE(run.out.count("\ngpu: "), 1);
+    QCOMPARE(run.out.count("\ninstallerVersion: "), 1);
 
     const QStringList results = filesIn(out, "VexaBenchmark_Result_*.txt");
     const QStringList summaries = filesIn(out, "VexaBenchmark_Summary_*.json");
@@ -134,13 +146,23 @@ void tst_runs::threeRendersAndTheirSummary()
                  + (out + '/' + summaries.first()).toUtf8() + '\n'),
         run.out.constData());
 
-    // Each render's own file holds its frame rate and its times, to the second.
+    // Each render's own file holds its frame rate and its times, to the second, as its line
+    // says them.
     QVector<double> fps;
     QStringList totalTexts;
-    for (const QString &name : results) {
-        const QJsonObject record = jsonFile(out + '/' + name);
+    for (int i = 0; i < results.size(); ++i) {
+        const QJsonObject record = jsonFile(out + '/' + results.at(i));
         fps.append(record.value("averageFPS").toDouble());
         totalTexts.append(record.value("totalTime").toString());
+        const QByteArray line
+            = QStringLiteral("Render %1 of 3: averageFPS: %2, picTime: %3, "
+                             "videoTime: %4, totalTime: %5; saved to %6\n")
+                  .arg(i + 1)
+                  .arg(fps.last(), 0, 'f', 6)
+                  .arg(record.value("picTime").toString(), record.value("videoTime").toString(),
+                      totalTexts.last(), out + '/' + results.at(i))
+                  .toUtf8();
+        QVERIFY2(run.out.contains(line), line + "\nin\n" + run.out);
     }
     const QJsonObject fpsSummary = summary.value("averageFPS").toObject();
     QCOMPARE(fpsSummary.value("median").toDouble(), median(fps));
@@ -289,6 +311,11 @@ void tst_runs::refusedCommandLines_data()
                                                   "only: start it with --silence.");
     QTest::newRow("a history in another form")
         << QStringList { "--history=xml" } << QByteArray("--history takes no value, or json");
+    QTest::newRow("a word that is not a flag")
+        << QStringList { "--silence", "extra_arg" }
+        << QByteArray("VexaBenchmark: 'extra_arg' is not a flag; VexaBenchmark --help lists them");
+    QTest::newRow("a word after the flags' end") << QStringList { "--silence", "--",
+        "extra_arg" } << QByteArray("VexaBenchmark: 'extra_arg' is not a flag");
 }
 
 void tst_runs::refusedCommandLines()
@@ -303,6 +330,11 @@ void tst_runs::refusedCommandLines()
 
     QVERIFY2(run.endedWith(1), run.story().constData());
     QVERIFY2(run.err.contains(message), run.story().constData());
+    // One line says it, beside the log's lines that the sandbox also shows there.
+    const QStringList said = QString::fromUtf8(run.err)
+                                 .split('\n', Qt::SkipEmptyParts)
+                                 .filter(QRegularExpression(QStringLiteral("^(?![IWEF]\\d{8} )")));
+    QVERIFY2(said.size() == 1, run.story().constData());
     QVERIFY(!run.out.contains("Vexa Benchmark running"));
     QVERIFY(!QFileInfo::exists(historyFile(sandbox)));
 }
@@ -357,6 +389,52 @@ void tst_runs::historyWithoutRuns()
         QVERIFY2(
             run.err.contains(QString::fromUtf8(err).arg(path).toUtf8()), run.story().constData());
     QVERIFY(!run.err.contains("Vexa Benchmark running"));
+}
+
+// The Chinese table's headings take two columns a character: each column of every row starts
+// where its heading does, as a terminal shows them.
+void tst_runs::chineseHistoryTableLinesUp()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    QByteArray history;
+    const QStringList versions { "2.9.0.0000", QStringLiteral("版本二"), "2.9.1" };
+    const QStringList qualities { "lumen", "VexaGI", QStringLiteral("质量") };
+    for (int i = 0; i < 3; ++i) {
+        resultrecord::ResultValues values;
+        values.averageFPS = 50.0 + i;
+        values.picTime = 1000;
+        values.videoTime = 60000 + 1000 * i;
+        values.totalTime = 61000 + 1000 * i;
+        values.installerVersion = versions.at(i);
+        values.renderQuality = qualities.at(i);
+        history += runhistory::lineFor(runhistory::entryFor(
+            values, QDateTime(QDate(2026, 12, 21), QTime(12, i), Qt::UTC), true, "1.0"));
+    }
+    QVERIFY(testsupport::writeFile(historyFile(sandbox), history));
+    sandbox.environment.insert("LANG", "zh_CN.UTF-8");
+    sandbox.environment.insert("LC_ALL", "zh_CN.UTF-8");
+
+    const ProgramRun run = sandbox.run({ "--history" }, 30000);
+
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    QVERIFY2(
+        lines.size() > 4 && lines.first().startsWith(QStringLiteral("日期")), run.out.constData());
+    const auto columnOf = [](const QString &line, const QString &cell) {
+        const int at = line.indexOf(cell);
+        return at < 0 ? -1 : terminalColumns(line.left(at));
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QString row = lines.at(1 + i);
+        QCOMPARE(columnOf(row, versions.at(i)), columnOf(lines.first(), QStringLiteral("渲染器")));
+        QCOMPARE(columnOf(row, qualities.at(i)), columnOf(lines.first(), QStringLiteral("质量")));
+        QCOMPARE(columnOf(row, QString::number(50 + i) + ".00"),
+            columnOf(lines.first(), QStringLiteral("FPS")));
+        QCOMPARE(columnOf(row, QStringLiteral("01:0%1").arg(1 + i)),
+            columnOf(lines.first(), QStringLiteral("总时长")));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_runs)

@@ -44,15 +44,25 @@ void tst_renderwatch::elapsedTimeBesideTheStatus_data()
 {
     QTest::addColumn<bool>("chinese");
     QTest::addColumn<qint64>("ms");
+    QTest::addColumn<int>("expectedMs"); // how long the history says a render takes; -1 unknown
     QTest::addColumn<QString>("shown");
-    QTest::newRow("English, two minutes on") << false << qint64(133000) << "Elapsed 02:13";
-    QTest::newRow("Chinese, past an hour") << true << qint64(3725400) << "已用时 01:02:05";
+    QTest::newRow("English, two minutes on") << false << qint64(133000) << -1 << "Elapsed 02:13";
+    QTest::newRow("Chinese, past an hour") << true << qint64(3725400) << -1 << "已用时 01:02:05";
+    QTest::newRow("English, with the time left")
+        << false << qint64(133000) << 323000 << "Elapsed 02:13, about 03:10 left";
+    QTest::newRow("Chinese, with the time left")
+        << true << qint64(133000) << 323000 << "已用时 02:13，预计还剩约 03:10";
+    QTest::newRow("the longest: past an hour, with hours left")
+        << false << qint64(3725400) << 90000000 << "Elapsed 01:02:05, about 23:57:55 left";
+    QTest::newRow("the longest in Chinese")
+        << true << qint64(3725400) << 90000000 << "已用时 01:02:05，预计还剩约 23:57:55";
 }
 
 void tst_renderwatch::elapsedTimeBesideTheStatus()
 {
     QFETCH(bool, chinese);
     QFETCH(qint64, ms);
+    QFETCH(int, expectedMs);
     QFETCH(QString, shown);
     QTranslator translator;
     if (chinese) {
@@ -69,6 +79,7 @@ void tst_renderwatch::elapsedTimeBesideTheStatus()
     const QString contentText = content->text();
     const QRect titleGeometry = title->geometry();
 
+    A::expectRenderMs(&window, expectedMs < 0 ? std::nullopt : std::optional<int>(expectedMs));
     A::showElapsed(&window, ms);
     QCoreApplication::removeTranslator(&translator);
 

@@ -35,6 +35,7 @@ struct RenderTestAccess
     // The results window, made as the window makes it on first use.
     static displayResults *results(RenderTest *w) { return w->results(); }
     static void showElapsed(RenderTest *w, qint64 ms) { w->showElapsed(ms); }
+    static void expectRenderMs(RenderTest *w, std::optional<int> ms) { w->expectedRenderMs = ms; }
     static void showWarning(RenderTest *w, const RunConditions &conditions)
     {
         w->runConditions = conditions;

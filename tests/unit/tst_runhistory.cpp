@@ -108,6 +108,8 @@ private slots:
     void readsTheRunsOfAFile();
     void hugeFileIsReadFromItsEnd_data();
     void hugeFileIsReadFromItsEnd();
+    void rowsReadBackwardsFromTheEnd_data();
+    void rowsReadBackwardsFromTheEnd();
     void unreadablePlaces_data();
     void unreadablePlaces();
     void appendKeepsEarlierLines_data();
@@ -250,6 +252,58 @@ void tst_runhistory::hugeFileIsReadFromItsEnd()
     QVector<double> expected(oldRuns, 1.0);
     expected << 60 << 61 << 62;
     QCOMPARE(::frameRates(entries), expected);
+}
+
+void tst_runhistory::rowsReadBackwardsFromTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readInPart"); // whether less than the whole file had to be read
+
+    const QByteArray runs = line(1, 1000).repeated(2000);
+    Entry other = entry(2, 2000);
+    other.cpu = QStringLiteral("another processor");
+    const QByteArray otherRun = lineFor(other);
+
+    QTest::newRow("thousands of runs of one machine") << runs + line(60, 900) << true;
+    QTest::newRow("damaged lines near the end")
+        << runs + "{\"format\":1,\n" + line(60, 900) + "not json\n" + line(61, 800) << true;
+    QTest::newRow("a last line without its line feed") << runs + line(60, 900).trimmed() << true;
+    QTest::newRow("a later format near the end")
+        << runs + "{\"format\":9,\"time\":\"x\"}\n" + line(60, 900) << true;
+    // The newest run's comparison lies at the file's start: it is read to there.
+    QTest::newRow("the run compared with lies far back")
+        << otherRun + runs + lineFor(other) << false;
+    QTest::newRow("a run of a machine with no earlier run") << runs + otherRun << false;
+    QTest::newRow("fewer runs than a table shows") << line(1, 1000).repeated(5) << false;
+}
+
+// Reading from the end until the table's rows are complete gives the rows a read of the whole
+// file gives, and stops early where the rows are found in the file's last piece.
+void tst_runhistory::rowsReadBackwardsFromTheEnd()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readInPart);
+    const QString path = temp.filePath(QTest::currentDataTag());
+    QVERIFY(testsupport::writeFile(path, content));
+
+    QVector<Entry> read;
+    QString error;
+    QVERIFY2(loadUntil(
+                 path, [](const QVector<Entry> &e) { return enoughForRows(e, shownRuns); }, &read,
+                 &error),
+        qPrintable(error));
+    const QVector<Entry> whole = readEntries(content, true);
+
+    QCOMPARE(read.size() < whole.size(), readInPart);
+    const QVector<Row> expected = lastRows(whole, shownRuns);
+    const QVector<Row> rows = lastRows(read, shownRuns);
+    QCOMPARE(rows.size(), expected.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).entry.averageFPS, expected.at(i).entry.averageFPS);
+        QCOMPARE(rows.at(i).entry.cpu, expected.at(i).entry.cpu);
+        QCOMPARE(rows.at(i).hasChange, expected.at(i).hasChange);
+        QCOMPARE(rows.at(i).changePercent, expected.at(i).changePercent);
+    }
 }
 
 void tst_runhistory::unreadablePlaces_data()

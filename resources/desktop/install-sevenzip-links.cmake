@@ -1,0 +1,15 @@
+# Run by cmake --install: the program folder's 7z and 7z.so as links to Debian's p7zip files,
+# relative where the prefix is /usr (the package), absolute under any other prefix.
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(folder "$ENV{DESTDIR}${prefix}/${VEXA_PROGRAM_FOLDER}")
+if(prefix STREQUAL "/usr")
+    file(RELATIVE_PATH target_dir "${prefix}/${VEXA_PROGRAM_FOLDER}" "${VEXA_SEVENZIP_DIR}")
+else()
+    set(target_dir "${VEXA_SEVENZIP_DIR}")
+endif()
+file(MAKE_DIRECTORY "${folder}")
+foreach(name 7z 7z.so)
+    message(STATUS "Installing: ${folder}/${name} -> ${target_dir}/${name}")
+    file(REMOVE "${folder}/${name}")
+    file(CREATE_LINK "${target_dir}/${name}" "${folder}/${name}" SYMBOLIC)
+endforeach()
