@@ -27,7 +27,7 @@
         <translation>VexaBenchmark正在运行中</translation>
     </message>
     <message>
-        <source>Warning</source>
+        <source>warning</source>
         <translation>提示</translation>
     </message>
 </context>

@@ -339,7 +339,7 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon
         if (startup::platformHasScreen(QGuiApplication::platformName())) {
             icon.give();
             QMessageBox::information(
-                nullptr, QObject::tr("Warning"), running, QMessageBox::Ok, QMessageBox::NoButton);
+                nullptr, QObject::tr("warning"), running, QMessageBox::Ok, QMessageBox::NoButton);
         } else {
             printLine(stderr, running);
         }
@@ -381,7 +381,7 @@ int main(int argc, char **argv)
     Start start;
     if (const std::optional<int> end = readFlags(arguments, start))
         return *end;
-    startup::setInterfaceScale();
+    startup::setInterfaceScale(arguments.platformOption);
     enterProgramFolder(arguments, start);
     startLogging(arguments, start);
     if (const std::optional<int> end = checkOutputFolder(start))
@@ -411,8 +411,7 @@ int main(int argc, char **argv)
     RenderTest::endOnTerminationRequests();
 
     QTranslator translator;
-    QTranslator qtTexts;
-    if (!startup::installTranslations(app, translator, qtTexts))
+    if (!startup::installTranslations(app, translator))
         return 0;
     if (runflags::historyRequested())
         return runflags::printHistory();

@@ -371,7 +371,7 @@ void TestEntry::secondInstance_data()
 
     QTest::newRow("English") << "xcb"
                              << "C.UTF-8"
-                             << "Warning" << QByteArray() << false;
+                             << "warning" << QByteArray() << false;
     QTest::newRow("Chinese") << "xcb"
                              << "zh_CN.UTF-8" << QStringLiteral("提示") << QByteArray() << false;
     // A box that no screen shows could never be closed: the message goes to the error stream.
