@@ -34,6 +34,10 @@
 <context>
     <name>RenderTest</name>
     <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
         <source> is supported&#x9;⚠</source>
         <translation>版本的Vexa渲染器&#x9;⚠</translation>
     </message>
@@ -353,6 +357,10 @@
 </context>
 <context>
     <name>displayResults</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
     <message>
         <source>*Information you provide will be kept confidential and
 will be used only for statistical purposes</source>

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -81,6 +82,9 @@ RenderTest::RenderTest(QWidget *parent)
     ui->startBtn->setText(tr("Start Testing"));
     ui->startBtn->setFocusPolicy(Qt::NoFocus);
     ui->closeBtn->setFocusPolicy(Qt::NoFocus);
+    // A screen reader names each control by what it shows; the cross shows no text.
+    ui->closeBtn->setAccessibleName(tr("Close"));
+    ui->progressBar->setAccessibleName(tr("Testing"));
 
     // A range of 0 to 0 turns the bar into a busy indicator whenever it is shown.
     ui->progressBar->hide();
@@ -195,6 +199,18 @@ void RenderTest::waitInEventLoop(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void RenderTest::keyPressEvent(QKeyEvent *event)
+{
+    const bool startKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+        || event->key() == Qt::Key_Space;
+    if (startKey && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()
+        && !ui->startBtn->isHidden() && ui->startBtn->isEnabled()) {
+        ui->startBtn->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RenderTest::mousePressEvent(QMouseEvent *event)

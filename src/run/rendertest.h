@@ -103,6 +103,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Return, Enter or Space start a run while the start button shows; the buttons themselves
+    // take no focus.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend struct RenderTestAccess; // the tests' view of a run's state
