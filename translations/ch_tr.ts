@@ -34,6 +34,10 @@
 <context>
     <name>RenderTest</name>
     <message>
+        <source>interrupted</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
         <source>Close</source>
         <translation>关闭</translation>
     </message>

@@ -53,6 +53,7 @@ void RenderTest::endOnTerminationRequests()
         const int code = 128 + signal;
         setExitCode(code);
         if (madeInstance) {
+            madeInstance->sayInterrupted();
             madeInstance->onCloseBtnClicked();
         } else {
             displaysystemrelatedinfo::instance()->quitLoop();

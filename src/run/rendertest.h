@@ -140,6 +140,9 @@ private:
     // The render's watch: the time elapsed while it runs, its run conditions when it ends.
     void showElapsed(qint64 ms);
     void endRenderWatch(RenderWatch &watch);
+    // A headless run on a terminal that the system asked to end says so there, after ending the
+    // progress line.
+    void sayInterrupted() const;
     void showRunConditionsWarning();
     // The cover is not the style sheet's to read: see setCover.
     void leaveCoverToCode();

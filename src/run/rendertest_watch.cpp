@@ -25,6 +25,9 @@ bool showsTerminalLine(bool silence)
     return silence && platform::standardErrorIsTerminal();
 }
 
+// Whether the progress line stands unfinished on the terminal.
+bool terminalLineOpen = false;
+
 bool hasScreen()
 {
     const QString name = QGuiApplication::platformName();
@@ -70,7 +73,19 @@ void RenderTest::showElapsed(qint64 ms)
     if (showsTerminalLine(silence)) {
         std::fprintf(stderr, "\r%s", tr("Rendering… %1").arg(time).toLocal8Bit().constData());
         std::fflush(stderr);
+        terminalLineOpen = true;
     }
+}
+
+void RenderTest::sayInterrupted() const
+{
+    if (!showsTerminalLine(silence))
+        return;
+    // The progress line keeps the time it reached; the word stands on a line of its own.
+    std::fprintf(stderr, "%s%s\n", terminalLineOpen ? "\n" : "",
+        tr("interrupted").toLocal8Bit().constData());
+    std::fflush(stderr);
+    terminalLineOpen = false;
 }
 
 void RenderTest::endRenderWatch(RenderWatch &watch)
@@ -85,6 +100,7 @@ void RenderTest::endRenderWatch(RenderWatch &watch)
     if (showsTerminalLine(silence)) {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
+        terminalLineOpen = false;
     }
 }
 
