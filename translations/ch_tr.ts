@@ -27,7 +27,7 @@
         <translation>VexaBenchmark正在运行中</translation>
     </message>
     <message>
-        <source>Warning</source>
+        <source>warning</source>
         <translation>提示</translation>
     </message>
     <message>
@@ -42,8 +42,16 @@
 <context>
     <name>RenderTest</name>
     <message>
-        <source> is supported	⚠</source>
-        <translation>版本的Vexa渲染器	⚠</translation>
+        <source>interrupted</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source> is supported&#x9;⚠</source>
+        <translation>版本的Vexa渲染器&#x9;⚠</translation>
     </message>
     <message>
         <source> or above.	⚠</source>
@@ -365,6 +373,10 @@
 </context>
 <context>
     <name>displayResults</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
     <message>
         <source>*Information you provide will be kept confidential and
 will be used only for statistical purposes</source>

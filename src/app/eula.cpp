@@ -43,6 +43,8 @@ EULA::EULA(QWidget *parent)
         terms.close();
     }
     ui->Tip->setWordWrap(true);
+    // The terms show no text of their own that names them; the heading above them does.
+    ui->textBrowser->setAccessibleName(ui->License->text());
     fitNameBesideLine();
     // After setText the cursor stands in the first paragraph, the terms' title.
     ui->textBrowser->setAlignment(Qt::AlignCenter);

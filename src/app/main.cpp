@@ -397,7 +397,7 @@ void refuseWithoutGuard(const QString &problem, ProgramIcon &icon)
     if (startup::platformHasScreen(QGuiApplication::platformName())) {
         icon.give();
         QMessageBox::warning(
-            nullptr, QObject::tr("Warning"), text, QMessageBox::Ok, QMessageBox::NoButton);
+            nullptr, QObject::tr("warning"), text, QMessageBox::Ok, QMessageBox::NoButton);
     } else {
         printLine(stderr, text);
     }
@@ -437,7 +437,7 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon
         if (hasScreen) {
             icon.give();
             QMessageBox box(
-                QMessageBox::Information, QObject::tr("Warning"), running, QMessageBox::Ok);
+                QMessageBox::Information, QObject::tr("warning"), running, QMessageBox::Ok);
             box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(QMessageBox::NoButton);
             box.exec();
@@ -491,7 +491,7 @@ int main(int argc, char **argv)
     Start start;
     if (const std::optional<int> end = readFlags(arguments, start))
         return *end;
-    startup::setInterfaceScale();
+    startup::setInterfaceScale(arguments.platformOption);
     enterProgramFolder(arguments, start);
     startLogging(arguments, start);
     if (const std::optional<int> end = checkOutputFolder(start))
@@ -521,8 +521,7 @@ int main(int argc, char **argv)
     RenderTest::endOnTerminationRequests();
 
     QTranslator translator;
-    QTranslator qtTexts;
-    if (!startup::installTranslations(app, translator, qtTexts))
+    if (!startup::installTranslations(app, translator))
         return 0;
     if (runflags::historyRequested())
         return runflags::printHistory();

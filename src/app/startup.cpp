@@ -11,7 +11,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLibraryInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QTranslator>
@@ -196,13 +197,26 @@ QString scaleFactorText(int horizontalDpi, int verticalDpi)
     return QString::number(dpi / 96.0, 'g', 6);
 }
 
-void setInterfaceScale()
+bool userChoseScale()
+{
+    for (const char *variable :
+        { "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR" }) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return false;
+}
+
+void setInterfaceScale(const QString &platformOption)
 {
     platform::setProcessDpiAware();
-    int horizontalDpi = 0;
-    int verticalDpi = 0;
-    platform::logicalDpi(horizontalDpi, verticalDpi);
-    qputenv("QT_SCALE_FACTOR", scaleFactorText(horizontalDpi, verticalDpi).toLatin1());
+    // A second factor of the program's would multiply the user's own.
+    if (!userChoseScale()) {
+        int horizontalDpi = 0;
+        int verticalDpi = 0;
+        platform::logicalDpi(horizontalDpi, verticalDpi, platformOption);
+        qputenv("QT_SCALE_FACTOR", scaleFactorText(horizontalDpi, verticalDpi).toLatin1());
+    }
     if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
         qputenv("QT_FONT_DPI", "96");
 }
@@ -252,18 +266,25 @@ bool usesChineseTranslation(unsigned short languageId)
     }
 }
 
-bool installTranslations(QApplication &app, QTranslator &translator, QTranslator &qtTexts)
+QString qtLocaleName(const QString &localeName)
 {
+    const int end = localeName.indexOf(QRegularExpression(QStringLiteral("[.@]")));
+    return end < 0 ? localeName : localeName.left(end);
+}
+
+bool installTranslations(QApplication &app, QTranslator &translator)
+{
+    // Formats, and the terms that follow Qt's locale, speak the language the texts speak.
+    QLocale::setDefault(QLocale(qtLocaleName(platform::userLanguageName())));
     if (!usesChineseTranslation(platform::userDefaultLanguageId()))
         return true;
     if (!translator.load(QStringLiteral(":/ch_tr.qm"))) {
         LOG(INFO) << "Missing translation file ch_tr.qm";
         return false;
     }
+    // Only the program's own texts: the terms tell the user to click "OK", so the standard
+    // buttons keep the names Qt gives them.
     app.installTranslator(&translator);
-    if (qtTexts.load(
-            QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
     return true;
 }
 

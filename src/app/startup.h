@@ -41,10 +41,15 @@ QString versionText();
 // a whole number, over 96 ("1" at 96, "1.25" at 120, "1.5" at 144).
 QString scaleFactorText(int horizontalDpi, int verticalDpi);
 
+// Whether the user set a scale of Qt's own (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS,
+// QT_AUTO_SCREEN_SCALE_FACTOR), which the program keeps as it is.
+bool userChoseScale();
+
 // Sets the interface scale for the whole process and its children from the screen's resolution,
-// before the application object exists. The fonts given in points keep their size in the scaled
-// interface instead of growing a second time with the screen's resolution.
-void setInterfaceScale();
+// before the application object exists, unless the user chose one; platformOption is the plugin
+// the command line names. The fonts given in points keep their size in the scaled interface
+// instead of growing a second time with the screen's resolution.
+void setInterfaceScale(const QString &platformOption = QString());
 
 // The folder to make current from the program's first argument: the text before its last slash,
 // backslashes counting as slashes; the whole text when it holds none.
@@ -62,10 +67,12 @@ QString outputFolderProblem(const QString &folder);
 // neutral Chinese identifiers.
 bool usesChineseTranslation(unsigned short languageId);
 
-// Installs the Chinese interface for a Chinese user: the program's texts and Qt's own (the
-// standard buttons), the latter where the system has Qt's translations. False when the
-// program's translation was due but could not be loaded.
-bool installTranslations(QApplication &app, QTranslator &translator, QTranslator &qtTexts);
+// The name Qt's locale takes for a locale name of the system: without its codeset and modifier.
+QString qtLocaleName(const QString &localeName);
+
+// Makes the user's language Qt's default locale and installs the Chinese interface for a
+// Chinese user. False when the program's translation was due but could not be loaded.
+bool installTranslations(QApplication &app, QTranslator &translator);
 
 // Whether windows of Qt's platform plugin of this name reach a screen that someone looks at.
 bool platformHasScreen(const QString &platformName);

@@ -2,13 +2,22 @@
 
 #include <QList>
 #include <QSize>
+#include <QString>
 
 // The screen's logical resolution, asked before the application object exists.
 namespace platform {
 
 void setProcessDpiAware();
-// Horizontal and vertical logical dots per inch of the screen (96 when nothing can be asked).
-void logicalDpi(int &horizontal, int &vertical);
+
+enum class WindowSystem { X11, Wayland, Other };
+// The window system Qt's platform plugin will draw through, found as Qt finds it: the plugin the
+// command line names (platformOption), else QT_QPA_PLATFORM, else the session's type; of a list
+// ("wayland;xcb") the first that is installed and can be reached.
+WindowSystem windowSystemQtWillUse(const QString &platformOption);
+// Horizontal and vertical logical dots per inch the program scales its interface for: the X
+// server's Xft.dpi when Qt will draw through X11; 96 on Wayland, where Qt applies the
+// compositor's own scale, and when nothing can be asked.
+void logicalDpi(int &horizontal, int &vertical, const QString &platformOption = QString());
 // True when a windowing system can be reached; a headless run falls back to offscreen otherwise.
 bool displayReachable();
 // Reads the system's font configuration and its font caches, which the first text laid out

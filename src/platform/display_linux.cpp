@@ -3,8 +3,10 @@
 #include "platform/xresources.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
 
 #include <algorithm>
@@ -93,16 +95,64 @@ bool waylandReachable()
     return connected;
 }
 
+bool waylandPluginInstalled()
+{
+    const QDir plugins(
+        QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    return !plugins.entryList({ QStringLiteral("libqwayland-*.so") }, QDir::Files).isEmpty();
+}
+
+// The plugin names Qt tries in turn when nothing names one: the session's type first, X11 last.
+QString sessionPlatforms()
+{
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    if (session == "wayland") {
+        // Qt ignores a Wayland session on GNOME, whose Wayland lacks what Qt 5 needs.
+        const QByteArray desktops = qgetenv("XDG_CURRENT_DESKTOP").toLower() + ':'
+            + qgetenv("XDG_SESSION_DESKTOP").toLower();
+        if (!desktops.contains("gnome"))
+            return QStringLiteral("wayland;xcb");
+    }
+    return QStringLiteral("xcb");
+}
+
 } // namespace
 
 namespace platform {
 
+WindowSystem windowSystemQtWillUse(const QString &platformOption)
+{
+    QString names = platformOption;
+    if (names.isEmpty())
+        names = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (names.isEmpty())
+        names = sessionPlatforms();
+    const QStringList tried = names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &entry : tried) {
+        // A plugin's name may carry its arguments after a colon ("xcb:nomitshm").
+        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        const bool last = &entry == &tried.last();
+        if (name.startsWith(QLatin1String("wayland"))) {
+            if (last || (waylandPluginInstalled() && waylandReachable()))
+                return WindowSystem::Wayland;
+        } else if (name == QLatin1String("xcb")) {
+            if (last || x11().reachable)
+                return WindowSystem::X11;
+        } else {
+            return WindowSystem::Other;
+        }
+    }
+    return WindowSystem::Other;
+}
+
 // Toolkits here scale only when told to, which is what the scale factor is for.
 void setProcessDpiAware() { }
 
-void logicalDpi(int &horizontal, int &vertical)
+void logicalDpi(int &horizontal, int &vertical, const QString &platformOption)
 {
     horizontal = vertical = defaultDpi;
+    if (windowSystemQtWillUse(platformOption) != WindowSystem::X11)
+        return;
     const int dpi = xresources::xftDpi(x11().resources);
     if (dpi > 0)
         horizontal = vertical = dpi;

@@ -6,15 +6,18 @@
 
 namespace platform {
 
-// The user's language for messages, by the precedence the C library gives these variables.
+QString userLanguageName()
+{
+    // The environment is read once: whatever changes it later, every part of the program
+    // speaks the language of its start.
+    static const QString name = languageid::messagesLocaleName(
+        qgetenv("LANGUAGE"), qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG"));
+    return name;
+}
+
 unsigned short userDefaultLanguageId()
 {
-    for (const char *variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        const QByteArray value = qgetenv(variable);
-        if (!value.isEmpty())
-            return languageid::fromLocaleName(QString::fromLocal8Bit(value.left(256)));
-    }
-    return languageid::fromLocaleName(QString());
+    return languageid::fromLocaleName(userLanguageName());
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/languageid.h"
 
+#include <QList>
+
 #include <unicode/uloc.h>
 
 namespace {
@@ -42,9 +44,32 @@ bool splitLocaleName(const QString &name, QString &language, QString &territory)
     return at == name.size() || name.at(at) == QLatin1Char('.') || name.at(at) == QLatin1Char('@');
 }
 
+constexpr int longestName = 256;
+
 } // namespace
 
 namespace languageid {
+
+QString messagesLocaleName(const QByteArray &language, const QByteArray &lcAll,
+    const QByteArray &lcMessages, const QByteArray &lang)
+{
+    QByteArray locale;
+    for (const QByteArray *value : { &lcAll, &lcMessages, &lang }) {
+        if (!value->isEmpty()) {
+            locale = value->left(longestName);
+            break;
+        }
+    }
+    // No locale at all is the C locale as well.
+    const bool untranslated = locale.isEmpty() || locale == "C" || locale == "POSIX";
+    if (!untranslated) {
+        for (const QByteArray &entry : language.left(longestName).split(':')) {
+            if (!entry.isEmpty())
+                return QString::fromLocal8Bit(entry);
+        }
+    }
+    return QString::fromLocal8Bit(locale);
+}
 
 unsigned short fromLocaleName(const QString &name)
 {

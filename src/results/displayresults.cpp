@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPluginLoader>
 #include <QUrl>
@@ -69,6 +70,8 @@ displayResults::displayResults(QWidget *parent)
     ui->closeBtn->setFixedSize(40, 32);
     ui->closeBtn->setFocusPolicy(Qt::NoFocus);
     new CloseButtonPicture(ui->closeBtn);
+    // A screen reader names each control by what it shows; the cross shows no text.
+    ui->closeBtn->setAccessibleName(tr("Close"));
     ui->timer1->setFixedSize(16, 16);
     ui->timer2->setFixedSize(16, 16);
     ui->viewResultBtn->setFixedSize(121, 31);
@@ -231,6 +234,15 @@ void displayResults::onViewBtnClicked()
     qDebug() << "Hide window";
     hide();
     emit submitAgainRequested();
+}
+
+void displayResults::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        onCloseBtnClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void displayResults::mousePressEvent(QMouseEvent *event)

@@ -59,6 +59,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Escape closes the window as its close button does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend struct DisplayResultsAccess; // the tests' view of the window

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -22,10 +23,16 @@ void TitleBarDrag::press(QWidget *window, const QWidget *titleBar, const QMouseE
     // press first.
     const QRect strip(titleBar->mapTo(window, QPoint(0, 0)), titleBar->size());
     const QPoint global = globalPosition(event);
-    if (strip.contains(global - window->frameGeometry().topLeft())) {
-        lastPos = global;
-        dragging = true;
-    }
+    if (!strip.contains(global - window->frameGeometry().topLeft()))
+        return;
+    // The window system moves the window itself where it can: Wayland compositors let no
+    // program place its own windows, and X11 window managers then keep to their own rules
+    // (screen edges, snapping). The window gets no further mouse events of this drag.
+    QWindow *handle = window->windowHandle();
+    if (handle && handle->startSystemMove())
+        return;
+    lastPos = global;
+    dragging = true;
 }
 
 void TitleBarDrag::move(QWidget *window, const QMouseEvent *event)

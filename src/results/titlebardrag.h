@@ -5,9 +5,10 @@
 class QMouseEvent;
 class QWidget;
 
-// Moving a frameless window by its title strip: a left press inside the strip starts a drag,
-// every move then carries the window along by the cursor's travel, whatever buttons are held,
-// and a left release ends it. The window hands its mouse events here.
+// Moving a frameless window by its title strip: a left press inside the strip hands the move to
+// the window system; where that refuses, the press starts a drag of our own, every move then
+// carries the window along by the cursor's travel, whatever buttons are held, and a left
+// release ends it. The window hands its mouse events here.
 class TitleBarDrag
 {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +16,13 @@ QString findLauncher(const QString &programDir, const QString &installPath);
 // folder. Each path is one argument in the system's own separators, so a folder name with blanks,
 // quotes or any other letters reaches the launcher whole and can add no argument of its own.
 QStringList launcherArguments(const QString &sceneDir);
+
+// The longest line of the renderer's output the log keeps; the rest of a longer one is cut.
+constexpr int longestOutputLine = 1000;
+// The complete lines of the renderer's output so far, for the log: more is appended to what was
+// pending, the lines it completes are taken out, without their line ends and with control
+// characters shown as "?", each cut at longestOutputLine. At its end (atEnd) what is pending
+// counts as a line as well.
+QStringList takeOutputLines(QByteArray &pending, const QByteArray &more, bool atEnd = false);
 
 } // namespace renderlaunch

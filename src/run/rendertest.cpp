@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -54,6 +55,7 @@ void RenderTest::endOnTerminationRequests()
         const int code = 128 + signal;
         setExitCode(code);
         if (madeInstance) {
+            madeInstance->sayInterrupted();
             madeInstance->onCloseBtnClicked();
         } else {
             displaysystemrelatedinfo::instance()->quitLoop();
@@ -85,6 +87,9 @@ RenderTest::RenderTest(QWidget *parent)
     ui->startBtn->setFocusPolicy(Qt::NoFocus);
     ui->closeBtn->setFocusPolicy(Qt::NoFocus);
     new CloseButtonPicture(ui->closeBtn);
+    // A screen reader names each control by what it shows; the cross shows no text.
+    ui->closeBtn->setAccessibleName(tr("Close"));
+    ui->progressBar->setAccessibleName(tr("Testing"));
 
     // A range of 0 to 0 turns the bar into a busy indicator whenever it is shown.
     ui->progressBar->hide();
@@ -201,6 +206,18 @@ void RenderTest::waitInEventLoop(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void RenderTest::keyPressEvent(QKeyEvent *event)
+{
+    const bool startKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+        || event->key() == Qt::Key_Space;
+    if (startKey && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()
+        && !ui->startBtn->isHidden() && ui->startBtn->isEnabled()) {
+        ui->startBtn->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RenderTest::mousePressEvent(QMouseEvent *event)

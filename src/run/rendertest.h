@@ -113,6 +113,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Return, Enter or Space start a run while the start button shows; the buttons themselves
+    // take no focus.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend struct RenderTestAccess; // the tests' view of a run's state
@@ -161,6 +164,9 @@ private:
     // shows them; they stop with the timer.
     std::unique_ptr<QTimer> tickUnpackElapsed();
     void endRenderWatch(RenderWatch &watch);
+    // A headless run on a terminal that the system asked to end says so there, after ending the
+    // progress line.
+    void sayInterrupted() const;
     void showRunConditionsWarning();
     // The cover is not the style sheet's to read: see setCover.
     void leaveCoverToCode();

@@ -71,10 +71,18 @@ void RenderTest::renderProject()
     // Killed with the benchmark, however that ends.
     platform::BoundProcess process;
     QEventLoop loop;
-    // The launcher's output is never read (unread, it would only pile up); what it says on its
-    // error stream goes to the benchmark's own.
+    // The launcher's output is never read (unread, it would only pile up); what it and the
+    // renderer say on their error stream goes to the log, never onto a terminal's progress line.
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QByteArray pendingOutput;
+    auto logOutput = [&process, &pendingOutput](bool atEnd) {
+        const QStringList lines
+            = renderlaunch::takeOutputLines(pendingOutput, process.readAllStandardError(), atEnd);
+        for (const QString &line : lines)
+            LOG(INFO) << "renderer: " << line.toStdString();
+    };
+    connect(&process, &QProcess::readyReadStandardError, this, [&logOutput] { logOutput(false); });
     bool started = !launcher.isEmpty();
     // A launcher that cannot be started never sends finished: end the wait at once instead.
     connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
@@ -117,6 +125,7 @@ void RenderTest::renderProject()
         process.waitForFinished();
     }
 
+    logOutput(true);
     if (watching)
         emit renderRunning(false);
     QDir::setCurrent(previousDir);

@@ -31,6 +31,9 @@ bool showsTerminalLine(bool silence)
     return silence && platform::standardErrorIsTerminal();
 }
 
+// Whether the progress line stands unfinished on the terminal.
+bool terminalLineOpen = false;
+
 bool hasScreen()
 {
     const QString name = QGuiApplication::platformName();
@@ -65,6 +68,7 @@ void RenderTest::showElapsed(qint64 ms)
         std::fprintf(
             stderr, "\r%s", timeleft::terminalText(ms, expectedRenderMs).toLocal8Bit().constData());
         std::fflush(stderr);
+        terminalLineOpen = true;
     }
 }
 
@@ -124,6 +128,17 @@ std::unique_ptr<QTimer> RenderTest::tickUnpackElapsed()
     return timer;
 }
 
+void RenderTest::sayInterrupted() const
+{
+    if (!showsTerminalLine(silence))
+        return;
+    // The progress line keeps the time it reached; the word stands on a line of its own.
+    std::fprintf(stderr, "%s%s\n", terminalLineOpen ? "\n" : "",
+        tr("interrupted").toLocal8Bit().constData());
+    std::fflush(stderr);
+    terminalLineOpen = false;
+}
+
 void RenderTest::endRenderWatch(RenderWatch &watch)
 {
     runConditions = watch.finish();
@@ -135,6 +150,7 @@ void RenderTest::endRenderWatch(RenderWatch &watch)
     if (showsTerminalLine(silence)) {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
+        terminalLineOpen = false;
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <thread>
 
+#include <signal.h>
+
 namespace {
 
 constexpr int runLimitMs = 240000;
@@ -29,6 +31,16 @@ QList<QByteArray> conditionLines(const QByteArray &out)
     return lines;
 }
 
+// Everything the runs wrote to their logs in the renderer's folder, where a run's log moves.
+QByteArray installationLogs(const QString &installPath)
+{
+    QByteArray text;
+    const QDir logs(installPath + QStringLiteral("/logs/Benchmark"));
+    for (const QString &name : logs.entryList(QDir::Files))
+        text += testsupport::readFile(logs.filePath(name));
+    return text;
+}
+
 } // namespace
 
 class tst_disturbedrun : public QObject
@@ -38,6 +50,7 @@ class tst_disturbedrun : public QObject
 private slots:
     void initTestCase();
     void namesOtherProgramsOnlyWhenTheyRan();
+    void keepsOneLineOnATerminal_data();
     void keepsOneLineOnATerminal();
 
 private:
@@ -97,8 +110,30 @@ void tst_disturbedrun::namesOtherProgramsOnlyWhenTheyRan()
         quietLines.at(0).constData());
 }
 
+void tst_disturbedrun::keepsOneLineOnATerminal_data()
+{
+    QTest::addColumn<QString>("language");
+    // Whether the system asks the program to end while the line shows, and what it then says.
+    QTest::addColumn<bool>("interrupt");
+    QTest::addColumn<QByteArray>("rendering");
+    QTest::addColumn<QByteArray>("interrupted");
+
+    QTest::newRow("to the end") << "C.UTF-8" << false << QByteArray("Rendering… ") << QByteArray();
+    QTest::newRow("interrupted in English")
+        << "C.UTF-8" << true << QByteArray("Rendering… ") << QByteArray("interrupted");
+    QTest::newRow("interrupted in Chinese")
+        << "zh_CN.UTF-8" << true << QStringLiteral("渲染中… ").toUtf8()
+        << QStringLiteral("已中断").toUtf8();
+}
+
+// The one progress line stays clean: what the renderer says goes to the log, and a run that is
+// asked to end leaves the line with its time and says so on a line of its own.
 void tst_disturbedrun::keepsOneLineOnATerminal()
 {
+    QFETCH(QString, language);
+    QFETCH(bool, interrupt);
+    QFETCH(QByteArray, rendering);
+    QFETCH(QByteArray, interrupted);
     // The system's script program gives the run a terminal for its output and error streams.
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
@@ -107,13 +142,17 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
     const QString settings = sandbox.installPath() + QStringLiteral("/usr/usr.ini");
     QByteArray ini = testsupport::readFile(settings);
     QVERIFY(ini.contains("[Immerse]\n"));
-    ini.replace("[Immerse]\n", "[Immerse]\nThreads=2\n");
+    if (!ini.contains("Threads=2\n"))
+        ini.replace("[Immerse]\n", "[Immerse]\nThreads=2\n");
     QVERIFY(testsupport::writeFile(settings, ini));
 
+    QVERIFY(QDir().mkpath(sandbox.root() + QStringLiteral("/out")));
     auto quoted = [](const QString &text) { return "'" + text + "'"; };
     QProcess terminal;
     QProcessEnvironment environment = sandbox.environment;
     environment.remove(QStringLiteral("GLOG_alsologtostderr"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.insert(QStringLiteral("LANG"), language);
     terminal.setProcessEnvironment(environment);
     terminal.setProcessChannelMode(QProcess::MergedChannels);
     terminal.start(script,
@@ -122,14 +161,38 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
                 + quoted("--outputPath=" + sandbox.root() + "/out"),
             QStringLiteral("/dev/null") });
     QVERIFY(terminal.waitForStarted());
+    QByteArray shown;
+    if (interrupt) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shown += terminal.readAll()).contains("\r" + rendering + "00:01"), runLimitMs);
+        // The shell of script's child became the program.
+        const QByteArray children = testsupport::readFile(
+            QStringLiteral("/proc/%1/task/%1/children").arg(terminal.processId()));
+        const pid_t program = children.trimmed().split(' ').value(0).toInt();
+        QVERIFY(program > 0);
+        QCOMPARE(::kill(program, SIGINT), 0);
+    }
     QVERIFY2(terminal.waitForFinished(runLimitMs), "the run did not end");
-    const QByteArray shown = terminal.readAll();
+    shown += terminal.readAll();
+    QVERIFY2(shown.contains("\r" + rendering + "00:01"), shown.right(600).constData());
+    QVERIFY2(!shown.contains("vexa_immerse"), shown.right(600).constData());
+    if (interrupt) {
+        QCOMPARE(terminal.exitCode(), 128 + SIGINT);
+        // The terminal turns each line feed into a carriage return and a line feed.
+        const QRegularExpression ended("\r"
+            + QRegularExpression::escape(QString::fromUtf8(rendering)) + "\\d\\d:\\d\\d\r\n"
+            + QString::fromUtf8(interrupted) + "\r\n");
+        QVERIFY2(ended.match(QString::fromUtf8(shown)).hasMatch(), shown.right(600).constData());
+        return;
+    }
     QCOMPARE(terminal.exitCode(), 0);
-    QVERIFY2(shown.contains("\rRendering… 00:01"), shown.right(600).constData());
     // The line is cleared before the results are printed.
     const int cleared = shown.indexOf("\r\x1b[K");
     QVERIFY2(cleared > 0 && cleared < shown.indexOf("Vexa Benchmark Test Results:"),
         shown.right(600).constData());
+    // What the renderer said is in the log instead.
+    const QByteArray logs = installationLogs(sandbox.installPath());
+    QVERIFY2(logs.contains("renderer: vexa_immerse: "), logs.right(600).constData());
 }
 
 QTEST_GUILESS_MAIN(tst_disturbedrun)

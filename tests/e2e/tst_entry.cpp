@@ -508,14 +508,14 @@ void TestEntry::secondInstance_data()
     const QByteArray running("VexaBenchmark is already running\n");
     QTest::newRow("English, windowed")
         << "xcb"
-        << "C.UTF-8" << false << "Warning" << QByteArray() << 0 << false;
+        << "C.UTF-8" << false << "warning" << QByteArray() << 0 << false;
     QTest::newRow("Chinese, windowed")
         << "xcb"
         << "zh_CN.UTF-8" << false << QStringLiteral("提示") << QByteArray() << 0 << false;
     // A headless start that could not run says so where its caller reads, and is no success.
     QTest::newRow("English, headless on a desktop")
         << "xcb"
-        << "C.UTF-8" << true << "Warning" << running << 1 << false;
+        << "C.UTF-8" << true << "warning" << running << 1 << false;
     QTest::newRow("Chinese, headless on a desktop")
         << "xcb"
         << "zh_CN.UTF-8" << true << QStringLiteral("提示")

@@ -89,8 +89,7 @@ int measureTerms(int argc, char **argv)
     QApplication app(argc, argv);
     platform::installFontSubstitutes();
     QTranslator translator;
-    QTranslator qtTexts;
-    if (!startup::installTranslations(app, translator, qtTexts))
+    if (!startup::installTranslations(app, translator))
         return 2;
     EULA dialog;
     dialog.show();
@@ -124,13 +123,28 @@ void TestEulaLayout::textsFit_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("scale");
     QTest::addColumn<QString>("buttons");
+    // A scale the user set for Qt, as NAME=value; the program adds none of its own to it.
+    QTest::addColumn<QString>("userScale");
 
     for (const auto &[dpi, scale] : { std::pair<int, const char *> { 96, "1" }, { 120, "1.25" },
              { 144, "1.5" }, { 192, "2" } }) {
-        QTest::addRow("English at %d dpi", dpi) << dpi << "C.UTF-8" << scale << "OK|Cancel";
+        QTest::addRow("English at %d dpi", dpi)
+            << dpi << "C.UTF-8" << scale << "OK|Cancel" << QString();
         QTest::addRow("Chinese at %d dpi", dpi)
-            << dpi << "zh_CN.UTF-8" << scale << QStringLiteral("确定|取消");
+            << dpi << "zh_CN.UTF-8" << scale << "OK|Cancel" << QString();
     }
+    QTest::newRow("user's own factor at 96 dpi") << 96 << "C.UTF-8"
+                                                 << "2"
+                                                 << "OK|Cancel"
+                                                 << "QT_SCALE_FACTOR=2";
+    QTest::newRow("user's own factor at 192 dpi") << 192 << "zh_CN.UTF-8"
+                                                  << "1.5"
+                                                  << "OK|Cancel"
+                                                  << "QT_SCALE_FACTOR=1.5";
+    QTest::newRow("user's screen factors") << 192 << "C.UTF-8" << QString() << "OK|Cancel"
+                                           << "QT_SCREEN_SCALE_FACTORS=2";
+    QTest::newRow("user's automatic factor") << 192 << "C.UTF-8" << QString() << "OK|Cancel"
+                                             << "QT_AUTO_SCREEN_SCALE_FACTOR=1";
 }
 
 void TestEulaLayout::textsFit()
@@ -139,6 +153,7 @@ void TestEulaLayout::textsFit()
     QFETCH(QString, language);
     QFETCH(QString, scale);
     QFETCH(QString, buttons);
+    QFETCH(QString, userScale);
 
     QVERIFY(display.setResources("Xft.dpi:\t" + QByteArray::number(dpi) + '\n'));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -147,8 +162,12 @@ void TestEulaLayout::textsFit()
     environment.insert(QStringLiteral("LANG"), language);
     environment.insert(QLatin1String(measureVariable),
         QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-    for (const char *name : { "LC_ALL", "LC_MESSAGES", "QT_SCALE_FACTOR", "QT_FONT_DPI" })
+    for (const char *name : { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "QT_SCALE_FACTOR",
+             "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI" })
         environment.remove(QLatin1String(name));
+    if (!userScale.isEmpty())
+        environment.insert(
+            userScale.section(QLatin1Char('='), 0, 0), userScale.section(QLatin1Char('='), 1));
     QProcess measuring;
     measuring.setProcessEnvironment(environment);
     measuring.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -393,7 +393,7 @@ void tst_rendertest::chineseTexts_data()
         { "RenderTest", "Unzip Failed", "解压失败" },
         { "RenderTest", "Unzipping...", "解压中..." },
         { "RenderTest", "Upgrade Vexa Render to version ", "升级Vexa渲染器至" },
-        { "QObject", "Warning", "提示" },
+        { "QObject", "warning", "提示" },
         { "QObject", "VexaBenchmark is already running", "VexaBenchmark正在运行中" },
     };
     for (const auto &row : table) {

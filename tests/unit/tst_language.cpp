@@ -13,6 +13,8 @@ private slots:
     void fromLocaleName();
     void chineseTranslation_data();
     void chineseTranslation();
+    void messagesLocale_data();
+    void messagesLocale();
 };
 
 void TestLanguage::fromLocaleName_data()
@@ -86,6 +88,59 @@ void TestLanguage::chineseTranslation()
     QFETCH(int, id);
     QFETCH(bool, translated);
     QCOMPARE(startup::usesChineseTranslation(static_cast<unsigned short>(id)), translated);
+}
+
+void TestLanguage::messagesLocale_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("lcMessages");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("LANG alone") << QByteArray() << QByteArray() << QByteArray()
+                                << QByteArray("zh_CN.UTF-8") << "zh_CN.UTF-8";
+    QTest::newRow("LANGUAGE before LANG") << QByteArray("zh_CN:zh") << QByteArray() << QByteArray()
+                                          << QByteArray("en_US.UTF-8") << "zh_CN";
+    QTest::newRow("English LANGUAGE before a Chinese LANG")
+        << QByteArray("en_US:en") << QByteArray() << QByteArray() << QByteArray("zh_CN.UTF-8")
+        << "en_US";
+    QTest::newRow("LANGUAGE before LC_ALL") << QByteArray("de_DE") << QByteArray("zh_TW.UTF-8")
+                                            << QByteArray() << QByteArray() << "de_DE";
+    QTest::newRow("empty first entry of LANGUAGE skipped")
+        << QByteArray(":zh_HK:en") << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8")
+        << "zh_HK";
+    QTest::newRow("empty LANGUAGE") << QByteArray("") << QByteArray() << QByteArray()
+                                    << QByteArray("zh_SG.UTF-8") << "zh_SG.UTF-8";
+    QTest::newRow("LANGUAGE ignored in the C locale")
+        << QByteArray("zh_CN") << QByteArray() << QByteArray() << QByteArray("C") << "C";
+    QTest::newRow("LANGUAGE ignored in the POSIX locale")
+        << QByteArray("zh_CN") << QByteArray("POSIX") << QByteArray() << QByteArray() << "POSIX";
+    QTest::newRow("LANGUAGE ignored without any locale")
+        << QByteArray("zh_CN") << QByteArray() << QByteArray() << QByteArray() << "";
+    QTest::newRow("LANGUAGE kept in C.UTF-8")
+        << QByteArray("zh_CN") << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << "zh_CN";
+    QTest::newRow("C in LC_ALL wins over LANG") << QByteArray("zh_CN") << QByteArray("C")
+                                                << QByteArray() << QByteArray("zh_CN.UTF-8") << "C";
+    QTest::newRow("LC_ALL before LC_MESSAGES")
+        << QByteArray() << QByteArray("en_GB.UTF-8") << QByteArray("zh_CN.UTF-8")
+        << QByteArray("zh_CN.UTF-8") << "en_GB.UTF-8";
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QByteArray() << QByteArray() << QByteArray("zh_MO.UTF-8") << QByteArray("en_US.UTF-8")
+        << "zh_MO.UTF-8";
+    QTest::newRow("overlong LANGUAGE cut") << QByteArray(1000, 'z') << QByteArray() << QByteArray()
+                                           << QByteArray("en_US") << QString(256, QLatin1Char('z'));
+}
+
+// One answer for the whole program, read the way gettext reads the environment.
+void TestLanguage::messagesLocale()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, lcMessages);
+    QFETCH(QByteArray, lang);
+    QFETCH(QString, name);
+    QCOMPARE(languageid::messagesLocaleName(language, lcAll, lcMessages, lang), name);
 }
 
 QTEST_GUILESS_MAIN(TestLanguage)

@@ -46,6 +46,8 @@ private slots:
     void findsTheLauncherAsTheSystemWould();
     void handsEachPathOverWhole_data();
     void handsEachPathOverWhole();
+    void outputLinesForTheLog_data();
+    void outputLinesForTheLog();
     void rendersAndGathers_data();
     void rendersAndGathers();
 
@@ -218,6 +220,55 @@ void tst_renderlaunch::rendersAndGathers()
         QCOMPARE(call.value("arguments").toVariant().toStringList(),
             renderlaunch::launcherArguments(unzipDir + "BenchmarkScene"));
     }
+}
+
+void tst_renderlaunch::outputLinesForTheLog_data()
+{
+    // The renderer's output as it arrives, piece by piece; the last piece comes at its end.
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("leftPending"); // before the end
+
+    QTest::newRow("whole lines") << QList<QByteArray> { "vexa_immerse: one\nvexa_immerse: two\n" }
+                                 << QStringList { "vexa_immerse: one", "vexa_immerse: two" }
+                                 << QByteArray();
+    QTest::newRow("a line split across pieces")
+        << QList<QByteArray> { "vexa_imm", "erse: rendered\n" }
+        << QStringList { "vexa_immerse: rendered" } << QByteArray();
+    QTest::newRow("Windows line ends") << QList<QByteArray> { "first\r\nsecond\r\n" }
+                                       << QStringList { "first", "second" } << QByteArray();
+    QTest::newRow("unfinished last line logged at the end")
+        << QList<QByteArray> { "done\nlast words" } << QStringList { "done", "last words" }
+        << QByteArray("last words");
+    QTest::newRow("control characters shown as question marks")
+        << QList<QByteArray> { "\x1b[2Jcleared\rover\x07\n" } << QStringList { "?[2Jcleared?over?" }
+        << QByteArray();
+    QTest::newRow("overlong line cut")
+        << QList<QByteArray> { QByteArray(3000, 'x') + '\n' }
+        << QStringList { QString(renderlaunch::longestOutputLine, QLatin1Char('x')) }
+        << QByteArray();
+    const int piece = renderlaunch::longestOutputLine * 4;
+    QTest::newRow("endless line logged in bounded pieces")
+        << QList<QByteArray> { QByteArray(piece * 2 + 5, 'y') }
+        << QStringList { QString(renderlaunch::longestOutputLine, QLatin1Char('y')),
+               QString(renderlaunch::longestOutputLine, QLatin1Char('y')), QStringLiteral("yyyyy") }
+        << QByteArray(5, 'y');
+}
+
+void tst_renderlaunch::outputLinesForTheLog()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, leftPending);
+
+    QByteArray pending;
+    QStringList taken;
+    for (const QByteArray &piece : pieces)
+        taken += renderlaunch::takeOutputLines(pending, piece);
+    QCOMPARE(pending, leftPending);
+    taken += renderlaunch::takeOutputLines(pending, QByteArray(), true);
+    QCOMPARE(taken, lines);
+    QVERIFY(pending.isEmpty());
 }
 
 QTEST_MAIN(tst_renderlaunch)
