@@ -31,6 +31,10 @@
         <translation>提示</translation>
     </message>
     <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
         <source>Your acceptance of the terms could not be remembered: the registry store %1 cannot be written. The terms will be shown again at the next start.</source>
         <translation>无法记住您对条款的同意：注册表存储 %1 无法写入。下次启动时将再次显示条款。</translation>
     </message>

@@ -397,7 +397,7 @@ void refuseWithoutGuard(const QString &problem, ProgramIcon &icon)
     if (startup::platformHasScreen(QGuiApplication::platformName())) {
         icon.give();
         QMessageBox::warning(
-            nullptr, QObject::tr("warning"), text, QMessageBox::Ok, QMessageBox::NoButton);
+            nullptr, QObject::tr("Warning"), text, QMessageBox::Ok, QMessageBox::NoButton);
     } else {
         printLine(stderr, text);
     }
