@@ -92,9 +92,6 @@ RenderTest::RenderTest(QWidget *parent)
     connect(ui->startBtn, &QPushButton::clicked, this, &RenderTest::renderTestprocedure);
     connect(ui->closeBtn, &QPushButton::clicked, this, &RenderTest::onCloseBtnClicked);
 
-    totalTime = 0;
-    picTime = 0;
-    videoTime = 0;
     appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     LOG(INFO) << "app locates: " << appDir.toStdString()
               << "\nworking path: " << QDir::currentPath().toStdString();
@@ -133,6 +130,13 @@ void RenderTest::showTestAgain()
     ui->progressBar->hide();
     ui->startBtn->show();
     ui->startBtn->setText(tr("Test Again"));
+}
+
+bool RenderTest::failStage(const QString &title, const QString &reason)
+{
+    showStatus(title, reason);
+    showTestAgain();
+    return false;
 }
 
 void RenderTest::showRenderFinished()

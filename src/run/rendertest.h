@@ -2,6 +2,7 @@
 
 #include "platform/processes.h"
 #include "probe/gpuinfo.h"
+#include "results/runrecord.h"
 #include "results/titlebardrag.h"
 #include "run/runconditions.h"
 #include "run/runsummary.h"
@@ -20,12 +21,8 @@ class QLabel;
 class RenderWatch;
 namespace resultrecord {
 struct RenderReport;
-struct ResultValues;
 } // namespace resultrecord
 
-namespace resultrecord {
-struct ResultValues;
-}
 namespace runhistory {
 struct Entry;
 }
@@ -114,18 +111,21 @@ private:
 
     // A file in the renderer's installation folder, in the system's own separators.
     QString installationFile(const QString &name) const;
+    // Every stage's end on a failure: the window shows the stage's title and reason and offers
+    // "Test Again". Gives false, for the stage to return.
+    bool failStage(const QString &title, const QString &reason);
     // The window's state after a render that left no usable results.
     void showRenderFailed();
     // The pieces of gatherResults: the renderer's report, read and checked (false, with the
-    // window showing why, when it gives no results); the record's values; the record written
-    // where the mode wants it (false when a file was to be written and could not be).
+    // window showing why, when it gives no results); the render's figures in the run's record;
+    // the record written where the mode wants it (false when a file was to be written and could
+    // not be).
     bool readRenderReport(resultrecord::RenderReport *report);
-    resultrecord::ResultValues collectResultValues(const resultrecord::RenderReport &report);
-    bool saveResults(const resultrecord::ResultValues &values, QString *outputFullPath);
+    void measureRender(const resultrecord::RenderReport &report);
+    bool saveResults(QString *outputFullPath);
     // The end of a headless render: the console report, then, after the last render, the program
     // ends.
-    void endHeadlessRun(
-        const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
+    void endHeadlessRun(const QString &outputFullPath, bool saved);
     static void setExitCode(int code);
     // The results window, made on first use and kept for every later run.
     displayResults *results();
@@ -134,6 +134,11 @@ private:
     bool findSceneFiles();
     bool unpackScene();
     bool readSceneQueue();
+    // The render's two steps: the results of the last run removed (false when one is still in
+    // the way), then the launcher started and waited for (false, with the reason, when it could
+    // not be started).
+    bool clearLastResults();
+    bool launchRenderer(const QString &launcher, const QStringList &arguments, QString *failure);
     // The render's watch: the time elapsed while it runs, its run conditions when it ends.
     void showElapsed(qint64 ms);
     void endRenderWatch(RenderWatch &watch);
@@ -142,13 +147,13 @@ private:
     void leaveCoverToCode();
     bool showsElapsedTime() const;
     // Adds a completed render to the user's history of runs.
-    void addToHistory(const resultrecord::ResultValues &values);
+    void addToHistory();
     // What went on beside the render, for its line in the history: the conditions and whether
     // they disturbed the render.
     void describeRunConditions(runhistory::Entry *entry) const;
     // Counts a completed headless render; true when it was the run's last, whose summary has
     // then been shown.
-    bool renderCompleted(const resultrecord::ResultValues &values, const QString &resultFile);
+    bool renderCompleted(const QString &resultFile);
     void showSummary();
 
     QString unzipDir;
@@ -156,19 +161,8 @@ private:
     bool unzipRoomFound = false;
     TitleBarDrag titleBarDrag;
     QString installPath;
-    GPUInfo gpuInfo;
-    float usedGPUMemory = 0.0f;
-    QString availableMemory;
-    QString totalMemory;
-    QString cpuInfo;
-    QString screenInfo;
-    QString osInfo;
-    QString installerVersion;
-    QString cid;
-    double averageFPS = 0.0;
-    int totalTime = 0;
-    int picTime = 0;
-    int videoTime = 0;
+    // The machine and the render, from gpuInfo to videoTime, as the stages fill them in turn.
+    RunRecord runRecord;
     QString sceneFolder;
     QString sceneDigest;
     qint64 sceneSize = 0;

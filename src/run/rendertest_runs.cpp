@@ -48,16 +48,9 @@ void RenderTest::renderEachRun()
         showSummary();
 }
 
-bool RenderTest::renderCompleted(
-    const resultrecord::ResultValues &values, const QString &resultFile)
+bool RenderTest::renderCompleted(const QString &resultFile)
 {
-    runsummary::Render render;
-    render.averageFPS = values.averageFPS;
-    render.picTime = values.picTime;
-    render.videoTime = values.videoTime;
-    render.totalTime = values.totalTime;
-    render.resultFile = resultFile;
-    series.renders.append(render);
+    series.renders.append({ runRecord, runConditions, resultFile });
     if (!series.finished())
         return false;
     if (series.requested > 1)
@@ -85,10 +78,10 @@ void RenderTest::showSummary()
     print(runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
 }
 
-void RenderTest::addToHistory(const resultrecord::ResultValues &values)
+void RenderTest::addToHistory()
 {
     runhistory::Entry entry = runhistory::entryFor(
-        values, QDateTime::currentDateTimeUtc(), silence, QStringLiteral(VEXA_VERSION_TEXT));
+        runRecord, QDateTime::currentDateTimeUtc(), silence, QStringLiteral(VEXA_VERSION_TEXT));
     describeRunConditions(&entry);
     const QString path = runhistory::historyPath(platform::userDataFolder());
     QString error;

@@ -51,10 +51,10 @@ Summary summarise(const Series &series)
     QVector<double> video;
     QVector<double> total;
     for (const Render &render : series.renders) {
-        fps.append(render.averageFPS);
-        pic.append(render.picTime);
-        video.append(render.videoTime);
-        total.append(render.totalTime);
+        fps.append(render.record.averageFPS);
+        pic.append(render.record.picTime);
+        video.append(render.record.videoTime);
+        total.append(render.record.totalTime);
     }
     Summary summary;
     summary.requested = series.requested;

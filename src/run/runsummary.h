@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/runrecord.h"
+#include "run/runconditions.h"
 #include "run/runstatistics.h"
 
 #include <QByteArray>
@@ -17,11 +19,9 @@ constexpr int maxRuns = 10;
 
 struct Render
 {
-    double averageFPS = 0.0;
-    int picTime = 0; // milliseconds
-    int videoTime = 0;
-    int totalTime = 0;
-    QString resultFile; // empty when no file was to be written
+    RunRecord record;
+    RunConditions conditions;
+    QString resultFile; // empty when no file was written
 };
 
 struct Series

@@ -11,24 +11,13 @@ struct RenderTestAccess
 {
     static QString &appDir(RenderTest *w) { return w->appDir; }
     static QString &installPath(RenderTest *w) { return w->installPath; }
-    static QString &installerVersion(RenderTest *w) { return w->installerVersion; }
     static QString &env(RenderTest *w) { return w->env; }
     static QString &unzipDir(RenderTest *w) { return w->unzipDir; }
     static QString &sceneFolder(RenderTest *w) { return w->sceneFolder; }
     static QString &sceneDigest(RenderTest *w) { return w->sceneDigest; }
     static qint64 &sceneSize(RenderTest *w) { return w->sceneSize; }
-    static GPUInfo &gpuInfo(RenderTest *w) { return w->gpuInfo; }
-    static float &usedGPUMemory(RenderTest *w) { return w->usedGPUMemory; }
-    static QString &availableMemory(RenderTest *w) { return w->availableMemory; }
-    static QString &totalMemory(RenderTest *w) { return w->totalMemory; }
-    static QString &cpuInfo(RenderTest *w) { return w->cpuInfo; }
-    static QString &screenInfo(RenderTest *w) { return w->screenInfo; }
-    static QString &osInfo(RenderTest *w) { return w->osInfo; }
-    static QString &cid(RenderTest *w) { return w->cid; }
-    static double &averageFPS(RenderTest *w) { return w->averageFPS; }
-    static int &totalTime(RenderTest *w) { return w->totalTime; }
-    static int &picTime(RenderTest *w) { return w->picTime; }
-    static int &videoTime(RenderTest *w) { return w->videoTime; }
+    // The machine and the render as the stages found them.
+    static RunRecord &runRecord(RenderTest *w) { return w->runRecord; }
 
     static Ui::RenderTest *ui(RenderTest *w) { return w->ui; }
     static displayResults *resultsWindow(RenderTest *w) { return w->resultsWindow; }

@@ -14,10 +14,10 @@ namespace {
 Render render(double fps, int picTime, int videoTime, const QString &file = QString())
 {
     Render made;
-    made.averageFPS = fps;
-    made.picTime = picTime;
-    made.videoTime = videoTime;
-    made.totalTime = picTime + videoTime;
+    made.record.averageFPS = fps;
+    made.record.picTime = picTime;
+    made.record.videoTime = videoTime;
+    made.record.totalTime = picTime + videoTime;
     made.resultFile = file;
     return made;
 }
