@@ -157,8 +157,8 @@ bool RenderTest::renderTestprocedure()
     ui->startBtn->hide();
     ui->progressBar->show();
     ui->Title->setText(tr("Testing"));
-    std::printf("Vexa Benchmark running...\n\n");
-    std::fflush(stdout);
+    std::fputs("Vexa Benchmark running...\n\n", reportStream());
+    std::fflush(reportStream());
 
     if (checkRendererVersion() && checkSystemResources()) {
         prepareScene();

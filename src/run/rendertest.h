@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 
 class displayResults;
@@ -46,6 +47,9 @@ public:
     void setRunOptions(bool silence, const QByteArray &outputPath);
     // How often a headless run renders the unpacked scene, 1 to runsummary::maxRuns.
     void setRenderRuns(int runs);
+    // Whether a headless run gives its result on standard output as one JSON object, with the
+    // console report and every other line on standard error.
+    void setJsonOutput(bool json);
 
     // The program's exit code as the run left it: 0, unsavedResultsExitCode after a headless run
     // whose result file could not be written, or 128 + the signal's number after the system
@@ -155,6 +159,9 @@ private:
     // then been shown.
     bool renderCompleted(const QString &resultFile);
     void showSummary();
+    // Where the headless run's console lines go: standard output, or standard error when the
+    // result goes there as JSON.
+    std::FILE *reportStream() const;
 
     QString unzipDir;
     // Whether the last choice of unzipDir found a volume with room, usable or not.
@@ -171,6 +178,7 @@ private:
     bool silence = false;
     QString outputPath;
     int renderRuns = 1;
+    bool jsonOutput = false;
     runsummary::Series series;
     Ui::RenderTest *ui = nullptr;
     QString appDir;

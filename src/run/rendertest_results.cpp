@@ -133,11 +133,12 @@ bool RenderTest::saveResults(QString *outputFullPath)
 void RenderTest::endHeadlessRun(const QString &outputFullPath, bool saved)
 {
     const QByteArray console = resultrecord::consoleReport(runRecord, outputFullPath, saved);
-    std::fwrite(console.constData(), 1, size_t(console.size()), stdout);
     const QByteArray conditions
         = runconditions::consoleLines(runConditions, console.endsWith("\n\n"));
-    std::fwrite(conditions.constData(), 1, size_t(conditions.size()), stdout);
-    std::fflush(stdout);
+    std::FILE *const report = reportStream();
+    std::fwrite(console.constData(), 1, size_t(console.size()), report);
+    std::fwrite(conditions.constData(), 1, size_t(conditions.size()), report);
+    std::fflush(report);
     // Results that were to be kept and could not be are no success, whatever the console shows.
     if (!saved)
         setExitCode(unsavedResultsExitCode);

@@ -13,10 +13,10 @@
 
 namespace {
 
-void print(const QByteArray &text)
+void print(std::FILE *stream, const QByteArray &text)
 {
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+    std::fflush(stream);
 }
 
 } // namespace
@@ -24,6 +24,16 @@ void print(const QByteArray &text)
 void RenderTest::setRenderRuns(int runs)
 {
     renderRuns = qBound(1, runs, runsummary::maxRuns);
+}
+
+void RenderTest::setJsonOutput(bool json)
+{
+    jsonOutput = json;
+}
+
+std::FILE *RenderTest::reportStream() const
+{
+    return jsonOutput ? stderr : stdout;
 }
 
 void RenderTest::renderEachRun()
@@ -36,7 +46,8 @@ void RenderTest::renderEachRun()
             LOG(INFO) << "render " << run << " of " << series.requested;
             // The report before ends without a line feed.
             const QByteArray gap = run > 1 ? "\n" : "";
-            print(gap + tr("Render %1 of %2").arg(run).arg(series.requested).toUtf8() + "\n\n");
+            print(reportStream(),
+                gap + tr("Render %1 of %2").arg(run).arg(series.requested).toUtf8() + "\n\n");
         }
         const int completedBefore = series.completed();
         renderProject();
@@ -55,6 +66,8 @@ bool RenderTest::renderCompleted(const QString &resultFile)
         return false;
     if (series.requested > 1)
         showSummary();
+    else if (jsonOutput)
+        print(stdout, resultrecord::recordText(runsummary::renderJson(series.renders.last())));
     return true;
 }
 
@@ -62,20 +75,24 @@ void RenderTest::showSummary()
 {
     const runsummary::Summary summary = runsummary::summarise(series);
     LOG(INFO) << "renders completed: " << summary.completed << " of " << summary.requested;
+    const QJsonObject json
+        = runsummary::summaryJson(summary, series, QDateTime::currentDateTimeUtc());
     QString path;
     bool saved = false;
     // Beside the result files; without an output folder there are none, and no summary file.
     if (!outputPath.isEmpty()) {
         path = resultrecord::headlessResultFolder(outputPath, installPath)
             + runsummary::summaryFileName(QDateTime::currentDateTime());
-        const QJsonObject json
-            = runsummary::summaryJson(summary, series, QDateTime::currentDateTimeUtc());
         saved = resultrecord::writeResultFile(path, resultrecord::recordText(json));
         LOG(INFO) << "summary: " << path.toStdString();
         if (!saved)
             LOG(WARNING) << "could not write " << path.toStdString();
     }
-    print(runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
+    print(reportStream(), runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
+    if (jsonOutput)
+        print(stdout,
+            resultrecord::recordText(
+                runsummary::seriesJson(series, json, saved ? path : QString())));
 }
 
 void RenderTest::addToHistory()

@@ -55,6 +55,14 @@ QByteArray consoleText(const Summary &summary, const QString &savedTo, bool save
 // (times in milliseconds, the spread in percent), the counts, and the result files' names.
 QJsonObject summaryJson(const Summary &summary, const Series &series, const QDateTime &utcTime);
 
+// One render as --json gives it: the record's fields as the headless result file has them, its
+// times in milliseconds as well ("picTimeMs", "videoTimeMs", "totalTimeMs"), its run conditions
+// and the result file's path (null when no file was written).
+QJsonObject renderJson(const Render &render);
+// The renders of a series as --json gives them, each as renderJson does, with the summary as it
+// is saved and the summary file's path (null when no file was written).
+QJsonObject seriesJson(const Series &series, QJsonObject summary, const QString &summaryFile);
+
 // "VexaBenchmark_Summary_yyyyMMdd-hhmmss-zzz.json" for the local time given.
 QString summaryFileName(const QDateTime &localTime);
 

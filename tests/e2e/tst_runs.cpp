@@ -287,6 +287,9 @@ void tst_runs::refusedCommandLines_data()
     QTest::newRow("a windowed run") << QStringList { "--runs=3" }
                                     << QByteArray("--runs repeats the render of a headless run "
                                                   "only: start it with --silence.");
+    QTest::newRow("a windowed run's result as JSON")
+        << QStringList { "--json" }
+        << QByteArray("--json prints the result of a headless run only: start it with --silence.");
     QTest::newRow("a history in another form")
         << QStringList { "--history=xml" } << QByteArray("--history takes no value, or json");
 }
