@@ -4,7 +4,6 @@
 #include "run/rendertest.h"
 #include "testsupport.h"
 #include "ui_displayresults.h"
-#include "ui_rendertest.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -368,14 +367,14 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
 
     ShowHideLog visibility;
     results->installEventFilter(&visibility);
-    RenderTestAccess::ui(&benchmark)->Title->setText(QString());
+    RenderTestAccess::form(&benchmark).Title->setText(QString());
     QTest::mouseClick(ui->viewResultBtn, Qt::LeftButton);
 
     QCOMPARE(visibility.events, (QList<QEvent::Type> { QEvent::Hide, QEvent::Show }));
     QVERIFY(results->isVisible());
     QCOMPARE(ui->viewResultBtn->text(), button);
     QCOMPARE(ui->totalTime->text(), QString("02:41"));
-    QCOMPARE(RenderTestAccess::ui(&benchmark)->Title->text(), title);
+    QCOMPARE(RenderTestAccess::form(&benchmark).Title->text(), title);
     QVERIFY(browser.opened.isEmpty());
 }
 
