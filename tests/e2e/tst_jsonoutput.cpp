@@ -79,6 +79,7 @@ private slots:
     void oneRun_data();
     void oneRun();
     void twoRendersAndTheirSummary();
+    void renderFailingPartWay();
 
 private:
     bool makeSandbox(QTemporaryDir &root, RendererSandbox &sandbox);
@@ -223,6 +224,34 @@ void tst_jsonoutput::twoRendersAndTheirSummary()
     QCOMPARE(summary.value("completedRenders").toInt(), 2);
     QCOMPARE(summary.value("totalTime").toObject().value("highest").toDouble(),
         std::max(renders.at(0)["totalTimeMs"].toDouble(), renders.at(1)["totalTimeMs"].toDouble()));
+}
+
+// The renders done before the one that failed still reach the script, with a summary that says
+// how far the run came; the exit code says it failed.
+void tst_jsonoutput::renderFailingPartWay()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    QVERIFY(sandbox.failRendererStart(2));
+
+    const ProgramRun run = sandbox.run({ "--silence", "--json", "--runs=3" }, runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(run.endedWith(1), run.story().constData());
+    QJsonObject result;
+    QVERIFY(readObject(run.out, &result));
+    const QJsonArray renders = result.value("renders").toArray();
+    QCOMPARE(renders.size(), 1);
+    QVERIFY(renders.first().toObject().value("resultFile").isNull());
+    QCOMPARE(renders.first().toObject().value("totalTimeMs").toInt(),
+        historyLines(sandbox).first().value("totalTime").toInt());
+    const QJsonObject summary = result.value("summary").toObject();
+    QCOMPARE(summary.value("requestedRenders").toInt(), 3);
+    QCOMPARE(summary.value("completedRenders").toInt(), 1);
+    QVERIFY(summary.value("summaryFile").isNull());
+    QVERIFY2(run.err.contains("\nSummary of 1 of 3 renders: render 2 did not complete.\n"),
+        run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_jsonoutput)
