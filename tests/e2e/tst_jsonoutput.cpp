@@ -80,6 +80,7 @@ private slots:
     void oneRun();
     void twoRendersAndTheirSummary();
     void renderFailingPartWay();
+    void singleRenderFailing();
 
 private:
     bool makeSandbox(QTemporaryDir &root, RendererSandbox &sandbox);
@@ -251,6 +252,26 @@ void tst_jsonoutput::renderFailingPartWay()
     QCOMPARE(summary.value("completedRenders").toInt(), 1);
     QVERIFY(summary.value("summaryFile").isNull());
     QVERIFY2(run.err.contains("\nSummary of 1 of 3 renders: render 2 did not complete.\n"),
+        run.err.constData());
+}
+
+// A run without a result leaves standard output empty: a script never reads the console's
+// lines, or half an object, as a result.
+void tst_jsonoutput::singleRenderFailing()
+{
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    QVERIFY(sandbox.failRendererStart(1));
+
+    const ProgramRun run = sandbox.run({ "--silence", "--json" }, runLimitMs);
+    testsupport::killProcessesBelow(sandbox.root());
+
+    QVERIFY2(run.endedWith(1), run.story().constData());
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.contains("Vexa Benchmark running...\n\n"), run.err.constData());
+    QVERIFY2(run.err.endsWith("\nRender Failed: Program error, the current process has been "
+                              "interrupted, please try again.\t\xe2\x9a\xa0\n"),
         run.err.constData());
 }
 
