@@ -21,6 +21,13 @@
     </message>
 </context>
 <context>
+    <name>JsonFlag</name>
+    <message>
+        <source>--json prints the result of a headless run only: start it with --silence.</source>
+        <translation>--json 只能输出无界面测试的结果，请同时使用 --silence 启动。</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>VexaBenchmark is already running</source>

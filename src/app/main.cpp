@@ -1,5 +1,6 @@
 #include "app/animationpace.h"
 #include "app/eula.h"
+#include "app/jsonflag.h"
 #include "app/runflags.h"
 #include "app/startup.h"
 #include "app/startupwork.h"
@@ -527,6 +528,8 @@ int main(int argc, char **argv)
         return runflags::printHistory();
     if (!runflags::runsAccepted(FLAGS_silence))
         return 1;
+    if (!jsonflag::jsonAccepted(FLAGS_silence))
+        return 1;
     // Past these checks a window shows: the terms, the box or the benchmark window.
     startupwork::Pictures pictures(hasScreen);
     ProgramIcon icon(pictures);
@@ -543,6 +546,7 @@ int main(int argc, char **argv)
                                                              : secondInstanceExitCode();
     window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
     window->setRenderRuns(runflags::renderRuns());
+    window->setJsonOutput(jsonflag::jsonRequested());
     if (hasScreen) {
         icon.give();
         window->setCover(pictures.cover());

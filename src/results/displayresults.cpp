@@ -126,27 +126,29 @@ displayResults::~displayResults()
     delete ui;
 }
 
-void displayResults::setDisplayWindow(int totalTime, int picTime, int videoTime, double averageFPS,
-    QString cid, QString installerVersion, QString gpuName, float vram, QString driverVersion,
-    QString cpu, QString availableMemory, QString os, bool submitted)
+void displayResults::setDisplayWindow(const RunRecord &run, bool submitted)
 {
-    setDisplayWindow(RunResults { totalTime, picTime, videoTime, averageFPS, cid, installerVersion,
-                         gpuName, vram, driverVersion, cpu, availableMemory, os },
-        submitted);
+    shown = run;
+    setDisplayWindow(run.totalTime, run.picTime, run.videoTime, run.averageFPS, run.cid,
+        run.installerVersion, run.gpuInfo.name, float(run.gpuInfo.vram), run.gpuInfo.driverVersion,
+        run.cpuInfo, run.availableMemory, run.osInfo, submitted);
 }
 
-void displayResults::setDisplayWindow(const RunResults &results, bool submitted)
+// The case identifier, the installer version, the available memory and the operating system
+// are the run's, but not the window's to show.
+void displayResults::setDisplayWindow(int totalTime, int picTime, int videoTime, double averageFPS,
+    QString /*cid*/, QString /*installerVersion*/, QString gpuName, float vram,
+    QString driverVersion, QString cpu, QString /*availableMemory*/, QString /*os*/, bool submitted)
 {
-    shown = results;
     LOG(INFO) << "Setting display window...";
-    setDurationText(results.totalTime, ui->totalTime);
-    setDurationText(results.picTime, ui->picTime);
-    setDurationText(results.videoTime, ui->videoTime);
-    ui->FPS->setText(QString::number(results.averageFPS, 'f', 2));
-    ui->GPU->setText(QStringLiteral("%1 %2 GB")
-                         .arg(results.gpuName, QString::number(double(results.vram), 'g', 6)));
-    ui->DriverVersion->setText(results.driverVersion);
-    ui->CPU->setText(results.cpu);
+    setDurationText(totalTime, ui->totalTime);
+    setDurationText(picTime, ui->picTime);
+    setDurationText(videoTime, ui->videoTime);
+    ui->FPS->setText(QString::number(averageFPS, 'f', 2));
+    ui->GPU->setText(
+        QStringLiteral("%1 %2 GB").arg(gpuName, QString::number(double(vram), 'g', 6)));
+    ui->DriverVersion->setText(driverVersion);
+    ui->CPU->setText(cpu);
     setSubmittedState(submitted);
     LOG(INFO) << "Setting display window finished";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/runrecord.h"
 #include "results/titlebardrag.h"
 
 #include <QString>
@@ -11,23 +12,6 @@ namespace Ui {
 class displayResults;
 }
 
-// What a run hands to the results window.
-struct RunResults
-{
-    int totalTime = 0; // milliseconds
-    int picTime = 0; // milliseconds
-    int videoTime = 0; // milliseconds
-    double averageFPS = 0.0;
-    QString cid;
-    QString installerVersion;
-    QString gpuName;
-    float vram = 0.0f; // GB
-    QString driverVersion;
-    QString cpu;
-    QString availableMemory;
-    QString os;
-};
-
 // The results window of a windowed run; it also carries the submission of the result record.
 class displayResults : public QWidget
 {
@@ -38,8 +22,8 @@ public:
     ~displayResults() override;
 
     // Fills the window with a run's results and the submission's outcome.
-    void setDisplayWindow(const RunResults &results, bool submitted);
-    // The same, the values in the order of RunResults.
+    void setDisplayWindow(const RunRecord &run, bool submitted);
+    // The same from the values one by one; the card's memory may then have a fraction.
     void setDisplayWindow(int totalTime, int picTime, int videoTime, double averageFPS, QString cid,
         QString installerVersion, QString gpuName, float vram, QString driverVersion, QString cpu,
         QString availableMemory, QString os, bool submitted);
@@ -70,6 +54,6 @@ private:
     Ui::displayResults *ui = nullptr;
     QString env;
     TitleBarDrag titleBarDrag;
-    RunResults shown; // what the window was last filled with
+    RunRecord shown; // the run the window was last filled with
     bool submitted = true; // the bottom bar's state: the button opens the result page
 };

@@ -101,9 +101,6 @@ RenderTest::RenderTest(QWidget *parent)
     connect(ui->startBtn, &QPushButton::clicked, this, &RenderTest::renderTestprocedure);
     connect(ui->closeBtn, &QPushButton::clicked, this, &RenderTest::onCloseBtnClicked);
 
-    totalTime = 0;
-    picTime = 0;
-    videoTime = 0;
     appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     LOG(INFO) << "app locates: " << appDir.toStdString()
               << "\nworking path: " << QDir::currentPath().toStdString();
@@ -144,6 +141,13 @@ void RenderTest::showTestAgain()
     ui->startBtn->setText(tr("Test Again"));
 }
 
+bool RenderTest::failStage(const QString &title, const QString &reason)
+{
+    showStatus(title, reason);
+    showTestAgain();
+    return false;
+}
+
 void RenderTest::showRenderFinished()
 {
     ui->Title->setText(tr("Render Finished"));
@@ -162,8 +166,8 @@ bool RenderTest::renderTestprocedure()
     ui->startBtn->hide();
     ui->progressBar->show();
     ui->Title->setText(tr("Testing"));
-    std::printf("Vexa Benchmark running...\n\n");
-    std::fflush(stdout);
+    std::fputs("Vexa Benchmark running...\n\n", reportStream());
+    std::fflush(reportStream());
 
     if (checkRendererVersion() && checkSystemResources()) {
         prepareScene();

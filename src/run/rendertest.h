@@ -2,6 +2,7 @@
 
 #include "platform/processes.h"
 #include "probe/gpuinfo.h"
+#include "results/runrecord.h"
 #include "results/titlebardrag.h"
 #include "run/runconditions.h"
 #include "run/runsummary.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,12 +32,8 @@ struct ArchiveCheck;
 class RenderWatch;
 namespace resultrecord {
 struct RenderReport;
-struct ResultValues;
 } // namespace resultrecord
 
-namespace resultrecord {
-struct ResultValues;
-}
 namespace runhistory {
 struct Entry;
 }
@@ -59,6 +57,9 @@ public:
     void setRunOptions(bool silence, const QByteArray &outputPath);
     // How often a headless run renders the unpacked scene, 1 to runsummary::maxRuns.
     void setRenderRuns(int runs);
+    // Whether a headless run gives its result on standard output as one JSON object, with the
+    // console report and every other line on standard error.
+    void setJsonOutput(bool json);
 
     // The program's exit code as the run left it: 0, unsavedResultsExitCode after a headless run
     // whose result file or summary could not be written, or 128 + the signal's number after the
@@ -127,20 +128,22 @@ private:
 
     // A file in the renderer's installation folder, in the system's own separators.
     QString installationFile(const QString &name) const;
+    // Every stage's end on a failure: the window shows the stage's title and reason and offers
+    // "Test Again". Gives false, for the stage to return.
+    bool failStage(const QString &title, const QString &reason);
     // The window's state after a render that left no usable results.
     void showRenderFailed();
     // The pieces of gatherResults: the renderer's report, read and checked (false, with the
-    // window showing why, when it gives no results); the record's values; the record written
-    // where the mode wants it (false when a file was to be written and could not be).
+    // window showing why, when it gives no results); the render's figures in the run's record;
+    // the record written where the mode wants it (false when a file was to be written and could
+    // not be).
     bool readRenderReport(resultrecord::RenderReport *report);
-    resultrecord::ResultValues collectResultValues(const resultrecord::RenderReport &report);
-    bool saveResults(const resultrecord::ResultValues &values, QString *outputFullPath);
+    void measureRender(const resultrecord::RenderReport &report);
+    bool saveResults(QString *outputFullPath);
     // The end of a headless render: the console report, then, after the last render, the program
     // ends.
-    void printHeadlessResults(
-        const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
-    void endHeadlessRun(
-        const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved);
+    void printHeadlessResults(const QString &outputFullPath, bool saved);
+    void endHeadlessRun(const QString &outputFullPath, bool saved);
     static void setExitCode(int code);
     // The results window, made on first use and kept for every later run.
     displayResults *results();
@@ -153,6 +156,11 @@ private:
     // stops the check.
     scenepackage::ArchiveCheck checkArchiveFile(const QString &path);
     scenepackage::ArchiveCheck checkHeldArchive();
+    // The render's two steps: the results of the last run removed (false when one is still in
+    // the way), then the launcher started and waited for (false, with the reason, when it could
+    // not be started).
+    bool clearLastResults();
+    bool launchRenderer(const QString &launcher, const QStringList &arguments, QString *failure);
     // The render's watch: the time elapsed while it runs (with the time left, where the history
     // knows how long a render of this machine and quality takes), its run conditions when it
     // ends.
@@ -172,33 +180,25 @@ private:
     void leaveCoverToCode();
     bool showsElapsedTime() const;
     // Adds a completed render to the user's history of runs.
-    void addToHistory(const resultrecord::ResultValues &values);
+    void addToHistory();
     // What went on beside the render, for its line in the history: the conditions and whether
     // they disturbed the render.
     void describeRunConditions(runhistory::Entry *entry) const;
     // Counts a completed headless render; true when it was the run's last, whose summary has
     // then been shown.
-    bool renderCompleted(const resultrecord::ResultValues &values, const QString &resultFile);
+    bool renderCompleted(const QString &resultFile);
     void showSummary();
+    // Where the headless run's console lines go: standard output, or standard error when the
+    // result goes there as JSON.
+    std::FILE *reportStream() const;
 
     QString unzipDir;
     // Whether the last choice of unzipDir found a volume with room, usable or not.
     bool unzipRoomFound = false;
     TitleBarDrag titleBarDrag;
     QString installPath;
-    GPUInfo gpuInfo;
-    float usedGPUMemory = 0.0f;
-    QString availableMemory;
-    QString totalMemory;
-    QString cpuInfo;
-    QString screenInfo;
-    QString osInfo;
-    QString installerVersion;
-    QString cid;
-    double averageFPS = 0.0;
-    int totalTime = 0;
-    int picTime = 0;
-    int videoTime = 0;
+    // The machine and the render, from gpuInfo to videoTime, as the stages fill them in turn.
+    RunRecord runRecord;
     QString sceneFolder;
     QString sceneDigest;
     qint64 sceneSize = 0;
@@ -212,6 +212,7 @@ private:
     bool silence = false;
     QString outputPath;
     int renderRuns = 1;
+    bool jsonOutput = false;
     runsummary::Series series;
     Ui::RenderTest *ui = nullptr;
     QString appDir;

@@ -30,27 +30,24 @@ bool RenderTest::checkSystemResources()
     showStatus(QString(), tr("Is Vexa Render running..."));
     if (probe->isRendererRunning()) {
         LOG(INFO) << "Vexa Render is Running in your computer, please shut it down and try again";
-        showStatus(tr("Test failed"), tr("Vexa Render is running. Please exit first.\t⚠"));
-        showTestAgain();
-        return false;
+        return failStage(tr("Test failed"), tr("Vexa Render is running. Please exit first.\t⚠"));
     }
     LOG(INFO) << "Vexa Render is not Running";
 
     LOG(INFO) << "\n\n------------------------------Checking GPU "
                  "Information...-------------------------------------\n\n";
     showStatus(QString(), tr("GPU Check..."));
-    probe->getGPUInfo(gpuInfo, installPath);
-    probe->getUsedGPUMemory(usedGPUMemory, gpuInfo);
-    const float freeVideoMemory = preflight::freeVideoMemory(gpuInfo.vram, usedGPUMemory);
-    LOG(INFO) << preflight::videoMemoryLogLine(gpuInfo.vram, freeVideoMemory);
+    probe->getGPUInfo(runRecord.gpuInfo, installPath);
+    probe->getUsedGPUMemory(runRecord.usedGPUMemory, runRecord.gpuInfo);
+    const float freeVideoMemory
+        = preflight::freeVideoMemory(runRecord.gpuInfo.vram, runRecord.usedGPUMemory);
+    LOG(INFO) << preflight::videoMemoryLogLine(runRecord.gpuInfo.vram, freeVideoMemory);
     if (preflight::videoMemoryTooLow(freeVideoMemory)) {
         LOG(INFO) << "It is below minimal requirement :"
                   << preflight::minimumText(preflight::minimumVideoMemoryGB).toStdString() << "GB";
-        showStatus(tr("Test failed"),
+        return failStage(tr("Test failed"),
             preflight::shortageMessage(tr("The remaining video memory is less than"),
                 preflight::minimumVideoMemoryGB, tr("GB. Please close some software first.\t⚠")));
-        showTestAgain();
-        return false;
     }
 
     LOG(INFO) << "\n\n------------------------------Checking Memory "
@@ -59,28 +56,26 @@ bool RenderTest::checkSystemResources()
     QString memoryReport;
     probe->getMemoryInfo(memoryReport);
     const preflight::MemoryLines memory = preflight::splitMemoryReport(memoryReport);
-    totalMemory = memory.total;
-    availableMemory = memory.available;
-    LOG(INFO) << "Total Memory " << totalMemory.toStdString() << " GB. The available Memory "
-              << availableMemory.toStdString() << " GB";
-    if (preflight::systemMemoryTooLow(availableMemory)) {
+    runRecord.totalMemory = memory.total;
+    runRecord.availableMemory = memory.available;
+    LOG(INFO) << "Total Memory " << runRecord.totalMemory.toStdString()
+              << " GB. The available Memory " << runRecord.availableMemory.toStdString() << " GB";
+    if (preflight::systemMemoryTooLow(runRecord.availableMemory)) {
         LOG(INFO) << "It is below minimal requirement :"
                   << preflight::minimumText(preflight::minimumSystemMemoryGB).toStdString();
-        showStatus(tr("Test failed"),
+        return failStage(tr("Test failed"),
             preflight::shortageMessage(tr("The remaining RAM is less than "),
                 preflight::minimumSystemMemoryGB, tr("GB. Please close some software first.\t⚠")));
-        showTestAgain();
-        return false;
     }
 
     LOG(INFO) << "\n\n------------------------------Checking CPU "
                  "Information...-------------------------------------\n\n";
-    probe->getCPUInfo(cpuInfo);
+    probe->getCPUInfo(runRecord.cpuInfo);
     LOG(INFO) << "\n\n------------------------------Checking screen "
                  "Information...-------------------------------------\n\n";
-    probe->getScreenInfo(screenInfo);
+    probe->getScreenInfo(runRecord.screenInfo);
     LOG(INFO) << "\n\n------------------------------Checking OS "
                  "Information...-------------------------------------\n\n";
-    probe->getOSInfo(osInfo);
+    probe->getOSInfo(runRecord.osInfo);
     return true;
 }

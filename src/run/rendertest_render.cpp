@@ -40,17 +40,7 @@ void RenderTest::renderProject()
     launcherStart = QDateTime();
     runConditions = RunConditions();
     showRunConditionsWarning();
-
-    // Results left by an earlier run must never be read as this run's: if they cannot be
-    // removed, the renderer is not started at all. The record of a windowed run matters only to
-    // a windowed run, which submits it.
-    const bool reportRemoved
-        = removeFromLastTime(installationFile(QStringLiteral("render_queue_report.txt")),
-            "remove render report from last time");
-    const bool recordRemoved
-        = removeFromLastTime(installationFile(QStringLiteral("VexaBenchmarkResults.json")),
-            "remove Test report from last time");
-    if (!reportRemoved || (!silence && !recordRemoved)) {
+    if (!clearLastResults()) {
         LOG(INFO) << "Vexa Render was not started: results from last time are in the way";
         showRenderFailed();
         return;
@@ -67,7 +57,40 @@ void RenderTest::renderProject()
     const QStringList arguments = renderlaunch::launcherArguments(unzipDir + sceneFolder);
     qDebug() << launcher;
     qDebug() << arguments;
+    QString failure;
+    const bool started = launchRenderer(launcher, arguments, &failure);
 
+    QDir::setCurrent(previousDir);
+    qDebug() << QDir::currentPath();
+    if (!started) {
+        LOG(INFO) << "Vexa Render launcher could not be started: " << failure.toStdString();
+        showRenderFailed();
+        return;
+    }
+    LOG(INFO) << "Starting rendering";
+}
+
+bool RenderTest::clearLastResults()
+{
+    // Results left by an earlier run must never be read as this run's: if they cannot be
+    // removed, the renderer is not started at all. The record of a windowed run matters only to
+    // a windowed run, which submits it.
+    const bool reportRemoved
+        = removeFromLastTime(installationFile(QStringLiteral("render_queue_report.txt")),
+            "remove render report from last time");
+    const bool recordRemoved
+        = removeFromLastTime(installationFile(QStringLiteral("VexaBenchmarkResults.json")),
+            "remove Test report from last time");
+    return reportRemoved && (silence || recordRemoved);
+}
+
+bool RenderTest::launchRenderer(
+    const QString &launcher, const QStringList &arguments, QString *failure)
+{
+    if (launcher.isEmpty()) {
+        *failure = platform::executableName(QStringLiteral("vexa_launcher.exe")) + " not found";
+        return false;
+    }
     // Killed with the benchmark, however that ends.
     platform::BoundProcess process;
     QEventLoop loop;
@@ -83,7 +106,7 @@ void RenderTest::renderProject()
             LOG(INFO) << "renderer: " << line.toStdString();
     };
     connect(&process, &QProcess::readyReadStandardError, this, [&logOutput] { logOutput(false); });
-    bool started = !launcher.isEmpty();
+    bool started = true;
     // A launcher that cannot be started never sends finished: end the wait at once instead.
     connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
@@ -91,8 +114,8 @@ void RenderTest::renderProject()
             loop.quit();
         }
     });
-    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-        &QEventLoop::quit);
+    const auto finished = QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished);
+    connect(&process, finished, &loop, &QEventLoop::quit);
     // The render's conditions are complete before the results are gathered and shown.
     RenderWatch watch;
     const bool showsSeconds = showsElapsedTime();
@@ -100,22 +123,17 @@ void RenderTest::renderProject()
         expectRenderTime();
         connect(&watch, &RenderWatch::elapsed, this, &RenderTest::showElapsed);
     }
-    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-        [this, &watch] { endRenderWatch(watch); });
-    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-        &RenderTest::gatherResults);
-    bool watching = false;
-    if (started) {
-        launcherStart = QDateTime::currentDateTimeUtc();
-        // The watch's first sample comes just before the launcher starts, so that what it costs
-        // to find its sources is not taken from the render.
-        watch.start(showsSeconds);
-        watching = true;
-        emit renderRunning(true);
-        process.start(launcher, arguments, QIODevice::ReadWrite);
-        if (started)
-            loop.exec();
-    }
+    connect(&process, finished, this, [this, &watch] { endRenderWatch(watch); });
+    connect(&process, finished, this, &RenderTest::gatherResults);
+
+    launcherStart = QDateTime::currentDateTimeUtc();
+    // The watch's first sample comes just before the launcher starts, so that what it costs to
+    // find its sources is not taken from the render.
+    watch.start(showsSeconds);
+    emit renderRunning(true);
+    process.start(launcher, arguments, QIODevice::ReadWrite);
+    if (started)
+        loop.exec();
 
     if (process.state() != QProcess::NotRunning) {
         // The application is ending while the launcher still renders: stop it without
@@ -124,20 +142,9 @@ void RenderTest::renderProject()
         process.kill();
         process.waitForFinished();
     }
-
     logOutput(true);
-    if (watching)
-        emit renderRunning(false);
-    QDir::setCurrent(previousDir);
-    qDebug() << QDir::currentPath();
-
-    if (!started) {
-        const QString what = launcher.isEmpty()
-            ? platform::executableName(QStringLiteral("vexa_launcher.exe")) + " not found"
-            : launcher + ": " + process.errorString();
-        LOG(INFO) << "Vexa Render launcher could not be started: " << what.toStdString();
-        showRenderFailed();
-        return;
-    }
-    LOG(INFO) << "Starting rendering";
+    emit renderRunning(false);
+    if (!started)
+        *failure = launcher + ": " + process.errorString();
+    return started;
 }

@@ -34,9 +34,8 @@ QString RenderTest::installationFile(const QString &name) const
 
 void RenderTest::showRenderFailed()
 {
-    showStatus(tr("Render Failed"),
+    failStage(tr("Render Failed"),
         tr("Program error, the current process has been interrupted, please try again.\t⚠"));
-    showTestAgain();
 }
 
 void RenderTest::gatherResults()
@@ -44,14 +43,14 @@ void RenderTest::gatherResults()
     resultrecord::RenderReport report;
     if (!readRenderReport(&report))
         return;
-    const resultrecord::ResultValues values = collectResultValues(report);
+    measureRender(report);
     QString outputFullPath;
-    const bool saved = saveResults(values, &outputFullPath);
+    const bool saved = saveResults(&outputFullPath);
     if (!silence) {
         uploadResults();
         return;
     }
-    endHeadlessRun(values, outputFullPath, saved);
+    endHeadlessRun(outputFullPath, saved);
 }
 
 bool RenderTest::readRenderReport(resultrecord::RenderReport *report)
@@ -85,10 +84,10 @@ bool RenderTest::readRenderReport(resultrecord::RenderReport *report)
     LOG(INFO) << "Render Results: " << text.toStdString();
 
     *report = resultrecord::parseReport(text);
-    picTime = 0;
-    videoTime = 0;
-    cid = report->cid;
-    averageFPS = report->fps;
+    runRecord.picTime = 0;
+    runRecord.videoTime = 0;
+    runRecord.cid = report->cid;
+    runRecord.averageFPS = report->fps;
     if (!report->hasItems) {
         showRenderFailed();
         return false;
@@ -96,30 +95,16 @@ bool RenderTest::readRenderReport(resultrecord::RenderReport *report)
     return true;
 }
 
-resultrecord::ResultValues RenderTest::collectResultValues(const resultrecord::RenderReport &report)
+void RenderTest::measureRender(const resultrecord::RenderReport &report)
 {
-    picTime = report.picTime;
-    videoTime = report.videoTime;
-    totalTime = resultrecord::totalTime(picTime, videoTime);
+    runRecord.picTime = report.picTime;
+    runRecord.videoTime = report.videoTime;
+    runRecord.totalTime = resultrecord::totalTime(runRecord.picTime, runRecord.videoTime);
     LOG(INFO) << "Generating final results...";
-
-    resultrecord::ResultValues values;
-    values.averageFPS = averageFPS;
-    values.cid = cid;
-    values.cpu = cpuInfo;
-    values.gpu = gpuInfo;
-    values.installerVersion = installerVersion;
-    values.totalMemory = totalMemory;
-    values.os = osInfo;
-    values.screen = screenInfo;
-    values.renderQuality = readRenderQuality();
-    values.picTime = picTime;
-    values.videoTime = videoTime;
-    values.totalTime = totalTime;
-    return values;
+    runRecord.renderQuality = readRenderQuality();
 }
 
-bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *outputFullPath)
+bool RenderTest::saveResults(QString *outputFullPath)
 {
     resultrecord::RecordForm form = resultrecord::RecordForm::Submission;
     outputFullPath->clear();
@@ -133,7 +118,7 @@ bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *
     } else {
         form = resultrecord::RecordForm::HeadlessBare;
     }
-    const QByteArray record = resultrecord::recordText(resultrecord::buildRecord(values, form));
+    const QByteArray record = resultrecord::recordText(resultrecord::buildRecord(runRecord, form));
 
     bool saved = true;
     if (!outputFullPath->isEmpty()) {
@@ -146,46 +131,45 @@ bool RenderTest::saveResults(const resultrecord::ResultValues &values, QString *
             LOG(WARNING) << "could not write " << outputFullPath->toStdString();
     }
     LOG(INFO) << "Overall Results: " << record.toStdString();
-    addToHistory(values);
+    addToHistory();
     return saved;
 }
 
-void RenderTest::endHeadlessRun(
-    const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved)
+void RenderTest::endHeadlessRun(const QString &outputFullPath, bool saved)
 {
-    printHeadlessResults(values, outputFullPath, saved);
+    printHeadlessResults(outputFullPath, saved);
     // Results that were to be kept and could not be are no success, whatever the console shows.
     if (!saved)
         setExitCode(unsavedResultsExitCode);
-    if (!renderCompleted(values, saved ? outputFullPath : QString()))
+    if (!renderCompleted(saved ? outputFullPath : QString()))
         return;
     displaysystemrelatedinfo::instance()->quitLoop();
     close();
     qApp->quit();
 }
 
-void RenderTest::printHeadlessResults(
-    const resultrecord::ResultValues &values, const QString &outputFullPath, bool saved)
+void RenderTest::printHeadlessResults(const QString &outputFullPath, bool saved)
 {
     QByteArray console;
     if (series.requested > 1) {
         // Several renders: the machine once, then a line for each render.
         const int render = series.renders.size() + 1;
         if (render == 1)
-            console += runsconsole::machineLines(values);
+            console += runsconsole::machineLines(runRecord);
         console += runsconsole::renderLine(
-            render, series.requested, values, QDir::toNativeSeparators(outputFullPath), saved);
+            render, series.requested, runRecord, QDir::toNativeSeparators(outputFullPath), saved);
         const QString caution = runconditions::warning(runConditions);
         if (!caution.isEmpty())
             console += caution.toUtf8() + '\n';
     } else {
-        console = resultrecord::consoleReport(values, outputFullPath, saved);
+        console = resultrecord::consoleReport(runRecord, outputFullPath, saved);
         console += runconditions::consoleLines(runConditions, console.endsWith("\n\n"));
     }
     // The record's values are the renderer's and the machine's words: shown, never obeyed.
     const QByteArray shown = terminaltext::shown(console);
-    std::fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
-    std::fflush(stdout);
+    std::FILE *const report = reportStream();
+    std::fwrite(shown.constData(), 1, size_t(shown.size()), report);
+    std::fflush(report);
 }
 
 QString RenderTest::formatDuration(int ms)

@@ -15,11 +15,20 @@
 
 namespace {
 
-// The lines name the output folder, which may hold any character.
-void print(const QByteArray &text)
+// Lines for a terminal name the output folder, which may hold any character, and quote the
+// renderer's words: no control code of theirs is handed on raw. JSON keeps its form, with such
+// characters as \u escapes.
+void print(std::FILE *stream, const QByteArray &text)
 {
     const QByteArray shown = terminaltext::shown(text);
-    std::fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
+    std::fwrite(shown.constData(), 1, size_t(shown.size()), stream);
+    std::fflush(stream);
+}
+
+void printJson(const QByteArray &json)
+{
+    const QByteArray escaped = terminaltext::jsonEscaped(json);
+    std::fwrite(escaped.constData(), 1, size_t(escaped.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -28,6 +37,16 @@ void print(const QByteArray &text)
 void RenderTest::setRenderRuns(int runs)
 {
     renderRuns = qBound(1, runs, runsummary::maxRuns);
+}
+
+void RenderTest::setJsonOutput(bool json)
+{
+    jsonOutput = json;
+}
+
+std::FILE *RenderTest::reportStream() const
+{
+    return jsonOutput ? stderr : stdout;
 }
 
 void RenderTest::renderEachRun()
@@ -48,20 +67,15 @@ void RenderTest::renderEachRun()
         showSummary();
 }
 
-bool RenderTest::renderCompleted(
-    const resultrecord::ResultValues &values, const QString &resultFile)
+bool RenderTest::renderCompleted(const QString &resultFile)
 {
-    runsummary::Render render;
-    render.averageFPS = values.averageFPS;
-    render.picTime = values.picTime;
-    render.videoTime = values.videoTime;
-    render.totalTime = values.totalTime;
-    render.resultFile = resultFile;
-    series.renders.append(render);
+    series.renders.append({ runRecord, runConditions, resultFile });
     if (!series.finished())
         return false;
     if (series.requested > 1)
         showSummary();
+    else if (jsonOutput)
+        printJson(resultrecord::recordText(runsummary::renderJson(series.renders.last())));
     return true;
 }
 
@@ -69,14 +83,14 @@ void RenderTest::showSummary()
 {
     const runsummary::Summary summary = runsummary::summarise(series);
     LOG(INFO) << "renders completed: " << summary.completed << " of " << summary.requested;
+    const QJsonObject json
+        = runsummary::summaryJson(summary, series, QDateTime::currentDateTimeUtc());
     QString path;
     bool saved = false;
     // Beside the result files; without an output folder there are none, and no summary file.
     if (!outputPath.isEmpty()) {
         path = resultrecord::headlessResultFolder(outputPath, installPath)
             + runsummary::summaryFileName(QDateTime::currentDateTime());
-        const QJsonObject json
-            = runsummary::summaryJson(summary, series, QDateTime::currentDateTimeUtc());
         saved = resultrecord::writeNewResultFile(&path, resultrecord::recordText(json));
         LOG(INFO) << "summary: " << path.toStdString();
         if (!saved) {
@@ -86,13 +100,16 @@ void RenderTest::showSummary()
                 setExitCode(unsavedResultsExitCode);
         }
     }
-    print(runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
+    print(reportStream(), runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
+    if (jsonOutput)
+        printJson(resultrecord::recordText(
+            runsummary::seriesJson(series, json, saved ? path : QString())));
 }
 
-void RenderTest::addToHistory(const resultrecord::ResultValues &values)
+void RenderTest::addToHistory()
 {
     runhistory::Entry entry = runhistory::entryFor(
-        values, QDateTime::currentDateTimeUtc(), silence, programversion::versionText());
+        runRecord, QDateTime::currentDateTimeUtc(), silence, programversion::versionText());
     describeRunConditions(&entry);
     const QString path = runhistory::historyPath(platform::userDataFolder());
     QString error;

@@ -176,15 +176,8 @@ void RenderTest::prepareScene()
 
 bool RenderTest::findSceneFiles()
 {
-    const auto fail = [this](const QString &reason) {
-        showStatus(tr("Unzip Failed"), reason);
-        showTestAgain();
-        return false;
-    };
-
     if (!clearLastFile()) {
         LOG(INFO) << "clearLastFile failed: BenchmarkScene.7z does not exist";
-        showTestAgain();
         return false;
     }
 
@@ -192,7 +185,8 @@ bool RenderTest::findSceneFiles()
     const QString library = appDir + platform::executableName(QStringLiteral("7z.dll"));
     if (!QFileInfo::exists(extractor) || !QFileInfo::exists(library)) {
         LOG(INFO) << "7z.exe or 7z.dll does not exist";
-        return fail(tr("The unzip 7z.exe file is missing. Please download it again.\t⚠"));
+        return failStage(tr("Unzip Failed"),
+            tr("The unzip 7z.exe file is missing. Please download it again.\t⚠"));
     }
 
     const scenepackage::ArchiveCheck check = checkArchiveFile(appDir + QLatin1String(archiveName));
@@ -201,16 +195,19 @@ bool RenderTest::findSceneFiles()
         return false;
     if (check.fault != scenepackage::ArchiveCheck::none) {
         LOG(INFO) << "Zip file has been changed";
-        return fail(tr("The file of test project is modified. Please download it again.\t⚠"));
+        return failStage(tr("Unzip Failed"),
+            tr("The file of test project is modified. Please download it again.\t⚠"));
     }
 
     if (!prepareUnzipDir()) {
         LOG(INFO) << "failure to unzip";
         if (!unzipRoomFound)
-            return fail(tr("The remaining disk meory is less than 550MB. Please release some "
-                           "space first.\t⚠"));
-        return fail(tr("The temporary folder cannot be used safely. Please check its owner and "
-                       "permissions.\t⚠"));
+            return failStage(tr("Unzip Failed"),
+                tr("The remaining disk meory is less than 550MB. Please release some "
+                   "space first.\t⚠"));
+        return failStage(tr("Unzip Failed"),
+            tr("The temporary folder cannot be used safely. Please check its owner and "
+               "permissions.\t⚠"));
     }
 
     for (const char *folder : { englishFolder, chineseFolder }) {
@@ -226,12 +223,6 @@ bool RenderTest::findSceneFiles()
 
 bool RenderTest::unpackScene()
 {
-    const auto fail = [this](const QString &reason) {
-        showStatus(tr("Unzip Failed"), reason);
-        showTestAgain();
-        return false;
-    };
-
     const QString extractor = appDir + platform::executableName(QStringLiteral("7z.exe"));
     // 7-Zip reads the archive that was checked, through the descriptor it inherits: a name
     // swapped for another file since would lead elsewhere.
@@ -247,7 +238,8 @@ bool RenderTest::unpackScene()
 
     if (!QFileInfo(unzipDir).isDir()) {
         LOG(INFO) << "failure to unzip";
-        return fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
+        return failStage(tr("Unzip Failed"),
+            tr("The test project file is corrupted. Please download it again.\t⚠"));
     }
 
     if (QFileInfo::exists(unzipDir + QLatin1String(chineseFolder))) {
@@ -262,29 +254,26 @@ bool RenderTest::unpackScene()
         sceneSize = scenepackage::englishSceneSize;
     } else {
         LOG(INFO) << "Not Found Zipped Folder";
-        return fail(tr("The file of test project is modified. Please download it again.\t⚠"));
+        return failStage(tr("Unzip Failed"),
+            tr("The file of test project is modified. Please download it again.\t⚠"));
     }
 
     if (!validateZipFile()) {
         LOG(INFO) << "Zip file has been changed";
-        return fail(tr("The file of test project is modified. Please download it again.\t⚠"));
+        return failStage(tr("Unzip Failed"),
+            tr("The file of test project is modified. Please download it again.\t⚠"));
     }
     return true;
 }
 
 bool RenderTest::readSceneQueue()
 {
-    const auto fail = [this](const QString &reason) {
-        showStatus(tr("Unzip Failed"), reason);
-        showTestAgain();
-        return false;
-    };
-
     const QString queuePath = unzipDir + sceneFolder + QStringLiteral("/renderQueueInfo.json");
     LOG(INFO) << "renderQueueInfo.json path: " << queuePath.toStdString();
     if (!QFileInfo::exists(queuePath)) {
         LOG(INFO) << "No renderQueueInfo.json";
-        return fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
+        return failStage(tr("Unzip Failed"),
+            tr("The test project file is corrupted. Please download it again.\t⚠"));
     }
     QByteArray queueText;
     QFile queueFile(queuePath);
@@ -297,7 +286,8 @@ bool RenderTest::readSceneQueue()
         LOG(INFO) << "Found unRendered Array, size: " << queue.size;
         if (queue.size == 0) {
             LOG(INFO) << "Empty Render Queue";
-            return fail(tr("The test project file is corrupted. Please download it again.\t⚠"));
+            return failStage(tr("Unzip Failed"),
+                tr("The test project file is corrupted. Please download it again.\t⚠"));
         }
     }
     return true;
@@ -309,9 +299,8 @@ bool RenderTest::clearLastFile()
     LOG(INFO) << "absolute .7z Path : " << archive.toStdString();
     if (!QFileInfo::exists(archive)) {
         LOG(INFO) << "Missing BenchmarkScene.7z file";
-        showStatus(tr("Unzip Failed"),
+        return failStage(tr("Unzip Failed"),
             tr("The file of test project.7z is missing. Please download it again.\t⚠"));
-        return false;
     }
     if (!unzipDir.isEmpty() && isStaleScene(unzipDir + QLatin1String(englishFolder))) {
         LOG(INFO) << "the zip has been upzipped before, deleting...";

@@ -13,7 +13,7 @@ void RenderTest::uploadResults()
     // as its own; the button comes back with the outcome.
     ui->startBtn->hide();
     ui->progressBar->setVisible(true);
-    qDebug() << totalTime / 60000 << "min";
+    qDebug() << runRecord.totalTime / 60000 << "min";
     qDebug() << "Displaying results...";
 
     // A re-upload may come before any run made the window, as from a test's own window.
@@ -25,29 +25,15 @@ void RenderTest::uploadResults()
         return;
     }
     showResults(false);
-    showStatus(
+    failStage(
         tr("Submission Failed"), tr("The network is unstable. Please check the network settings"));
-    showTestAgain();
 }
 
 void RenderTest::showResults(bool ok)
 {
     results()->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
     LOG(INFO) << "Displaying results...";
-    RunResults run;
-    run.totalTime = totalTime;
-    run.picTime = picTime;
-    run.videoTime = videoTime;
-    run.averageFPS = averageFPS;
-    run.cid = cid;
-    run.installerVersion = installerVersion;
-    run.gpuName = gpuInfo.name;
-    run.vram = float(gpuInfo.vram);
-    run.driverVersion = gpuInfo.driverVersion;
-    run.cpu = cpuInfo;
-    run.availableMemory = availableMemory;
-    run.os = osInfo;
-    resultsWindow->setDisplayWindow(run, ok);
+    resultsWindow->setDisplayWindow(runRecord, ok);
     resultsWindow->show();
     showRunConditionsWarning();
     qDebug() << "Show results";

@@ -27,7 +27,7 @@ QString valueOf(const QSettings &key, const QString &name)
 
 bool RenderTest::checkRendererVersion()
 {
-    installerVersion.clear();
+    runRecord.installerVersion.clear();
     showStatus(tr("Testing"), tr("Vexa Render Version Check..."));
     LOG(INFO) << "\n------------------------------Checking if Vexa Render is installed..."
                  "-------------------------------------\n";
@@ -43,10 +43,8 @@ bool RenderTest::checkRendererVersion()
     });
     if (entry.isEmpty()) {
         LOG(INFO) << "There is no Vexa Render in this computer, please install first";
-        showStatus(
+        return failStage(
             tr("Test failed"), tr("Vexa Render is not installed yet. Please install it first.\t⚠"));
-        showTestAgain();
-        return false;
     }
     LOG(INFO) << "Vexa Render is found in this computer";
 
@@ -61,10 +59,8 @@ bool RenderTest::checkRendererVersion()
     if (benchmarkPath.isEmpty() || !QFileInfo::exists(benchmarkPath)) {
         LOG(INFO) << "The version is undesired, current version: " << displayVersion.toStdString()
                   << " Please install " << minimumVersion.toStdString() << " of Vexa Render";
-        showStatus(tr("Test failed"),
+        return failStage(tr("Test failed"),
             tr("Only Vexa Render version ") + productVersion + tr(" is supported\t⚠"));
-        showTestAgain();
-        return false;
     }
 
     installPath = versioncheck::installPathFrom(benchmarkPath);
@@ -78,21 +74,19 @@ bool RenderTest::checkRendererVersion()
         configSizeLimit);
     const QString version = config.at(0);
     const QString environment = config.at(1);
-    installerVersion = version;
-    qDebug().noquote() << "InstallerVersion" << installerVersion;
+    runRecord.installerVersion = version;
+    qDebug().noquote() << "InstallerVersion" << runRecord.installerVersion;
     env = environment;
     qDebug().noquote() << "env" << env;
 
     LOG(INFO) << "Comparing Vexa Version and Minimum Required Version...";
-    if (versioncheck::installerVersionPasses(installerVersion, minimumVersion)) {
-        LOG(INFO) << "Version Passed:\t Vexa Render " << installerVersion.toStdString();
+    if (versioncheck::installerVersionPasses(runRecord.installerVersion, minimumVersion)) {
+        LOG(INFO) << "Version Passed:\t Vexa Render " << runRecord.installerVersion.toStdString();
         LOG(INFO) << "Installation Path: " << installPath.toStdString();
         return true;
     }
-    LOG(INFO) << "The version is too low, current version: " << installerVersion.toStdString()
-              << " Please upgrade to newest version";
-    showStatus(tr("Test failed"),
+    LOG(INFO) << "The version is too low, current version: "
+              << runRecord.installerVersion.toStdString() << " Please upgrade to newest version";
+    return failStage(tr("Test failed"),
         tr("Upgrade Vexa Render to version ") + productVersion + tr(" or above.\t⚠"));
-    showTestAgain();
-    return false;
 }

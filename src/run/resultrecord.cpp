@@ -110,31 +110,31 @@ QString renderQualityName(int quality)
     }
 }
 
-QJsonObject buildRecord(const ResultValues &values, RecordForm form)
+QJsonObject buildRecord(const RunRecord &run, RecordForm form)
 {
     QJsonObject record;
-    record.insert(QStringLiteral("averageFPS"), values.averageFPS);
-    record.insert(QStringLiteral("cpu"), values.cpu);
+    record.insert(QStringLiteral("averageFPS"), run.averageFPS);
+    record.insert(QStringLiteral("cpu"), run.cpuInfo);
     // Filled in one pass: a card name that holds "%1" or "%2" stays as the card gives it.
     record.insert(QStringLiteral("gpu"),
-        QStringLiteral("%1 %2 GB").arg(values.gpu.name, QString::number(values.gpu.vram)));
-    record.insert(QStringLiteral("gpuDriverBrand"), values.gpu.driverBrand);
-    record.insert(QStringLiteral("gpuDriverVersion"), values.gpu.driverVersion);
-    record.insert(QStringLiteral("installerVersion"), values.installerVersion);
-    record.insert(QStringLiteral("memory"), QStringLiteral("%1 GB").arg(values.totalMemory));
-    record.insert(QStringLiteral("osVersion"), values.os);
-    record.insert(QStringLiteral("renderQuality"), values.renderQuality);
-    record.insert(QStringLiteral("screen"), values.screen);
+        QStringLiteral("%1 %2 GB").arg(run.gpuInfo.name, QString::number(run.gpuInfo.vram)));
+    record.insert(QStringLiteral("gpuDriverBrand"), run.gpuInfo.driverBrand);
+    record.insert(QStringLiteral("gpuDriverVersion"), run.gpuInfo.driverVersion);
+    record.insert(QStringLiteral("installerVersion"), run.installerVersion);
+    record.insert(QStringLiteral("memory"), QStringLiteral("%1 GB").arg(run.totalMemory));
+    record.insert(QStringLiteral("osVersion"), run.osInfo);
+    record.insert(QStringLiteral("renderQuality"), run.renderQuality);
+    record.insert(QStringLiteral("screen"), run.screenInfo);
     switch (form) {
     case RecordForm::Submission:
-        record.insert(QStringLiteral("cid"), values.cid);
-        record.insert(QStringLiteral("picTime"), QString::number(values.picTime));
-        record.insert(QStringLiteral("videoTime"), QString::number(values.videoTime));
+        record.insert(QStringLiteral("cid"), run.cid);
+        record.insert(QStringLiteral("picTime"), QString::number(run.picTime));
+        record.insert(QStringLiteral("videoTime"), QString::number(run.videoTime));
         break;
     case RecordForm::HeadlessFile:
-        record.insert(QStringLiteral("picTime"), durationText(values.picTime));
-        record.insert(QStringLiteral("videoTime"), durationText(values.videoTime));
-        record.insert(QStringLiteral("totalTime"), durationText(values.totalTime));
+        record.insert(QStringLiteral("picTime"), durationText(run.picTime));
+        record.insert(QStringLiteral("videoTime"), durationText(run.videoTime));
+        record.insert(QStringLiteral("totalTime"), durationText(run.totalTime));
         break;
     case RecordForm::HeadlessBare:
         break;
@@ -207,23 +207,23 @@ bool writeNewResultFile(QString *path, const QByteArray &bytes)
     return false;
 }
 
-QByteArray consoleReport(const ResultValues &values, const QString &savedTo, bool saved)
+QByteArray consoleReport(const RunRecord &run, const QString &savedTo, bool saved)
 {
     QByteArray text;
     text += "Vexa Benchmark Test Results:\n";
-    text += "averageFPS: " + fixedSixDecimals(values.averageFPS) + '\n';
-    text += "picTime: " + printfText(durationText(values.picTime)) + '\n';
-    text += "videoTime: " + printfText(durationText(values.videoTime)) + '\n';
-    text += "totalTime: " + printfText(durationText(values.totalTime)) + '\n';
-    text += "gpu: " + printfText(values.gpu.name) + ' ' + QByteArray::number(values.gpu.vram)
+    text += "averageFPS: " + fixedSixDecimals(run.averageFPS) + '\n';
+    text += "picTime: " + printfText(durationText(run.picTime)) + '\n';
+    text += "videoTime: " + printfText(durationText(run.videoTime)) + '\n';
+    text += "totalTime: " + printfText(durationText(run.totalTime)) + '\n';
+    text += "gpu: " + printfText(run.gpuInfo.name) + ' ' + QByteArray::number(run.gpuInfo.vram)
         + " GB\n";
-    text += "gpuDriverVersion: " + printfText(values.gpu.driverVersion) + '\n';
-    text += "gpuDriverBrand: " + printfText(values.gpu.driverBrand) + '\n';
-    text += "cpu: " + printfText(values.cpu) + '\n';
-    text += "memory: " + printfText(values.totalMemory) + '\n';
-    text += "osVersion: " + printfText(values.os) + '\n';
-    text += "screen: " + printfText(values.screen) + '\n';
-    text += "installerVersion: " + printfText(values.installerVersion) + "\n\n";
+    text += "gpuDriverVersion: " + printfText(run.gpuInfo.driverVersion) + '\n';
+    text += "gpuDriverBrand: " + printfText(run.gpuInfo.driverBrand) + '\n';
+    text += "cpu: " + printfText(run.cpuInfo) + '\n';
+    text += "memory: " + printfText(run.totalMemory) + '\n';
+    text += "osVersion: " + printfText(run.osInfo) + '\n';
+    text += "screen: " + printfText(run.screenInfo) + '\n';
+    text += "installerVersion: " + printfText(run.installerVersion) + "\n\n";
     if (!savedTo.isEmpty()) {
         // A file that could not be written is never announced as saved.
         text += saved ? "\nThe results above have been saved to "

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "probe/gpuinfo.h"
+#include "results/runrecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -51,23 +51,7 @@ enum class RecordForm {
     HeadlessBare, // headless without an output folder: no times at all
 };
 
-struct ResultValues
-{
-    double averageFPS = 0.0;
-    QString cid;
-    QString cpu;
-    GPUInfo gpu;
-    QString installerVersion;
-    QString totalMemory; // whole GB
-    QString os;
-    QString screen;
-    QString renderQuality;
-    int picTime = 0;
-    int videoTime = 0;
-    int totalTime = 0;
-};
-
-QJsonObject buildRecord(const ResultValues &values, RecordForm form);
+QJsonObject buildRecord(const RunRecord &run, RecordForm form);
 
 // The record's text as it goes to a file, the log and the service: indented by four blanks, keys
 // in ascending order, a line feed after the closing brace.
@@ -92,6 +76,6 @@ bool writeNewResultFile(QString *path, const QByteArray &bytes);
 
 // The console report of a headless run. savedTo is the result file's path, empty when no file
 // was to be written; saved tells whether writing it worked.
-QByteArray consoleReport(const ResultValues &values, const QString &savedTo, bool saved);
+QByteArray consoleReport(const RunRecord &run, const QString &savedTo, bool saved);
 
 } // namespace resultrecord

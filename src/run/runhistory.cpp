@@ -61,27 +61,27 @@ QString changeText(const Row &row)
 
 } // namespace
 
-Entry entryFor(const resultrecord::ResultValues &values, const QDateTime &utcTime, bool silence,
-    const QString &programVersion)
+Entry entryFor(
+    const RunRecord &run, const QDateTime &utcTime, bool silence, const QString &programVersion)
 {
     Entry entry;
     entry.time = utcTime.toUTC();
     entry.mode = silence ? QStringLiteral("headless") : QStringLiteral("windowed");
     entry.programVersion = programVersion;
-    entry.rendererVersion = values.installerVersion;
-    entry.renderQuality = values.renderQuality;
-    entry.averageFPS = values.averageFPS;
-    entry.picTime = values.picTime;
-    entry.videoTime = values.videoTime;
-    entry.totalTime = values.totalTime;
-    entry.cid = values.cid;
-    entry.cpu = values.cpu;
-    entry.gpu = QStringLiteral("%1 %2 GB").arg(values.gpu.name).arg(values.gpu.vram);
-    entry.gpuDriverBrand = values.gpu.driverBrand;
-    entry.gpuDriverVersion = values.gpu.driverVersion;
-    entry.memory = values.totalMemory + QStringLiteral(" GB");
-    entry.osVersion = values.os;
-    entry.screen = values.screen;
+    entry.rendererVersion = run.installerVersion;
+    entry.renderQuality = run.renderQuality;
+    entry.averageFPS = run.averageFPS;
+    entry.picTime = run.picTime;
+    entry.videoTime = run.videoTime;
+    entry.totalTime = run.totalTime;
+    entry.cid = run.cid;
+    entry.cpu = run.cpuInfo;
+    entry.gpu = QStringLiteral("%1 %2 GB").arg(run.gpuInfo.name).arg(run.gpuInfo.vram);
+    entry.gpuDriverBrand = run.gpuInfo.driverBrand;
+    entry.gpuDriverVersion = run.gpuInfo.driverVersion;
+    entry.memory = run.totalMemory + QStringLiteral(" GB");
+    entry.osVersion = run.osInfo;
+    entry.screen = run.screenInfo;
     return entry;
 }
 

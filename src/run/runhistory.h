@@ -52,8 +52,8 @@ struct Entry
 };
 
 // The run of a completed render, from the record's values.
-Entry entryFor(const resultrecord::ResultValues &values, const QDateTime &utcTime, bool silence,
-    const QString &programVersion);
+Entry entryFor(
+    const RunRecord &run, const QDateTime &utcTime, bool silence, const QString &programVersion);
 
 // The entry's line, ending in a line feed.
 QByteArray lineFor(const Entry &entry);

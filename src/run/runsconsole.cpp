@@ -7,9 +7,9 @@ namespace runsconsole {
 namespace {
 
 // The single run's report, line by line, so that both say the same in the same form.
-QList<QByteArray> reportLines(const resultrecord::ResultValues &values)
+QList<QByteArray> reportLines(const RunRecord &run)
 {
-    return resultrecord::consoleReport(values, QString(), true).split('\n');
+    return resultrecord::consoleReport(run, QString(), true).split('\n');
 }
 
 bool isFigure(const QByteArray &line)
@@ -23,9 +23,9 @@ bool isFigure(const QByteArray &line)
 
 } // namespace
 
-QByteArray machineLines(const resultrecord::ResultValues &values)
+QByteArray machineLines(const RunRecord &run)
 {
-    const QList<QByteArray> lines = reportLines(values);
+    const QList<QByteArray> lines = reportLines(run);
     QByteArray text = lines.value(0) + '\n';
     for (int i = 1; i < lines.size(); ++i) {
         if (!lines.at(i).isEmpty() && !isFigure(lines.at(i)))
@@ -34,11 +34,11 @@ QByteArray machineLines(const resultrecord::ResultValues &values)
     return text + '\n';
 }
 
-QByteArray renderLine(int render, int renders, const resultrecord::ResultValues &values,
+QByteArray renderLine(int render, int renders, const RunRecord &run,
     const QString &savedTo, bool saved)
 {
     QList<QByteArray> figures;
-    for (const QByteArray &line : reportLines(values)) {
+    for (const QByteArray &line : reportLines(run)) {
         if (isFigure(line))
             figures.append(line);
     }

@@ -1,6 +1,9 @@
 #include "run/runsummary.h"
 
+#include "run/resultrecord.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QStringList>
@@ -51,10 +54,10 @@ Summary summarise(const Series &series)
     QVector<double> video;
     QVector<double> total;
     for (const Render &render : series.renders) {
-        fps.append(render.averageFPS);
-        pic.append(render.picTime);
-        video.append(render.videoTime);
-        total.append(render.totalTime);
+        fps.append(render.record.averageFPS);
+        pic.append(render.record.picTime);
+        video.append(render.record.videoTime);
+        total.append(render.record.totalTime);
     }
     Summary summary;
     summary.requested = series.requested;
@@ -118,6 +121,38 @@ QJsonObject summaryJson(const Summary &summary, const Series &series, const QDat
     }
     json.insert(QStringLiteral("resultFiles"), files);
     return json;
+}
+
+namespace {
+
+QJsonValue pathOrNull(const QString &path)
+{
+    return path.isEmpty() ? QJsonValue(QJsonValue::Null)
+                          : QJsonValue(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+QJsonObject renderJson(const Render &render)
+{
+    const RunRecord &run = render.record;
+    QJsonObject json = resultrecord::buildRecord(run, resultrecord::RecordForm::HeadlessFile);
+    json.insert(QStringLiteral("picTimeMs"), run.picTime);
+    json.insert(QStringLiteral("videoTimeMs"), run.videoTime);
+    json.insert(QStringLiteral("totalTimeMs"), run.totalTime);
+    json.insert(QStringLiteral("conditions"), render.conditions.toJson());
+    json.insert(QStringLiteral("resultFile"), pathOrNull(render.resultFile));
+    return json;
+}
+
+QJsonObject seriesJson(const Series &series, QJsonObject summary, const QString &summaryFile)
+{
+    QJsonArray renders;
+    for (const Render &render : series.renders)
+        renders.append(renderJson(render));
+    summary.insert(QStringLiteral("summaryFile"), pathOrNull(summaryFile));
+    return QJsonObject { { QStringLiteral("renders"), renders },
+        { QStringLiteral("summary"), summary } };
 }
 
 QString summaryFileName(const QDateTime &localTime)

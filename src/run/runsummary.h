@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/runrecord.h"
+#include "run/runconditions.h"
 #include "run/runstatistics.h"
 
 #include <QByteArray>
@@ -17,11 +19,9 @@ constexpr int maxRuns = 10;
 
 struct Render
 {
-    double averageFPS = 0.0;
-    int picTime = 0; // milliseconds
-    int videoTime = 0;
-    int totalTime = 0;
-    QString resultFile; // empty when no file was to be written
+    RunRecord record;
+    RunConditions conditions;
+    QString resultFile; // empty when no file was written
 };
 
 struct Series
@@ -54,6 +54,14 @@ QByteArray consoleText(const Summary &summary, const QString &savedTo, bool save
 // The summary as it is saved: the four figures with their median, lowest, highest and spread
 // (times in milliseconds, the spread in percent), the counts, and the result files' names.
 QJsonObject summaryJson(const Summary &summary, const Series &series, const QDateTime &utcTime);
+
+// One render as --json gives it: the record's fields as the headless result file has them, its
+// times in milliseconds as well ("picTimeMs", "videoTimeMs", "totalTimeMs"), its run conditions
+// and the result file's path (null when no file was written).
+QJsonObject renderJson(const Render &render);
+// The renders of a series as --json gives them, each as renderJson does, with the summary as it
+// is saved and the summary file's path (null when no file was written).
+QJsonObject seriesJson(const Series &series, QJsonObject summary, const QString &summaryFile);
 
 // "VexaBenchmark_Summary_yyyyMMdd-hhmmss-zzz.json" for the local time given.
 QString summaryFileName(const QDateTime &localTime);

@@ -28,7 +28,6 @@
 #include "testca.h"
 #include "testsupport.h"
 #include "ui_displayresults.h"
-#include "ui_rendertest.h"
 #include "virtualdisplay.h"
 
 #include <QPointer>
@@ -1181,7 +1180,7 @@ void tst_faultmatrix::submissionFault()
     }
     environment.set("VEXA_SERVICE_TIMEOUT_MS", "1500");
 
-    Ui::RenderTest *main = RenderTestAccess::ui(benchmark);
+    const RenderTestAccess::Form main = RenderTestAccess::form(benchmark);
     LogCapture log;
     // A run that never ends is ended the way the user would, so that the test fails instead.
     bool hung = false;
@@ -1193,7 +1192,7 @@ void tst_faultmatrix::submissionFault()
         benchmark = nullptr;
     });
     watchdog.start(runLimitMs);
-    QTest::mouseClick(main->startBtn, Qt::LeftButton);
+    QTest::mouseClick(main.startBtn, Qt::LeftButton);
     watchdog.stop();
     QVERIFY2(!hung, "the run did not end");
     testsupport::killProcessesBelow(windowSandbox->root());
@@ -1201,12 +1200,12 @@ void tst_faultmatrix::submissionFault()
     QVERIFY2(log.lines().contains("reply error: " + replyError),
         qPrintable(log.lines().filter("reply error: ").join('\n')));
     QVERIFY(log.lines().contains("web response: "));
-    QCOMPARE(main->Title->text(), QString("Submission Failed"));
-    QCOMPARE(main->Content->text(),
+    QCOMPARE(main.Title->text(), QString("Submission Failed"));
+    QCOMPARE(main.Content->text(),
         QString("The network is unstable. Please check the network settings"));
-    QVERIFY(main->startBtn->isVisible());
-    QCOMPARE(main->startBtn->text(), QString("Test Again"));
-    QVERIFY(!main->progressBar->isVisible());
+    QVERIFY(main.startBtn->isVisible());
+    QCOMPARE(main.startBtn->text(), QString("Test Again"));
+    QVERIFY(!main.progressBar->isVisible());
     displayResults *results = RenderTestAccess::resultsWindow(benchmark);
     QVERIFY(results && results->isVisible());
     QCOMPARE(DisplayResultsAccess::ui(*results)->viewResultBtn->text(), QString("Submit Again"));

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int runLimitMs = 240000;
-const QString renderer = QStringLiteral("vexa_immerse");
 const QByteArray renderFailed
     = "Render Failed: Program error, the current process has been interrupted, please try "
       "again.\t\xe2\x9a\xa0";
@@ -58,22 +57,6 @@ double median(QVector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
-}
-
-// The stand-in's renderer behind a door that counts its starts and fails the one given.
-bool failRenderStart(const RendererSandbox &sandbox, int failing)
-{
-    const QString path = sandbox.installPath() + '/' + renderer;
-    return QFile::rename(path, path + ".real")
-        && testsupport::writeFile(path,
-            QStringLiteral("#!/bin/sh\n"
-                           "n=$(($(cat \"$0.starts\" 2>/dev/null || echo 0) + 1))\n"
-                           "echo $n > \"$0.starts\"\n"
-                           "[ $n -eq %1 ] && exit 3\n"
-                           "exec \"$0.real\" \"$@\"\n")
-                .arg(failing)
-                .toUtf8())
-        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -197,7 +180,7 @@ void tst_runs::renderFailingPartWay()
     RendererSandbox sandbox;
     QVERIFY(makeSandbox(root, sandbox));
     const QString out = sandbox.root() + "/out";
-    QVERIFY(failRenderStart(sandbox, 2));
+    QVERIFY(sandbox.failRendererStart(2));
 
     const ProgramRun run
         = sandbox.run({ "--silence", "--runs=3", "--outputPath=" + out }, runLimitMs);
@@ -309,6 +292,9 @@ void tst_runs::refusedCommandLines_data()
     QTest::newRow("a windowed run") << QStringList { "--runs=3" }
                                     << QByteArray("--runs repeats the render of a headless run "
                                                   "only: start it with --silence.");
+    QTest::newRow("a windowed run's result as JSON")
+        << QStringList { "--json" }
+        << QByteArray("--json prints the result of a headless run only: start it with --silence.");
     QTest::newRow("a history in another form")
         << QStringList { "--history=xml" } << QByteArray("--history takes no value, or json");
     QTest::newRow("a word that is not a flag")

@@ -57,7 +57,7 @@ void TestSandboxCheck::checkAcceptsWhatTheInstallerWrote()
     RenderTestAccess::keepProcesses(window);
     QCOMPARE(window->checkRendererVersion(), passes);
     QCOMPARE(RenderTestAccess::installPath(window), QFileInfo(install).canonicalFilePath());
-    QCOMPARE(RenderTestAccess::installerVersion(window), installerVersion);
+    QCOMPARE(RenderTestAccess::runRecord(window).installerVersion, installerVersion);
     QCOMPARE(RenderTestAccess::env(window), env);
     if (!passes)
         QCOMPARE(RenderTestAccess::content(window),

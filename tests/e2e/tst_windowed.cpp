@@ -11,7 +11,6 @@
 #include "testca.h"
 #include "testsupport.h"
 #include "ui_displayresults.h"
-#include "ui_rendertest.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -137,16 +136,16 @@ QList<QJsonObject> tst_windowed::history() const
 void tst_windowed::acceptedRunShowsTheThanks()
 {
     QVERIFY2(startService(), qPrintable(service.errorText()));
-    Ui::RenderTest *main = RenderTestAccess::ui(benchmark.get());
+    const RenderTestAccess::Form main = RenderTestAccess::form(benchmark.get());
     // The window's state once the launcher runs, taken as soon as it is seen.
     QStringList whileRendering;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
         if (whileRendering.isEmpty()
             && !testsupport::processesBelow(temp.path(), QStringLiteral("vexa_launcher")).isEmpty())
-            whileRendering = QStringList { main->Title->text(), main->Content->text(),
-                QString::number(main->startBtn->isVisible()),
-                QString::number(main->progressBar->isVisible()) };
+            whileRendering = QStringList { main.Title->text(), main.Content->text(),
+                QString::number(main.startBtn->isVisible()),
+                QString::number(main.progressBar->isVisible()) };
     });
     watch.start(20);
     LogCapture log;
@@ -155,10 +154,10 @@ void tst_windowed::acceptedRunShowsTheThanks()
     QCOMPARE(whileRendering,
         (QStringList { "Testing...", "Do not interrupt the rendering process", "0", "1" }));
 
-    QCOMPARE(main->Title->text(), QString("Render Finished"));
-    QCOMPARE(main->Content->text(), QString("Rendering result uploaded successfully"));
-    QCOMPARE(main->startBtn->text(), QString("Test Again"));
-    QVERIFY(!main->progressBar->isVisible());
+    QCOMPARE(main.Title->text(), QString("Render Finished"));
+    QCOMPARE(main.Content->text(), QString("Rendering result uploaded successfully"));
+    QCOMPARE(main.startBtn->text(), QString("Test Again"));
+    QVERIFY(!main.progressBar->isVisible());
 
     displayResults *results = RenderTestAccess::resultsWindow(benchmark.get());
     QVERIFY(results && results->isVisible());
@@ -208,11 +207,11 @@ void tst_windowed::serviceDownThenSubmitAgain()
     QVERIFY(!shownAtPauses.isEmpty());
     QVERIFY(!shownAtPauses.first());
 
-    Ui::RenderTest *main = RenderTestAccess::ui(benchmark.get());
-    QCOMPARE(main->Title->text(), QString("Submission Failed"));
-    QCOMPARE(main->Content->text(),
+    const RenderTestAccess::Form main = RenderTestAccess::form(benchmark.get());
+    QCOMPARE(main.Title->text(), QString("Submission Failed"));
+    QCOMPARE(main.Content->text(),
         QString("The network is unstable. Please check the network settings"));
-    QCOMPARE(main->startBtn->text(), QString("Test Again"));
+    QCOMPARE(main.startBtn->text(), QString("Test Again"));
     QVERIFY(results->isVisible());
     Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
     QCOMPARE(ui->viewResultBtn->text(), QString("Submit Again"));
@@ -226,14 +225,14 @@ void tst_windowed::serviceDownThenSubmitAgain()
     QVERIFY2(startService({ "--delay-ms", "1500" }), qPrintable(service.errorText()));
     const QByteArray sent = resultFile();
     bool testAgainOffered = true;
-    QTimer::singleShot(500, main->startBtn,
-        [&] { testAgainOffered = main->startBtn->isVisible() && main->startBtn->isEnabled(); });
+    QTimer::singleShot(500, main.startBtn,
+        [&] { testAgainOffered = main.startBtn->isVisible() && main.startBtn->isEnabled(); });
     QTest::mouseClick(ui->viewResultBtn, Qt::LeftButton);
     QVERIFY2(!testAgainOffered, "Test Again offered while the record was sent again");
-    QVERIFY(main->startBtn->isVisible());
+    QVERIFY(main.startBtn->isVisible());
     QVERIFY(results->isVisible());
     QCOMPARE(ui->viewResultBtn->text(), QString("View Details"));
-    QCOMPARE(main->Title->text(), QString("Render Finished"));
+    QCOMPARE(main.Title->text(), QString("Render Finished"));
     QCOMPARE(lastRecord(), sent);
     // Sending again renders nothing new.
     QCOMPARE(history().size(), 2);

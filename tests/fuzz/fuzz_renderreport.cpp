@@ -22,7 +22,7 @@ void require(bool condition)
         std::abort();
 }
 
-void checkRecord(const resultrecord::ResultValues &values, resultrecord::RecordForm form)
+void checkRecord(const RunRecord &values, resultrecord::RecordForm form)
 {
     const QByteArray text = resultrecord::recordText(resultrecord::buildRecord(values, form));
     require(text.endsWith("}\n"));
@@ -48,16 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    resultrecord::ResultValues values;
+    RunRecord values;
     values.averageFPS = report.fps;
     values.cid = report.cid;
     values.picTime = report.picTime;
     values.videoTime = report.videoTime;
     values.totalTime = resultrecord::totalTime(report.picTime, report.videoTime);
     require(values.totalTime >= report.picTime && values.totalTime >= report.videoTime);
-    values.cpu = report.cid;
-    values.gpu.name = report.cid;
-    values.gpu.vram = report.picTime;
+    values.cpuInfo = report.cid;
+    values.gpuInfo.name = report.cid;
+    values.gpuInfo.vram = report.picTime;
     values.renderQuality = resultrecord::renderQualityName(report.videoTime);
 
     static const QRegularExpression clock(QStringLiteral("^(\\d\\d:)?\\d\\d:\\d\\d$"));

@@ -4,7 +4,6 @@
 #include "run/rendertest.h"
 #include "testsupport.h"
 #include "ui_displayresults.h"
-#include "ui_rendertest.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -331,36 +330,37 @@ void tst_displayresults::theRunReachesTheResultsWindow()
 {
     RenderTest benchmark;
     RenderTestAccess::keepProcesses(&benchmark);
-    RenderTestAccess::totalTime(&benchmark) = 161000;
-    RenderTestAccess::picTime(&benchmark) = 61000;
-    RenderTestAccess::videoTime(&benchmark) = 100000;
-    RenderTestAccess::averageFPS(&benchmark) = 29.5;
-    RenderTestAccess::cid(&benchmark) = QStringLiteral("cid-7");
-    RenderTestAccess::installerVersion(&benchmark) = QStringLiteral("2.9.1.0204");
-    RenderTestAccess::gpuInfo(&benchmark).name = QStringLiteral("Test GPU");
-    RenderTestAccess::gpuInfo(&benchmark).vram = 12;
-    RenderTestAccess::gpuInfo(&benchmark).driverVersion = QStringLiteral("551.23");
-    RenderTestAccess::cpuInfo(&benchmark) = QStringLiteral("Test CPU");
-    RenderTestAccess::totalMemory(&benchmark) = QStringLiteral("32");
-    RenderTestAccess::availableMemory(&benchmark) = QStringLiteral("21");
-    RenderTestAccess::osInfo(&benchmark) = QStringLiteral("Test OS");
+    RunRecord &run = RenderTestAccess::runRecord(&benchmark);
+    run.totalTime = 161000;
+    run.picTime = 61000;
+    run.videoTime = 100000;
+    run.averageFPS = 29.5;
+    run.cid = QStringLiteral("cid-7");
+    run.installerVersion = QStringLiteral("2.9.1.0204");
+    run.gpuInfo.name = QStringLiteral("Test GPU");
+    run.gpuInfo.vram = 12;
+    run.gpuInfo.driverVersion = QStringLiteral("551.23");
+    run.cpuInfo = QStringLiteral("Test CPU");
+    run.totalMemory = QStringLiteral("32");
+    run.availableMemory = QStringLiteral("21");
+    run.osInfo = QStringLiteral("Test OS");
     benchmark.showResults(true);
 
     displayResults *results = RenderTestAccess::resultsWindow(&benchmark);
     QVERIFY(results && results->isVisible());
-    const RunResults shown = DisplayResultsAccess::shown(*results);
+    const RunRecord shown = DisplayResultsAccess::shown(*results);
     QCOMPARE(shown.totalTime, 161000);
     QCOMPARE(shown.picTime, 61000);
     QCOMPARE(shown.videoTime, 100000);
     QCOMPARE(shown.averageFPS, 29.5);
     QCOMPARE(shown.cid, QString("cid-7"));
     QCOMPARE(shown.installerVersion, QString("2.9.1.0204"));
-    QCOMPARE(shown.gpuName, QString("Test GPU"));
-    QCOMPARE(shown.vram, 12.0f);
-    QCOMPARE(shown.driverVersion, QString("551.23"));
-    QCOMPARE(shown.cpu, QString("Test CPU"));
+    QCOMPARE(shown.gpuInfo.name, QString("Test GPU"));
+    QCOMPARE(shown.gpuInfo.vram, 12);
+    QCOMPARE(shown.gpuInfo.driverVersion, QString("551.23"));
+    QCOMPARE(shown.cpuInfo, QString("Test CPU"));
     QCOMPARE(shown.availableMemory, QString("21"));
-    QCOMPARE(shown.os, QString("Test OS"));
+    QCOMPARE(shown.osInfo, QString("Test OS"));
 
     Ui::displayResults *ui = DisplayResultsAccess::ui(*results);
     QCOMPARE(ui->totalTime->text(), QString("02:41"));
@@ -396,12 +396,13 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
     RenderTestAccess::keepProcesses(&benchmark);
     RenderTestAccess::installPath(&benchmark) = install.path();
     RenderTestAccess::env(&benchmark) = QStringLiteral("production");
-    RenderTestAccess::totalTime(&benchmark) = 161000;
-    RenderTestAccess::picTime(&benchmark) = 61000;
-    RenderTestAccess::videoTime(&benchmark) = 100000;
-    RenderTestAccess::averageFPS(&benchmark) = 29.5;
-    RenderTestAccess::gpuInfo(&benchmark).name = QStringLiteral("Test GPU");
-    RenderTestAccess::gpuInfo(&benchmark).vram = 8;
+    RunRecord &run = RenderTestAccess::runRecord(&benchmark);
+    run.totalTime = 161000;
+    run.picTime = 61000;
+    run.videoTime = 100000;
+    run.averageFPS = 29.5;
+    run.gpuInfo.name = QStringLiteral("Test GPU");
+    run.gpuInfo.vram = 8;
     benchmark.show();
     benchmark.showResults(false);
     displayResults *results = RenderTestAccess::resultsWindow(&benchmark);
@@ -413,14 +414,14 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
 
     ShowHideLog visibility;
     results->installEventFilter(&visibility);
-    RenderTestAccess::ui(&benchmark)->Title->setText(QString());
+    RenderTestAccess::form(&benchmark).Title->setText(QString());
     QTest::mouseClick(ui->viewResultBtn, Qt::LeftButton);
 
     QCOMPARE(visibility.events, (QList<QEvent::Type> { QEvent::Hide, QEvent::Show }));
     QVERIFY(results->isVisible());
     QCOMPARE(ui->viewResultBtn->text(), button);
     QCOMPARE(ui->totalTime->text(), QString("02:41"));
-    QCOMPARE(RenderTestAccess::ui(&benchmark)->Title->text(), title);
+    QCOMPARE(RenderTestAccess::form(&benchmark).Title->text(), title);
     QVERIFY(browser.opened.isEmpty());
 }
 

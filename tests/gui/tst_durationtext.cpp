@@ -42,7 +42,7 @@ void tst_durationtext::everyWriterShowsTheSameText()
     QFETCH(int, ms);
     QFETCH(QString, text);
 
-    resultrecord::ResultValues values;
+    RunRecord values;
     values.picTime = ms;
     values.videoTime = ms;
     values.totalTime = ms;

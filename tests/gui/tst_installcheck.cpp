@@ -64,7 +64,7 @@ void tst_installcheck::init()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // Leftovers of an earlier run, which a failure before config.ini must not pass on.
     RenderTestAccess::installPath(window) = QStringLiteral("earlier path");
-    RenderTestAccess::installerVersion(window) = QStringLiteral("2.9.0.0000");
+    RenderTestAccess::runRecord(window).installerVersion = QStringLiteral("2.9.0.0000");
     RenderTestAccess::env(window) = QStringLiteral("earlier env");
     // As the run procedure leaves them before its first stage.
     RenderTestAccess::widget<QPushButton>(window, "startBtn")->hide();
@@ -206,7 +206,7 @@ void tst_installcheck::checksTheInstallation()
         + QStringLiteral("Checking if Vexa Render is installed...") + QString(37, QLatin1Char('-'));
     QCOMPARE(log.lines().value(0), banner);
     QCOMPARE(RenderTestAccess::installPath(window), installPath);
-    QCOMPARE(RenderTestAccess::installerVersion(window), installerVersion);
+    QCOMPARE(RenderTestAccess::runRecord(window).installerVersion, installerVersion);
     QCOMPARE(RenderTestAccess::env(window), env);
 
     const auto *title = RenderTestAccess::widget<QLabel>(window, "Title");

@@ -204,19 +204,19 @@ void tst_preflightstage::checkSystemResources()
     QCOMPARE(messages.at(1), programversion::versionText());
 
     if (passes) {
-        QCOMPARE(RenderTestAccess::gpuInfo(&window).vram, 8);
-        QCOMPARE(RenderTestAccess::usedGPUMemory(&window), 4096.0f);
+        QCOMPARE(RenderTestAccess::runRecord(&window).gpuInfo.vram, 8);
+        QCOMPARE(RenderTestAccess::runRecord(&window).usedGPUMemory, 4096.0f);
         QString memory, cpu, screens, os;
         displaysystemrelatedinfo *probe = displaysystemrelatedinfo::instance();
         probe->getMemoryInfo(memory);
         probe->getCPUInfo(cpu);
         probe->getScreenInfo(screens);
         probe->getOSInfo(os);
-        QCOMPARE(RenderTestAccess::totalMemory(&window), memory.section('\n', 0, 0));
-        QVERIFY(!RenderTestAccess::availableMemory(&window).isEmpty());
-        QCOMPARE(RenderTestAccess::cpuInfo(&window), cpu);
-        QCOMPARE(RenderTestAccess::screenInfo(&window), screens);
-        QCOMPARE(RenderTestAccess::osInfo(&window), os);
+        QCOMPARE(RenderTestAccess::runRecord(&window).totalMemory, memory.section('\n', 0, 0));
+        QVERIFY(!RenderTestAccess::runRecord(&window).availableMemory.isEmpty());
+        QCOMPARE(RenderTestAccess::runRecord(&window).cpuInfo, cpu);
+        QCOMPARE(RenderTestAccess::runRecord(&window).screenInfo, screens);
+        QCOMPARE(RenderTestAccess::runRecord(&window).osInfo, os);
     }
 }
 

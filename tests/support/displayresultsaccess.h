@@ -8,5 +8,5 @@ struct DisplayResultsAccess
     static Ui::displayResults *ui(displayResults &window) { return window.ui; }
     static QString &env(displayResults &window) { return window.env; }
     // What the window was last filled with.
-    static RunResults shown(const displayResults &window) { return window.shown; }
+    static RunRecord shown(const displayResults &window) { return window.shown; }
 };

@@ -121,6 +121,24 @@ ProgramRun RendererSandbox::run(const QStringList &arguments, int limitMs,
     return result;
 }
 
+bool RendererSandbox::failRendererStart(int failing) const
+{
+    const QString path = installDir + QStringLiteral("/vexa_immerse");
+    if (!QFile::rename(path, path + QStringLiteral(".real")))
+        return false;
+    QFile door(path);
+    const QByteArray script
+        = QStringLiteral("#!/bin/sh\n"
+                         "n=$(($(cat \"$0.starts\" 2>/dev/null || echo 0) + 1))\n"
+                         "echo $n > \"$0.starts\"\n"
+                         "[ $n -eq %1 ] && exit 3\n"
+                         "exec \"$0.real\" \"$@\"\n")
+              .arg(failing)
+              .toUtf8();
+    return door.open(QIODevice::WriteOnly) && door.write(script) == script.size() && door.flush()
+        && door.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 namespace testsupport {
 
 QList<qint64> processesBelow(const QString &folder, const QString &name)

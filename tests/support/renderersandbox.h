@@ -73,6 +73,10 @@ public:
     ProgramRun run(const QStringList &arguments, int limitMs,
         const std::function<void(QProcess &)> &whileRunning = {}) const;
 
+    // Puts the installation's renderer behind a door that counts its starts and makes the one
+    // given fail, so that a run of several renders fails part way; false when it could not.
+    bool failRendererStart(int failing) const;
+
 private:
     QString rootDir;
     QString installDir;

@@ -1,48 +1,15 @@
 #pragma once
 
+#include "results/displayresults.h"
 #include "run/rendertest.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
-// The tests' view of the benchmark window's run state, which the window keeps private.
-struct RenderTestAccess
+// The benchmark window's widgets, found by their object names as any test may find them.
+struct RenderTestParts
 {
-    static QString &appDir(RenderTest *w) { return w->appDir; }
-    static QString &installPath(RenderTest *w) { return w->installPath; }
-    static QString &installerVersion(RenderTest *w) { return w->installerVersion; }
-    static QString &env(RenderTest *w) { return w->env; }
-    static QString &unzipDir(RenderTest *w) { return w->unzipDir; }
-    static QString &sceneFolder(RenderTest *w) { return w->sceneFolder; }
-    static QString &sceneDigest(RenderTest *w) { return w->sceneDigest; }
-    static qint64 &sceneSize(RenderTest *w) { return w->sceneSize; }
-    static GPUInfo &gpuInfo(RenderTest *w) { return w->gpuInfo; }
-    static float &usedGPUMemory(RenderTest *w) { return w->usedGPUMemory; }
-    static QString &availableMemory(RenderTest *w) { return w->availableMemory; }
-    static QString &totalMemory(RenderTest *w) { return w->totalMemory; }
-    static QString &cpuInfo(RenderTest *w) { return w->cpuInfo; }
-    static QString &screenInfo(RenderTest *w) { return w->screenInfo; }
-    static QString &osInfo(RenderTest *w) { return w->osInfo; }
-    static QString &cid(RenderTest *w) { return w->cid; }
-    static double &averageFPS(RenderTest *w) { return w->averageFPS; }
-    static int &totalTime(RenderTest *w) { return w->totalTime; }
-    static int &picTime(RenderTest *w) { return w->picTime; }
-    static int &videoTime(RenderTest *w) { return w->videoTime; }
-
-    static Ui::RenderTest *ui(RenderTest *w) { return w->ui; }
-    static displayResults *resultsWindow(RenderTest *w) { return w->resultsWindow; }
-    // The results window, made as the window makes it on first use.
-    static displayResults *results(RenderTest *w) { return w->results(); }
-    static void showElapsed(RenderTest *w, qint64 ms) { w->showElapsed(ms); }
-    static void expectRenderMs(RenderTest *w, std::optional<int> ms) { w->expectedRenderMs = ms; }
-    static void showWarning(RenderTest *w, const RunConditions &conditions)
-    {
-        w->runConditions = conditions;
-        w->showRunConditionsWarning();
-    }
-    static bool dragging(RenderTest *w) { return w->titleBarDrag.active(); }
-
     template <typename T = QWidget> static T *widget(RenderTest *w, const char *name)
     {
         return w->findChild<T *>(QLatin1String(name));
@@ -55,6 +22,47 @@ struct RenderTestAccess
     {
         return widget<QProgressBar>(w, "progressBar");
     }
+    // The results window, once a run or an upload has made it.
+    static displayResults *resultsWindow(RenderTest *w) { return w->findChild<displayResults *>(); }
+
+    // The widgets through which the stages report, under their object names.
+    struct Form
+    {
+        QLabel *Title = nullptr;
+        QLabel *Content = nullptr;
+        QPushButton *startBtn = nullptr;
+        QProgressBar *progressBar = nullptr;
+    };
+    static Form form(RenderTest *w)
+    {
+        return { widget<QLabel>(w, "Title"), widget<QLabel>(w, "Content"), startBtn(w),
+            progressBar(w) };
+    }
+};
+
+// The tests' view of the benchmark window's run state, which the window keeps private.
+struct RenderTestAccess : RenderTestParts
+{
+    static QString &appDir(RenderTest *w) { return w->appDir; }
+    static QString &installPath(RenderTest *w) { return w->installPath; }
+    static QString &env(RenderTest *w) { return w->env; }
+    static QString &unzipDir(RenderTest *w) { return w->unzipDir; }
+    static QString &sceneFolder(RenderTest *w) { return w->sceneFolder; }
+    static QString &sceneDigest(RenderTest *w) { return w->sceneDigest; }
+    static qint64 &sceneSize(RenderTest *w) { return w->sceneSize; }
+    // The machine and the render as the stages found them.
+    static RunRecord &runRecord(RenderTest *w) { return w->runRecord; }
+
+    // The results window, made as the window makes it on first use.
+    static displayResults *results(RenderTest *w) { return w->results(); }
+    static void showElapsed(RenderTest *w, qint64 ms) { w->showElapsed(ms); }
+    static void expectRenderMs(RenderTest *w, std::optional<int> ms) { w->expectedRenderMs = ms; }
+    static void showWarning(RenderTest *w, const RunConditions &conditions)
+    {
+        w->runConditions = conditions;
+        w->showRunConditionsWarning();
+    }
+    static bool dragging(RenderTest *w) { return w->titleBarDrag.active(); }
 
     static std::function<void(int)> &pause(RenderTest *w) { return w->pause; }
     static std::function<void(const QStringList &)> &endProcesses(RenderTest *w)

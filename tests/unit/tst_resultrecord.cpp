@@ -16,20 +16,20 @@ namespace {
 constexpr int longest = std::numeric_limits<int>::max();
 
 // The machine of the examples: every record and console report below describes it.
-ResultValues machine(double fps, int picTime, int videoTime)
+RunRecord machine(double fps, int picTime, int videoTime)
 {
-    ResultValues values;
+    RunRecord values;
     values.averageFPS = fps;
     values.cid = QStringLiteral("c0ffee");
-    values.cpu = QStringLiteral("AMD Ryzen 9 7950X 16-Core Processor");
-    values.gpu.name = QStringLiteral("NVIDIA GeForce RTX 4090");
-    values.gpu.driverVersion = QStringLiteral("551.86");
-    values.gpu.vram = 24;
-    values.gpu.driverBrand = QStringLiteral("NVIDIA");
+    values.cpuInfo = QStringLiteral("AMD Ryzen 9 7950X 16-Core Processor");
+    values.gpuInfo.name = QStringLiteral("NVIDIA GeForce RTX 4090");
+    values.gpuInfo.driverVersion = QStringLiteral("551.86");
+    values.gpuInfo.vram = 24;
+    values.gpuInfo.driverBrand = QStringLiteral("NVIDIA");
     values.installerVersion = QStringLiteral("2.9.1.0204");
     values.totalMemory = QStringLiteral("64");
-    values.os = QStringLiteral("Windows 11 Pro 23H2");
-    values.screen = QStringLiteral("2560*1440");
+    values.osInfo = QStringLiteral("Windows 11 Pro 23H2");
+    values.screenInfo = QStringLiteral("2560*1440");
     values.renderQuality = QStringLiteral("lumen");
     values.picTime = picTime;
     values.videoTime = videoTime;

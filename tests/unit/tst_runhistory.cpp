@@ -17,20 +17,20 @@ using namespace runhistory;
 
 namespace {
 
-resultrecord::ResultValues values(double fps, int picTime, int videoTime)
+RunRecord values(double fps, int picTime, int videoTime)
 {
-    resultrecord::ResultValues made;
+    RunRecord made;
     made.averageFPS = fps;
     made.cid = QStringLiteral("c0ffee");
-    made.cpu = QStringLiteral("AMD Ryzen 9 7950X 16-Core Processor");
-    made.gpu.name = QStringLiteral("NVIDIA GeForce RTX 4090");
-    made.gpu.driverVersion = QStringLiteral("551.86");
-    made.gpu.vram = 24;
-    made.gpu.driverBrand = QStringLiteral("NVIDIA");
+    made.cpuInfo = QStringLiteral("AMD Ryzen 9 7950X 16-Core Processor");
+    made.gpuInfo.name = QStringLiteral("NVIDIA GeForce RTX 4090");
+    made.gpuInfo.driverVersion = QStringLiteral("551.86");
+    made.gpuInfo.vram = 24;
+    made.gpuInfo.driverBrand = QStringLiteral("NVIDIA");
     made.installerVersion = QStringLiteral("2.9.1.0204");
     made.totalMemory = QStringLiteral("64");
-    made.os = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
-    made.screen = QStringLiteral("Screen 1: 2560 X 1440");
+    made.osInfo = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    made.screenInfo = QStringLiteral("Screen 1: 2560 X 1440");
     made.renderQuality = QStringLiteral("lumen");
     made.picTime = picTime;
     made.videoTime = videoTime;
@@ -43,7 +43,7 @@ const QDateTime noon(QDate(2026, 12, 21), QTime(12, 0), Qt::UTC);
 Entry entry(
     double fps, int totalTime, const QString &quality = QStringLiteral("lumen"), int minutes = 0)
 {
-    resultrecord::ResultValues made = values(fps, totalTime / 4, totalTime - totalTime / 4);
+    RunRecord made = values(fps, totalTime / 4, totalTime - totalTime / 4);
     made.renderQuality = quality;
     return entryFor(made, noon.addSecs(60 * minutes), true, QStringLiteral("1.0.0.0076"));
 }

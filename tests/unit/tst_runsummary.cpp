@@ -1,3 +1,4 @@
+#include "run/resultrecord.h"
 #include "run/runstatistics.h"
 #include "run/runsummary.h"
 
@@ -14,10 +15,10 @@ namespace {
 Render render(double fps, int picTime, int videoTime, const QString &file = QString())
 {
     Render made;
-    made.averageFPS = fps;
-    made.picTime = picTime;
-    made.videoTime = videoTime;
-    made.totalTime = picTime + videoTime;
+    made.record.averageFPS = fps;
+    made.record.picTime = picTime;
+    made.record.videoTime = videoTime;
+    made.record.totalTime = picTime + videoTime;
     made.resultFile = file;
     return made;
 }
@@ -44,6 +45,9 @@ private slots:
     void savedSummary();
     void consoleText_data();
     void consoleText();
+    void renderAsJson_data();
+    void renderAsJson();
+    void seriesAsJson();
 };
 
 void tst_runsummary::spreadOfKnownValues_data()
@@ -212,6 +216,81 @@ void tst_runsummary::consoleText()
     QFETCH(QByteArray, text);
 
     QCOMPARE(runsummary::consoleText(summarise(series(requested, renders)), savedTo, saved), text);
+}
+
+void tst_runsummary::renderAsJson_data()
+{
+    QTest::addColumn<Render>("render");
+    QTest::addColumn<QJsonValue>("resultFile");
+
+    Render saved = render(29.75, 61234, 100000, "/out/VexaBenchmark_Result_1.txt");
+    saved.record.cpuInfo = QStringLiteral("Test CPU");
+    saved.record.gpuInfo
+        = { QStringLiteral("Test GPU"), QStringLiteral("551.23"), 12, QStringLiteral("NVIDIA") };
+    saved.record.installerVersion = QStringLiteral("2.9.1.0204");
+    saved.record.totalMemory = QStringLiteral("32");
+    saved.record.osInfo = QStringLiteral("Test OS");
+    saved.record.screenInfo = QStringLiteral("Screen 1: 2560 X 1440");
+    saved.record.renderQuality = QStringLiteral("lumen");
+    saved.record.cid = QStringLiteral("cid-7");
+    saved.conditions.durationMs = 161234;
+    saved.conditions.samples = 161;
+    saved.conditions.processors = 8;
+    saved.conditions.otherProcessorsAverage = 1.5; // a disturbed render
+    QTest::newRow("saved, disturbed") << saved << QJsonValue("/out/VexaBenchmark_Result_1.txt");
+
+    Render unsaved = render(60, 0, 3600000 - 500);
+    QTest::newRow("no file, an hour long") << unsaved << QJsonValue(QJsonValue::Null);
+}
+
+// What a script reads: the result file's fields as they are, the exact times beside them.
+void tst_runsummary::renderAsJson()
+{
+    QFETCH(Render, render);
+    QFETCH(QJsonValue, resultFile);
+
+    const QJsonObject json = renderJson(render);
+    const QJsonObject file
+        = resultrecord::buildRecord(render.record, resultrecord::RecordForm::HeadlessFile);
+    for (auto field = file.begin(); field != file.end(); ++field)
+        QCOMPARE(json.value(field.key()), field.value());
+    QCOMPARE(json.value("picTimeMs"), QJsonValue(render.record.picTime));
+    QCOMPARE(json.value("videoTimeMs"), QJsonValue(render.record.videoTime));
+    QCOMPARE(json.value("totalTimeMs"), QJsonValue(render.record.totalTime));
+    QCOMPARE(json.value("conditions").toObject(), render.conditions.toJson());
+    QCOMPARE(json.value("conditions").toObject().value("disturbed").toBool(),
+        render.conditions.disturbed());
+    QCOMPARE(json.value("resultFile"), resultFile);
+    // Nothing else: the submission's case identifier is not part of the headless record.
+    QCOMPARE(json.size(), file.size() + 5);
+    QVERIFY(!json.contains("cid"));
+    // The written text is one object a JSON reader takes back whole.
+    QJsonParseError error;
+    const QJsonDocument again = QJsonDocument::fromJson(resultrecord::recordText(json), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(again.object(), json);
+}
+
+void tst_runsummary::seriesAsJson()
+{
+    const Series two = series(3, { render(60, 1000, 2000, "/out/R1.txt"), render(61, 1100, 2100) });
+    const QJsonObject summary = summaryJson(summarise(two), two, QDateTime::currentDateTimeUtc());
+
+    for (const QString &summaryFile : { QStringLiteral("/out/S.json"), QString() }) {
+        const QJsonObject json = seriesJson(two, summary, summaryFile);
+        QCOMPARE(json.keys(), (QStringList { "renders", "summary" }));
+        const QJsonArray renders = json.value("renders").toArray();
+        QCOMPARE(renders.size(), 2);
+        for (int i = 0; i < renders.size(); ++i)
+            QCOMPARE(renders.at(i).toObject(), renderJson(two.renders.at(i)));
+        QJsonObject shownSummary = json.value("summary").toObject();
+        QCOMPARE(shownSummary.take("summaryFile"),
+            summaryFile.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(summaryFile));
+        // The summary as the summary file holds it.
+        QCOMPARE(shownSummary, summary);
+        QCOMPARE(shownSummary.value("completedRenders").toInt(), 2);
+        QCOMPARE(shownSummary.value("requestedRenders").toInt(), 3);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_runsummary)
