@@ -96,9 +96,10 @@ void RenderTest::hideElapsed()
 void RenderTest::expectRenderTime()
 {
     runhistory::Entry current;
-    current.cpu = cpuInfo;
-    current.gpu = QStringLiteral("%1 %2 GB").arg(gpuInfo.name).arg(gpuInfo.vram);
-    current.memory = totalMemory + QStringLiteral(" GB");
+    current.cpu = runRecord.cpuInfo;
+    current.gpu
+        = QStringLiteral("%1 %2 GB").arg(runRecord.gpuInfo.name).arg(runRecord.gpuInfo.vram);
+    current.memory = runRecord.totalMemory + QStringLiteral(" GB");
     current.renderQuality = resultrecord::renderQualityName(
         resultrecord::readQualitySetting(installationFile(QStringLiteral("usr/usr.ini"))));
     QVector<runhistory::Entry> history;

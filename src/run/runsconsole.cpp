@@ -34,8 +34,8 @@ QByteArray machineLines(const RunRecord &run)
     return text + '\n';
 }
 
-QByteArray renderLine(int render, int renders, const RunRecord &run,
-    const QString &savedTo, bool saved)
+QByteArray renderLine(
+    int render, int renders, const RunRecord &run, const QString &savedTo, bool saved)
 {
     QList<QByteArray> figures;
     for (const QByteArray &line : reportLines(run)) {

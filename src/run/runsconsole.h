@@ -15,7 +15,7 @@ QByteArray machineLines(const RunRecord &run);
 
 // "Render 2 of 3: averageFPS: 13.272644, picTime: 00:01, videoTime: 00:04, totalTime: 00:05",
 // then where the render's file went (nothing without an output folder) and a line feed.
-QByteArray renderLine(int render, int renders, const RunRecord &run,
-    const QString &savedTo, bool saved);
+QByteArray renderLine(
+    int render, int renders, const RunRecord &run, const QString &savedTo, bool saved);
 
 } // namespace runsconsole

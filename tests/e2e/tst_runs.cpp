@@ -388,7 +388,7 @@ void tst_runs::chineseHistoryTableLinesUp()
     const QStringList versions { "2.9.0.0000", QStringLiteral("版本二"), "2.9.1" };
     const QStringList qualities { "lumen", "VexaGI", QStringLiteral("质量") };
     for (int i = 0; i < 3; ++i) {
-        resultrecord::ResultValues values;
+        RunRecord values;
         values.averageFPS = 50.0 + i;
         values.picTime = 1000;
         values.videoTime = 60000 + 1000 * i;

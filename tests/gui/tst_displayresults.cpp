@@ -505,7 +505,7 @@ void tst_displayresults::markupShowsAsWritten()
     if (where == QLatin1String("status")) {
         window = &benchmark;
         benchmark.showStatus(QStringLiteral("Test failed"), text);
-        label = RenderTestAccess::ui(&benchmark)->Content;
+        label = RenderTestParts::widget<QLabel>(&benchmark, "Content");
     } else {
         results.setDisplayWindow(161000, 61000, 100000, 29.5, "cid-1", "2.9.0.1",
             where == QLatin1String("gpu") ? text : QStringLiteral("Test GPU"), 8.0f,

@@ -225,8 +225,10 @@ void tst_runsummary::renderAsJson_data()
 
     Render saved = render(29.75, 61234, 100000, "/out/VexaBenchmark_Result_1.txt");
     saved.record.cpuInfo = QStringLiteral("Test CPU");
-    saved.record.gpuInfo
-        = { QStringLiteral("Test GPU"), QStringLiteral("551.23"), 12, QStringLiteral("NVIDIA") };
+    saved.record.gpuInfo.name = QStringLiteral("Test GPU");
+    saved.record.gpuInfo.driverVersion = QStringLiteral("551.23");
+    saved.record.gpuInfo.vram = 12;
+    saved.record.gpuInfo.driverBrand = QStringLiteral("NVIDIA");
     saved.record.installerVersion = QStringLiteral("2.9.1.0204");
     saved.record.totalMemory = QStringLiteral("32");
     saved.record.osInfo = QStringLiteral("Test OS");
