@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using Cards = QVector<SysfsTree::Card>;
 Q_DECLARE_METATYPE(SysfsTree::Card)
 
@@ -132,6 +134,10 @@ void tst_displayadapters::describesEachCard_data()
     QTest::newRow("database that is no database")
         << Cards { intel } << QByteArray("junk")
         << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0" };
+    // A named pipe that no one writes would keep the database's reader waiting for ever.
+    QTest::newRow("a named pipe as the database")
+        << Cards { intel } << QByteArray("pipe")
+        << QStringList { "Intel [8086:3e92] | i915 | " + kernel + " | 0" };
     QTest::newRow("no cards") << Cards {} << QByteArray() << QStringList {};
     QTest::newRow("no tree at all") << Cards {} << QByteArray("no root") << QStringList {};
 
@@ -186,6 +192,9 @@ void tst_displayadapters::describesEachCard()
     } else if (database == "junk") {
         QVERIFY(
             testsupport::writeFile(dir->filePath("pci.ids"), "8086  Intel\n\t\t\tnot a line\n"));
+        qputenv("VEXA_PCI_IDS", QFile::encodeName(dir->filePath("pci.ids")));
+    } else if (database == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath("pci.ids")).constData(), 0600), 0);
         qputenv("VEXA_PCI_IDS", QFile::encodeName(dir->filePath("pci.ids")));
     } else if (database.startsWith("<module ")) {
         const QList<QByteArray> words = database.chopped(1).split(' ');
