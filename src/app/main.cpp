@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "platform/terminaltext.h"
+#include "platform/userfolder.h"
 #include "run/rendertest.h"
 
 #include <gflags/gflags.h>
@@ -221,20 +222,34 @@ void startLogging(const Arguments &arguments, Start &start)
         return;
     }
     start.logFolder = QStringLiteral("./logs");
+    QString noLog;
     if (!logfiles::folderTakesFiles(start.logFolder)) {
         const QString userFolder = settings::userLogDir();
-        if (logfiles::folderTakesFiles(userFolder)) {
+        if (!userFolder.isEmpty() && logfiles::folderTakesFiles(userFolder)) {
             start.logFolder = userFolder;
             start.logFolderMoved = true;
+        } else {
+            noLog = userFolder.isEmpty()
+                ? QStringLiteral("$XDG_STATE_HOME/VexaBenchmark/logs: ")
+                    + platform::noBaseFolder("XDG_STATE_HOME")
+                : QDir::toNativeSeparators(userFolder) + QStringLiteral(" cannot be written");
         }
     }
     logfiles::removeOldLogs(
         start.logFolder, QString::fromLatin1(logBaseName), logfiles::keptPerKind - 1);
 
+    if (!noLog.isEmpty())
+        printLine(stderr,
+            QStringLiteral("VexaBenchmark: the program folder cannot be written, nor ") + noLog
+                + QStringLiteral("; no log is kept"));
+
     google::InitGoogleLogging(arguments.values[0]);
+    // With no folder for it, the logging library is not sent looking for one.
     google::SetLogDestination(google::GLOG_INFO,
-        QFile::encodeName(start.logFolder + QLatin1Char('/') + QLatin1String(logBaseName))
-            .constData());
+        noLog.isEmpty()
+            ? QFile::encodeName(start.logFolder + QLatin1Char('/') + QLatin1String(logBaseName))
+                  .constData()
+            : "");
     // Every line of every severity is in the INFO file already; no second file per start.
     google::SetLogDestination(google::GLOG_WARNING, "");
     google::SetLogDestination(google::GLOG_ERROR, "");

@@ -1,5 +1,7 @@
 #include "platform/lockedfile.h"
 
+#include "platform/userfolder.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -83,31 +85,73 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 QString notAPlainFile(const struct stat &info)
 {
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a link");
     return S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder")
                                  : QStringLiteral("it is not a plain file");
+}
+
+QString openError()
+{
+    if (errno == EISDIR)
+        return QStringLiteral("it is a folder");
+    // O_NOFOLLOW: a link in the file's place could send the lines into another's file.
+    if (errno == ELOOP)
+        return QStringLiteral("it is a link");
+    return systemError("open");
+}
+
+// The file's folder holds the user's own lines: it must be the user's, and no one else may
+// write into it, or another could swap the file for a link or a file of theirs. Missing, it is
+// made for the user alone when made is true, else it holds nothing yet (exists false).
+bool folderIsTheUsers(const QString &path, bool make, bool *exists, QString *error)
+{
+    *exists = true;
+    if (!QDir::isAbsolutePath(path)) {
+        *error = QStringLiteral("it names no folder");
+        return false;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (make) {
+        if (!makeUserPath(QFileInfo(folder).absolutePath())) {
+            *error = QStringLiteral("the folder %1 could not be made").arg(folder);
+            return false;
+        }
+    } else {
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 && errno == ENOENT) {
+            *exists = false;
+            return true;
+        }
+    }
+    const UserFolder own
+        = ownFolder(folder, make ? FolderUse::MadeOnFirstUse : FolderUse::OnlyIfThere);
+    if (own.path.isEmpty()) {
+        *error = QStringLiteral("the folder ") + own.refusal;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool appendLocked(const QString &path, const QByteArray &bytes, QString *error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("the folder %1 could not be made").arg(folder);
+    bool folderExists = true;
+    if (!folderIsTheUsers(path, true, &folderExists, error))
         return false;
-    }
     const QByteArray encoded = QFile::encodeName(path);
     struct stat info = {};
-    if (::stat(encoded.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (::lstat(encoded.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
         *error = notAPlainFile(info);
         return false;
     }
     // Read as well, for the end of the last line. Not blocking: a pipe that took the file's place
     // meanwhile would otherwise wait for a reader for ever.
-    const Descriptor file(
-        ::open(encoded.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+    const Descriptor file(::open(encoded.constData(),
+        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0600));
     if (file.get() < 0) {
-        *error = errno == EISDIR ? QStringLiteral("it is a folder") : systemError("open");
+        *error = openError();
         return false;
     }
     if (::fstat(file.get(), &info) != 0) {
@@ -148,12 +192,17 @@ bool readTailLocked(
 {
     bytes->clear();
     *wholeFile = true;
-    const Descriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    bool folderExists = true;
+    if (!folderIsTheUsers(path, false, &folderExists, error))
+        return false;
+    if (!folderExists)
+        return true;
+    const Descriptor file(::open(QFile::encodeName(path).constData(),
+        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
     if (file.get() < 0) {
         if (errno == ENOENT)
             return true;
-        *error = systemError("open");
+        *error = openError();
         return false;
     }
     struct stat info = {};

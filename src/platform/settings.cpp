@@ -26,8 +26,9 @@ QString registryDir()
 QString userLogDir()
 {
     // Qt 5 has no standard location for state files; ~/.local/state is where desktops expect them.
-    return platform::userBaseFolder("XDG_STATE_HOME", QStringLiteral(".local/state"))
-        + QStringLiteral("/VexaBenchmark/logs");
+    const QString state
+        = platform::userBaseFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
+    return state.isEmpty() ? QString() : state + QStringLiteral("/VexaBenchmark/logs");
 }
 
 QString nvidiaLibraryPath()

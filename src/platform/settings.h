@@ -9,7 +9,8 @@ namespace settings {
 // Folder of the registry store: one .reg file per hive.
 QString registryDir();
 // Where the logs go when the program's own folder cannot take them: the user's state folder
-// ($XDG_STATE_HOME, else ~/.local/state), below VexaBenchmark/logs.
+// ($XDG_STATE_HOME, else ~/.local/state), below VexaBenchmark/logs; empty when the user has
+// neither.
 QString userLogDir();
 // NVIDIA's management library, loaded at run time.
 QString nvidiaLibraryPath();

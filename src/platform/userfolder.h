@@ -24,10 +24,24 @@ UserFolder userOnlyFolder(const QString &folder);
 UserFolder userCacheFolder();
 
 // One of the user's base folders: the variable's value when it is an absolute path (anything else
-// is ignored), else the given folder below the home folder. Without a trailing "/".
+// is ignored), else the given folder below the home folder. Without a trailing "/". Empty when
+// the user has no home folder (HOME unset, empty, relative or the system's root), so that no
+// folder of the user's is ever made at the system's root.
 QString userBaseFolder(const char *variable, const QString &belowHome);
+// Why there is no such folder, when userBaseFolder gave none.
+QString noBaseFolder(const char *variable);
 
-// The user's own data folder: $XDG_DATA_HOME, else ~/.local/share.
+// The user's own data folder: $XDG_DATA_HOME, else ~/.local/share; empty without either.
 QString userDataFolder();
+
+enum class FolderUse { MadeOnFirstUse, OnlyIfThere };
+// What lies at path counts only if it is a real folder of the user's own that no one else may
+// write into: a link, a file or another user's folder there could have been planted. Made for
+// the user alone when missing, if asked to be.
+UserFolder ownFolder(const QString &path, FolderUse use = FolderUse::MadeOnFirstUse);
+
+// Makes every missing folder on the way to path, each for the user alone; false when one could
+// not be made.
+bool makeUserPath(const QString &path);
 
 } // namespace platform

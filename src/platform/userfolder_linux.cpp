@@ -33,12 +33,13 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// What lies at path counts only if it is a real folder of the user's own that no one else may
-// write into: a link, a file or another user's folder there could have been planted.
-UserFolder ownFolder(const QString &path)
+} // namespace
+
+UserFolder ownFolder(const QString &path, FolderUse use)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    if (mkdir(encoded.constData(), S_IRWXU) != 0 && errno != EEXIST)
+    if (use == FolderUse::MadeOnFirstUse && mkdir(encoded.constData(), S_IRWXU) != 0
+        && errno != EEXIST)
         return refused(path, QStringLiteral("it could not be made: ") + systemError(errno));
     struct stat mine = {};
     if (lstat(encoded.constData(), &mine) != 0)
@@ -52,6 +53,8 @@ UserFolder ownFolder(const QString &path)
         return refused(path, QStringLiteral("other users may write into it"));
     return { path, QString() };
 }
+
+namespace {
 
 // Every missing folder on the way is made for the user alone, as the cache folder should be.
 bool makePath(const QString &path)
@@ -97,18 +100,31 @@ UserFolder userOnlyFolder(const QString &folder)
 
 QString userBaseFolder(const char *variable, const QString &belowHome)
 {
-    QString folder = qEnvironmentVariable(variable);
-    if (!QDir::isAbsolutePath(folder))
-        folder = QDir::homePath() + QLatin1Char('/') + belowHome;
-    return withoutTrailingSlash(folder);
+    const QString folder = qEnvironmentVariable(variable);
+    if (QDir::isAbsolutePath(folder))
+        return withoutTrailingSlash(folder);
+    // Without a home folder of the user's (HOME unset, empty or the system's root) the folder
+    // would be made at the root of the system's volume.
+    const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+    if (!QDir::isAbsolutePath(home) || home == QLatin1String("/"))
+        return QString();
+    return withoutTrailingSlash(home + QLatin1Char('/') + belowHome);
+}
+
+QString noBaseFolder(const char *variable)
+{
+    return QStringLiteral("the user has no folder for it: neither %1 nor HOME names one")
+        .arg(QLatin1String(variable));
 }
 
 UserFolder userCacheFolder()
 {
     const QString cache
         = QDir::cleanPath(userBaseFolder("XDG_CACHE_HOME", QStringLiteral(".cache")));
-    // Without a home folder the cache would be made at the root of the system's volume.
-    if (!cache.startsWith(QLatin1Char('/')) || cache.lastIndexOf(QLatin1Char('/')) == 0)
+    if (cache.isEmpty() || cache == QLatin1String("."))
+        return refused(QStringLiteral("$XDG_CACHE_HOME"), noBaseFolder("XDG_CACHE_HOME"));
+    // Not at the root of the system's volume either.
+    if (cache.lastIndexOf(QLatin1Char('/')) == 0)
         return refused(cache, QStringLiteral("the user has no cache folder of their own"));
     if (!makePath(cache))
         return refused(cache, QStringLiteral("it could not be made: ") + systemError(errno));
@@ -121,6 +137,11 @@ UserFolder userCacheFolder()
 QString userDataFolder()
 {
     return userBaseFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+bool makeUserPath(const QString &path)
+{
+    return makePath(path);
 }
 
 } // namespace platform

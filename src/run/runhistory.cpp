@@ -1,10 +1,12 @@
 #include "run/runhistory.h"
 
 #include "platform/lockedfile.h"
+#include "platform/userfolder.h"
 #include "results/durationtext.h"
 #include "run/displaywidth.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -270,16 +272,26 @@ QByteArray jsonText(const QVector<Row> &rows)
 
 QString historyPath(const QString &dataFolder)
 {
-    return dataFolder + QStringLiteral("/VexaBenchmark/history.jsonl");
+    // Without a data folder the path says where it would have been, and is no place to write.
+    return (dataFolder.isEmpty() ? QStringLiteral("$XDG_DATA_HOME") : dataFolder)
+        + QStringLiteral("/VexaBenchmark/history.jsonl");
 }
 
 bool append(const QString &path, const Entry &entry, QString *error)
 {
+    if (!QDir::isAbsolutePath(path)) {
+        *error = platform::noBaseFolder("XDG_DATA_HOME");
+        return false;
+    }
     return platform::appendLocked(path, lineFor(entry), error);
 }
 
 bool load(const QString &path, QVector<Entry> *entries, QString *error)
 {
+    if (!QDir::isAbsolutePath(path)) {
+        *error = platform::noBaseFolder("XDG_DATA_HOME");
+        return false;
+    }
     QByteArray text;
     bool wholeFile = true;
     if (!platform::readTailLocked(path, readLimit, &text, &wholeFile, error))

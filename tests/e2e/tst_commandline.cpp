@@ -198,10 +198,12 @@ void TestCommandLine::firstLine()
 
 void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
 {
-    QTest::addColumn<bool>("stateHomeSet");
+    QTest::addColumn<QString>("state"); // what names the state folder: a variable, HOME or none
 
-    QTest::newRow("XDG_STATE_HOME") << true;
-    QTest::newRow("the state folder below HOME") << false;
+    QTest::newRow("XDG_STATE_HOME") << "XDG_STATE_HOME";
+    QTest::newRow("the state folder below HOME") << "HOME";
+    // No folder is made at the system's root: the program says the log has no place.
+    QTest::newRow("neither, without a home folder") << "none";
 }
 
 // An installed copy: the program's folder takes no files, so the log goes into the user's state
@@ -209,7 +211,9 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
 // way to the new one.
 void TestCommandLine::logsOfAReadOnlyProgramFolder()
 {
-    QFETCH(bool, stateHomeSet);
+    QFETCH(QString, state);
+    const bool stateHomeSet = state == QLatin1String("XDG_STATE_HOME");
+    const bool noHome = state == QLatin1String("none");
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
@@ -219,7 +223,7 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
                                       : home + QStringLiteral("/.local/state/VexaBenchmark/logs");
     QVERIFY(QDir().mkpath(logs));
     QStringList old;
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 25 && !noHome; ++i) {
         old << QStringLiteral("Render_Test_20240101-0000%1.%2")
                    .arg(i, 2, 10, QLatin1Char('0'))
                    .arg(1000 + i);
@@ -231,6 +235,8 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
     for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_STATE_HOME" })
         environment.remove(QLatin1String(name));
     environment.insert(QStringLiteral("HOME"), home);
+    if (noHome)
+        environment.remove(QStringLiteral("HOME"));
     if (stateHomeSet)
         environment.insert(
             QStringLiteral("XDG_STATE_HOME"), root.filePath(QStringLiteral("state")));
@@ -268,6 +274,15 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
     const QByteArray err = program.readAllStandardError();
     QVERIFY2(program.exitCode() == 1, err.constData());
     QVERIFY2(err.contains("Test failed"), err.constData()); // it ran, to the first stage
+    if (noHome) {
+        QVERIFY2(err.startsWith("VexaBenchmark: the program folder cannot be written, nor "
+                                "$XDG_STATE_HOME/VexaBenchmark/logs: the user has no folder for "
+                                "it: neither XDG_STATE_HOME nor HOME names one; no log is kept\n"),
+            err.constData());
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("program/logs"))));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/.local/state/VexaBenchmark")));
+        return;
+    }
 
     QVERIFY2(
         !err.contains("program folder") && !err.contains(QFile::encodeName(logs)), err.constData());

@@ -699,14 +699,19 @@ void TestEntry::refusedWithoutAGuard_data()
 {
     QTest::addColumn<QString>("kind"); // what stands where the guard should be
     QTest::addColumn<QByteArray>("why");
+    QTest::addColumn<bool>("onDesktop"); // the reason in a box instead of on the error stream
 
     QTest::newRow("a guard folder made by another user")
-        << "another user's folder" << QByteArray(": owned by another user (uid 65534)");
+        << "another user's folder" << QByteArray(": owned by another user (uid 65534)") << false;
     QTest::newRow("a folder in the lock file's place")
         << "a folder as the lock"
-        << QByteArray("/renderTest.lock: a folder in the lock file's place");
+        << QByteArray("/renderTest.lock: a folder in the lock file's place") << false;
     QTest::newRow("a link in the lock file's place")
-        << "a link as the lock" << QByteArray("/renderTest.lock: a link in the lock file's place");
+        << "a link as the lock" << QByteArray("/renderTest.lock: a link in the lock file's place")
+        << false;
+    QTest::newRow("a link in the lock file's place, on a desktop")
+        << "a link as the lock" << QByteArray("/renderTest.lock: a link in the lock file's place")
+        << true;
 }
 
 // Where the guard cannot be taken, a start that went on without it could end another one's
@@ -715,6 +720,9 @@ void TestEntry::refusedWithoutAGuard()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, why);
+    QFETCH(bool, onDesktop);
+    if (onDesktop && display.name().isEmpty())
+        QSKIP("no virtual desktop");
 
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
@@ -733,17 +741,27 @@ void TestEntry::refusedWithoutAGuard()
     }
     sandbox.setUninstallValue(QLatin1String(agreement), true);
     QProcessEnvironment environment = sandbox.environment();
+    if (onDesktop)
+        environment = onDisplay(environment, display.name());
     environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), folder);
     QProcess start;
     start.setProcessEnvironment(environment);
     start.start(sandbox.program(), QStringList());
+    if (onDesktop) {
+        const unsigned long box = display.waitForWindow(QStringLiteral("Warning"), 20000);
+        QVERIFY(box);
+        QVERIFY(display.closeWindow(box));
+    }
     QVERIFY(start.waitForFinished(20000));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 1);
+    const QByteArray problem = QFile::encodeName(folder) + why;
     const QByteArray errors = start.readAllStandardError();
-    const QByteArray expected
-        = "VexaBenchmark cannot make sure that it runs only once: " + QFile::encodeName(folder);
-    QVERIFY2(errors.contains(expected + why), errors.constData());
+    if (!onDesktop)
+        QVERIFY2(
+            errors.contains("VexaBenchmark cannot make sure that it runs only once: " + problem),
+            errors.constData());
+    QVERIFY(sandbox.logText().contains("no single-instance guard: " + problem));
 }
 
 QTEST_GUILESS_MAIN(TestEntry)

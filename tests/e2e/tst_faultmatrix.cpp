@@ -13,7 +13,7 @@
 //   savesAndPrintsTheResults service down (nobody on its port)                    tst_windowed
 //   serviceDownThenSubmitAgain a second instance                                    tst_entry
 //   secondInstance a start after the first instance was killed          tst_entry
-//   startAfterFirstWasKilled a second start with another temporary folder         tst_entry
+//   startAfterFirstWasKilled a second start with other temporary, runtime folders tst_entry
 //   secondInstance HTTP error statuses whose answer holds "code" 0      tst_submit
 //   errorStatusWithCodeZero "Test Again" while "Submit Again" is under way       tst_windowed
 //   serviceDownThenSubmitAgain

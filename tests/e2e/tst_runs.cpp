@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +71,7 @@ private slots:
     void threeRendersAndTheirSummary();
     void renderFailingPartWay();
     void historyAfterTwoRuns();
+    void historyThatCannotBeWritten_data();
     void historyThatCannotBeWritten();
     void refusedCommandLines_data();
     void refusedCommandLines();
@@ -259,23 +261,76 @@ void tst_runs::historyAfterTwoRuns()
 }
 
 // The run itself succeeds; only its place in the history is lost, and the user is told.
+void tst_runs::historyThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands in the history's way
+    QTest::addColumn<QByteArray>("why");
+
+    QTest::newRow("a folder in its place") << "folder" << QByteArray(": it is a folder");
+    // The user's lines never go into a file that a link in its place names.
+    QTest::newRow("a link in its place") << "link" << QByteArray(": it is a link");
+    QTest::newRow("its folder writable by others")
+        << "open folder" << QByteArray(": the folder %1: other users may write into it");
+    // No folder is made at the system's root for the history, the logs or the cache.
+    QTest::newRow("no home folder and no XDG folders")
+        << "no home"
+        << QByteArray(": the user has no folder for it: neither XDG_DATA_HOME nor HOME names one");
+}
+
+// The run itself succeeds; only its line in the history is lost, and the error stream says why
+// and where it could not go.
 void tst_runs::historyThatCannotBeWritten()
 {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, why);
+
     QTemporaryDir root;
     RendererSandbox sandbox;
     QVERIFY(makeSandbox(root, sandbox));
     const QString out = sandbox.root() + "/out";
-    QVERIFY(QDir().mkpath(historyFile(sandbox)));
+    QString history = historyFile(sandbox);
+    const QString folder = QFileInfo(history).path();
+    const QString elsewhere = sandbox.root() + "/elsewhere.jsonl";
+    const QStringList atTheRoot { "/.local", "/.cache", "/VexaBenchmark" };
+    QStringList rootBefore;
+    for (const QString &path : atTheRoot) {
+        if (QFileInfo::exists(path))
+            rootBefore.append(path);
+    }
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(history));
+    } else if (kind == "link") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(testsupport::writeFile(elsewhere, "another's lines\n"));
+        QVERIFY(QFile::link(elsewhere, history));
+    } else if (kind == "open folder") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        why.replace("%1", folder.toUtf8());
+    } else {
+        for (const char *name : { "HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME" })
+            sandbox.environment.remove(name);
+        history = "$XDG_DATA_HOME/VexaBenchmark/history.jsonl";
+    }
 
     const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
 
     QVERIFY2(run.endedWith(0), run.story().constData());
     QCOMPARE(filesIn(out, "VexaBenchmark_Result_*.txt").size(), 1);
-    QVERIFY2(run.err.contains("The run could not be added to the history "
-                 + historyFile(sandbox).toUtf8() + ": it is a folder\n"),
+    QVERIFY2(run.err.contains(
+                 "The run could not be added to the history " + history.toUtf8() + why + '\n'),
         run.story().constData());
     QVERIFY(run.out.contains("The results above have been saved to "));
-    QVERIFY(QFileInfo(historyFile(sandbox)).isDir());
+    if (kind == "folder")
+        QVERIFY(QFileInfo(historyFile(sandbox)).isDir());
+    if (kind == "link")
+        QCOMPARE(testsupport::readFile(elsewhere), QByteArray("another's lines\n"));
+    QStringList rootAfter;
+    for (const QString &path : atTheRoot) {
+        if (QFileInfo::exists(path))
+            rootAfter.append(path);
+    }
+    QCOMPARE(rootAfter, rootBefore);
 }
 
 void tst_runs::refusedCommandLines_data()

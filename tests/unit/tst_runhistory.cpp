@@ -379,8 +379,21 @@ void tst_runhistory::unwritablePlaces_data()
 
     QTest::newRow("a folder in the file's place") << "folder"
                                                   << "it is a folder";
-    QTest::newRow("a file in the folder's place") << "file"
-                                                  << "the folder %1 could not be made";
+    QTest::newRow("a file in the folder's place")
+        << "file"
+        << "the folder %1: it is not a folder but a file or a link";
+    // A link or another's folder could send the user's lines into a file of someone else's.
+    QTest::newRow("a link in the file's place") << "link"
+                                                << "it is a link";
+    QTest::newRow("a link in the folder's place")
+        << "folder link"
+        << "the folder %1: it is not a folder but a file or a link";
+    QTest::newRow("a folder others may write into")
+        << "open folder"
+        << "the folder %1: other users may write into it";
+    QTest::newRow("a folder made by another user")
+        << "another user's folder"
+        << "the folder %1: it was made by another user (uid 65534)";
     QTest::newRow("a pipe in the file's place") << "pipe"
                                                 << "it is not a plain file";
     QTest::newRow("a read-only volume") << "read-only"
@@ -404,10 +417,31 @@ void tst_runhistory::unwritablePlaces()
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
+    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere-") + kind);
+    if (kind == "link") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(testsupport::writeFile(elsewhere, "another's file\n"));
+        QVERIFY(QFile::link(elsewhere, path));
+    }
+    if (kind == "folder link") {
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, folder));
+    }
+    if (kind == "open folder") {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    }
+    if (kind == "another user's folder") {
+        if (geteuid() != 0)
+            QSKIP("only the superuser can give a folder to another user");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    }
     SmallVolume volume;
     const QByteArray before = line(60, 1000) + line(61, 1000);
     if (kind == "read-only" || kind == "full") {
-        if (!volume.mount(folder, kind == "read-only" ? "ro,size=64k" : "size=64k"))
+        if (!volume.mount(
+                folder, kind == "read-only" ? "ro,size=64k,mode=0700" : "size=64k,mode=0700"))
             QSKIP("a small volume could not be mounted (not root, or no mount namespace)");
     }
     if (kind == "full") {
@@ -426,6 +460,13 @@ void tst_runhistory::unwritablePlaces()
     QVERIFY(clock.elapsed() < 5000);
     if (kind == "file")
         QCOMPARE(testsupport::readFile(folder), QByteArray("a file"));
+    if (kind == "link" || kind == "folder link") {
+        QCOMPARE(testsupport::readFile(kind == "link" ? elsewhere : elsewhere + "/history.jsonl"),
+            kind == "link" ? QByteArray("another's file\n") : QByteArray());
+        // Nor is it read as the user's history.
+        QVector<Entry> entries;
+        QVERIFY(!load(path, &entries, &reason));
+    }
     if (kind == "full")
         QCOMPARE(testsupport::readFile(path), before);
 }

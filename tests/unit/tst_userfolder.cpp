@@ -155,9 +155,16 @@ void tst_userfolder::cacheFolder_data()
     QTest::newRow("a relative setting stands for nothing") << "relative"
                                                            << ""
                                                            << "";
-    QTest::newRow("no home folder") << "none"
-                                    << ""
-                                    << "/.cache: the user has no cache folder of their own";
+    QTest::newRow("no home folder")
+        << "none"
+        << ""
+        << "$XDG_CACHE_HOME: the user has no folder for it: neither XDG_CACHE_HOME nor HOME names "
+           "one";
+    QTest::newRow("the system's root as the home folder")
+        << "root home"
+        << ""
+        << "$XDG_CACHE_HOME: the user has no folder for it: neither XDG_CACHE_HOME nor HOME names "
+           "one";
 }
 
 void tst_userfolder::cacheFolder()
@@ -176,6 +183,9 @@ void tst_userfolder::cacheFolder()
     if (cacheHome == QLatin1String("none")) {
         qunsetenv("XDG_CACHE_HOME");
         qunsetenv("HOME");
+    } else if (cacheHome == QLatin1String("root home")) {
+        qunsetenv("XDG_CACHE_HOME");
+        qputenv("HOME", "/");
     } else if (relative) {
         qputenv("XDG_CACHE_HOME", "cache");
         qputenv("HOME", QFile::encodeName(sandbox.path()));
