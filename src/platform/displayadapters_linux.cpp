@@ -461,11 +461,20 @@ void askRenderNode(Candidate &candidate)
         }
     } else if (driver == QLatin1String("amdgpu")) {
         bool apu = false;
-        if (drm::amdgpuIsApu(candidate.renderNode, apu, reason))
+        if (drm::amdgpuIsApu(candidate.renderNode, apu, reason)) {
             adapter.integrated = apu;
-        else
-            LOG(INFO) << "Graphics card " << text(card) << ": " << text(reason)
-                      << "; counted as a card of its own";
+            return;
+        }
+        // AMD's processors hold their graphics on the root bus (before Raven) or behind the
+        // processor's internal bridge 00:08.1; its cards of their own never sit there.
+        const QString parent
+            = QFileInfo(QFileInfo(candidate.device).canonicalFilePath()).dir().dirName();
+        adapter.integrated
+            = adapter.pciAddress.section(QLatin1Char(':'), 1, 1) == QLatin1String("00")
+            || parent.endsWith(QLatin1String(":00:08.1"));
+        LOG(INFO) << "Graphics card " << text(card) << ": " << text(reason) << "; counted as "
+                  << (adapter.integrated ? "part of the processor by its place on the bus"
+                                         : "a card of its own");
     }
 }
 

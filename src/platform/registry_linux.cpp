@@ -150,8 +150,11 @@ QVariant adapterValue(const platform::DisplayAdapter &adapter, const QString &na
 QString hostProcessorName()
 {
     QString note;
-    const QString processor = hostfacts::processorName(
-        readHostFile(settings::procRoot() + QStringLiteral("/cpuinfo")), &note);
+    const QString cpuinfo = settings::procRoot() + QStringLiteral("/cpuinfo");
+    // The kernel's cpuinfo reads as a plain file; anything else at the path could block.
+    const QFileInfo file(cpuinfo);
+    const QString processor
+        = hostfacts::processorName(file.isFile() ? readHostFile(cpuinfo) : QString(), &note);
     if (!note.isEmpty())
         LOG(INFO) << "Processor name: " << note.toStdString();
     if (!processor.isEmpty())

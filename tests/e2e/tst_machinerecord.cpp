@@ -47,6 +47,8 @@ private slots:
     void describesTheCard_data();
     void describesTheCard();
     void refusesABusyCard();
+    void runsOnTheMachinesUsersHave_data();
+    void runsOnTheMachinesUsersHave();
     void screensOfADesktop();
 
 private:
@@ -176,6 +178,137 @@ void tst_machinerecord::refusesABusyCard()
     QCOMPARE(run.out, QByteArray("Vexa Benchmark running...\n\n"));
     QVERIFY(QDir(sandbox.root() + "/out").isEmpty());
     QCOMPARE(windowsToolStarts(sandbox), QByteArray());
+}
+
+// The shapes of machines that were refused or misdescribed: each run passes its checks and the
+// record names the machine's true card, with its size where the kernel tells it.
+void tst_machinerecord::runsOnTheMachinesUsersHave_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("gpu");
+    QTest::addColumn<QString>("memory"); // the record's total memory
+    QTest::addColumn<QString>("logged"); // a line the log must hold
+    QTest::addColumn<QString>("cpu"); // the record's processor; empty: the host's own
+
+    const auto skipped = [](const QString &card) {
+        return "The video memory of " + card
+            + " is unknown: its memory in use is not counted and the video memory check is skipped";
+    };
+    const QString nvidia3070Ti = "NVIDIA Geforce RTX 3070 Ti Laptop GPU";
+    QTest::newRow("Ryzen 680M's carve-out beside an RTX 3070 Ti on nouveau")
+        << "hybrid nouveau" << nvidia3070Ti + " 0 GB" << QString() << skipped(nvidia3070Ti)
+        << QString();
+    QTest::newRow("the same on NVIDIA's driver without its library")
+        << "hybrid nvidia" << nvidia3070Ti + " 0 GB" << QString() << skipped(nvidia3070Ti)
+        << QString();
+    QTest::newRow("Tiger Lake laptop with an RTX 3060 on nouveau")
+        << "tiger lake"
+        << "NVIDIA GeForce RTX 3060 Mobile / Max-Q 0 GB" << QString()
+        << skipped("NVIDIA GeForce RTX 3060 Mobile / Max-Q") << QString();
+    QTest::newRow("UHD 770 and Arc A770, the Arc the boot display")
+        << "arc desktop"
+        << "Intel Arc A770 0 GB" << QString() << skipped("Intel Arc A770") << QString();
+    QTest::newRow("RX 570 revision EF, named by AMD's table")
+        << "rx 570"
+        << "AMD Radeon RX 570 Series 4 GB" << QString() << "total : 4 Available : 4" << QString();
+    QTest::newRow("Raspberry Pi 5")
+        << "pi 5"
+        << "Broadcom 2712 V3D 0 GB" << QString() << skipped("Broadcom 2712 V3D") << QString();
+    QTest::newRow("virtio-gpu on an older kernel")
+        << "virtio"
+        << "Red Hat Virtio 1.0 GPU 0 GB" << QString() << skipped("Red Hat Virtio 1.0 GPU")
+        << QString();
+    QTest::newRow("a kernel without MemAvailable")
+        << "old meminfo"
+        << "Intel UHD Graphics 630 0 GB"
+        << "32"
+        << "The kernel's memory report has no MemAvailable: available memory estimated as "
+           "MemFree + Buffers + Cached"
+        << QString();
+}
+
+void tst_machinerecord::runsOnTheMachinesUsersHave()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, gpu);
+    QFETCH(QString, memory);
+    QFETCH(QString, logged);
+    QFETCH(QString, cpu);
+
+    Cards cards;
+    SysfsTree::Card apu = SysfsTree::card("0000:c4:00.0", "0x1002", "0x1681", "amdgpu",
+        { { "mem_info_vram_total", "536870912\n" }, { "mem_info_vram_used", "268435456\n" } });
+    apu.bridge = "0000:00:08.1";
+    if (shape == "hybrid nouveau")
+        cards = { apu, SysfsTree::card("0000:01:00.0", "0x10de", "0x24a0", "nouveau") };
+    else if (shape == "hybrid nvidia")
+        cards = { apu, SysfsTree::card("0000:01:00.0", "0x10de", "0x24a0", "nvidia") };
+    else if (shape == "tiger lake")
+        cards = { SysfsTree::card(
+                      "0000:00:02.0", "0x8086", "0x9a49", "i915", { { "boot_vga", "1\n" } }),
+            SysfsTree::card("0000:01:00.0", "0x10de", "0x2520", "nouveau") };
+    else if (shape == "arc desktop")
+        cards = {
+            SysfsTree::card("0000:00:02.0", "0x8086", "0xa780", "i915", { { "boot_vga", "0\n" } }),
+            SysfsTree::card("0000:03:00.0", "0x8086", "0x56a0", "i915", { { "boot_vga", "1\n" } })
+        };
+    else if (shape == "rx 570")
+        cards = { SysfsTree::card("0000:01:00.0", "0x1002", "0x67df", "amdgpu",
+            { { "revision", "0xef\n" }, { "mem_info_vram_total", "4294967296\n" } }) };
+    else if (shape == "old meminfo")
+        cards = { intel };
+
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox, cards));
+    const SysfsTree tree(sandbox.root() + "/sys");
+    if (shape == "pi 5") {
+        QVERIFY(
+            tree.addPlatformCard(0, "1002000000.v3d", QByteArray("brcm,2712-v3d\0", 14), "v3d"));
+        QVERIFY(tree.addPlatformCard(
+            1, "axi:gpu", QByteArray("brcm,bcm2712d0-vc6\0brcm,bcm2712-vc6\0", 36), "vc4"));
+    } else if (shape == "virtio") {
+        QVERIFY(tree.addVirtioCard(0, "0000:00:01.0", 0));
+    }
+    if (!cpu.isEmpty()) {
+        // The board's processors as its kernel prints them, in a proc tree of their own.
+        QByteArray cpuinfo;
+        for (int i = 0; i < 4; ++i)
+            cpuinfo += "processor\t: " + QByteArray::number(i)
+                + "\nBogoMIPS\t: 108.00\nCPU implementer\t: 0x41\nCPU architecture: 8\n"
+                  "CPU variant\t: 0x4\nCPU part\t: 0xd0b\nCPU revision\t: 1\n\n";
+        cpuinfo += "Revision\t: c04170\nModel\t\t: Raspberry Pi 5 Model B Rev 1.0\n";
+        QVERIFY(testsupport::writeFile(sandbox.root() + "/proc/cpuinfo", cpuinfo));
+        sandbox.environment.insert("VEXA_PROC_ROOT", sandbox.root() + "/proc");
+    }
+    const QString table = sandbox.root() + "/amdgpu.ids";
+    QVERIFY(testsupport::writeFile(table, "1.0.0\n67DF,\tEF,\tAMD Radeon RX 570 Series\n"));
+    sandbox.environment.insert("VEXA_AMDGPU_IDS", table);
+    // The machine's memory is the row's, whatever the host running the test has free.
+    const QString report = sandbox.root() + "/meminfo";
+    QVERIFY(testsupport::writeFile(report,
+        shape == "old meminfo"
+            ? "MemTotal:       32768000 kB\nMemFree:         4000000 kB\nBuffers:          "
+              "500000 kB\nCached:         12000000 kB\nSwapCached:            0 kB\n"
+            : "MemTotal:       32768000 kB\nMemFree:         4000000 kB\nMemAvailable:   "
+              "24000000 kB\nBuffers:          500000 kB\nCached:         12000000 kB\n"));
+    sandbox.environment.insert("VEXA_MEMINFO_FILE", report);
+
+    const QString out = sandbox.root() + "/out";
+    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    QCOMPARE(consoleValue(run.out, "gpu"), gpu);
+    if (!cpu.isEmpty())
+        QCOMPARE(consoleValue(run.out, "cpu"), cpu);
+    if (!memory.isEmpty())
+        QCOMPARE(consoleValue(run.out, "memory"), memory);
+    QVERIFY2(run.err.contains(("] " + logged + '\n').toUtf8()), run.story().constData());
+    const QStringList files = QDir(out).entryList({ "VexaBenchmark_Result_*" }, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QJsonObject record
+        = QJsonDocument::fromJson(testsupport::readFile(out + '/' + files.first())).object();
+    QCOMPARE(record.value("gpu").toString(), gpu);
+    QVERIFY(testsupport::processesBelow(sandbox.root()).isEmpty());
 }
 
 // On a desktop the record has the screen's own size (Xvfb's 1600 x 1200 at 96 dots per inch).

@@ -22,7 +22,9 @@ bool link(const QString &target, const QString &path)
 bool SysfsTree::addCard(int number, const Card &card) const
 {
     const QString name = QStringLiteral("card%1").arg(number);
-    const QString device = rootDir + QStringLiteral("/devices/pci0000:00/") + card.address;
+    const QString below = card.bridge.isEmpty() ? QString() : card.bridge + QLatin1Char('/');
+    const QString up = card.bridge.isEmpty() ? QString() : QStringLiteral("../");
+    const QString device = rootDir + QStringLiteral("/devices/pci0000:00/") + below + card.address;
     const QString drmCard = device + QStringLiteral("/drm/") + name;
     if (!QDir().mkpath(drmCard) || !QDir().mkpath(rootDir + QStringLiteral("/class/drm")))
         return false;
@@ -42,7 +44,7 @@ bool SysfsTree::addCard(int number, const Card &card) const
         if (!testsupport::writeFile(device + QLatin1Char('/') + it.key(), it.value()))
             return false;
     }
-    if (!link(QStringLiteral("../../../bus/pci"), device + QStringLiteral("/subsystem")))
+    if (!link(up + QStringLiteral("../../../bus/pci"), device + QStringLiteral("/subsystem")))
         return false;
     if (!card.renderNode.isEmpty()
         && !QDir().mkpath(device + QStringLiteral("/drm/") + card.renderNode))
@@ -54,13 +56,13 @@ bool SysfsTree::addCard(int number, const Card &card) const
     if (!card.driver.isEmpty()) {
         const QString drivers = rootDir + QStringLiteral("/bus/pci/drivers/") + card.driver;
         if (!QDir().mkpath(drivers)
-            || !link(QStringLiteral("../../../bus/pci/drivers/") + card.driver,
+            || !link(up + QStringLiteral("../../../bus/pci/drivers/") + card.driver,
                 device + QStringLiteral("/driver")))
             return false;
     }
     return link(QStringLiteral("../../../") + card.address, drmCard + QStringLiteral("/device"))
-        && link(QStringLiteral("../../devices/pci0000:00/") + card.address + QStringLiteral("/drm/")
-                + name,
+        && link(QStringLiteral("../../devices/pci0000:00/") + below + card.address
+                + QStringLiteral("/drm/") + name,
             rootDir + QStringLiteral("/class/drm/") + name);
 }
 

@@ -20,6 +20,7 @@ public:
         QString driver; // none: the device has no driver link and its uevent names none
         QMap<QString, QByteArray> files; // further attributes: mem_info_vram_total, ...
         QString renderNode; // "renderD128": the render node beside the card; none when empty
+        QString bridge; // "0000:00:08.1": the PCI bridge it sits behind; none: the root bus's
     };
 
     // A display-class device at the PCI address, served by the driver.

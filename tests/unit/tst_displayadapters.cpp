@@ -374,6 +374,14 @@ void tst_displayadapters::asksTheRenderNode_data()
         << QStringList { "AMD Radeon RX 6800/6800 XT / 6900 XT | amdgpu | " + kernel
                + " | 17179869184 | boot" }
         << Nodes { { "renderD128", amdgpu(false) } };
+    QTest::newRow("AMD APU with no render node, behind the processor's bridge 00:08.1")
+        << Cards { [&] {
+               SysfsTree::Card behind = apu;
+               behind.renderNode.clear();
+               behind.bridge = "0000:00:08.1";
+               return behind;
+           }() }
+        << QStringList { carveOut + " | integrated" } << Nodes {};
     QTest::newRow("AMD APU whose render node cannot tell")
         << Cards { apu } << QStringList { carveOut }
         << Nodes { { "renderD128", failing(0, EINVAL) } };

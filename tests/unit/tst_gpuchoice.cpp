@@ -98,8 +98,10 @@ void tst_gpuchoice::choosesTheCard_data()
     const GPUInfo arc = card(QStringLiteral("Intel Arc A770"), 0, "6.1.0");
     QTest::newRow("a carve-out never beats a card of its own of unknown size")
         << QList<GPUInfo> { radeon680m, nouveau } << nouveau;
+    const GPUInfo rx6400 = card(QStringLiteral("AMD Radeon RX 6400"), 2);
     QTest::newRow("nor one of a known size smaller than the carve-out")
-        << QList<GPUInfo> { integrated(card(QStringLiteral("AMD Radeon 780M"), 4)), amd } << amd;
+        << QList<GPUInfo> { integrated(card(QStringLiteral("AMD Radeon 780M"), 4)), rx6400 }
+        << rx6400;
     QTest::newRow("an integrated card alone keeps its size")
         << QList<GPUInfo> { radeon680m } << radeon680m;
     QTest::newRow("unknown sizes: the card of its own, not the boot display's integrated one")

@@ -445,6 +445,7 @@ void tst_gpudiscovery::theMachinesCard_data()
     QTest::addColumn<QByteArray>("nvml"); // "none", "fake", or "elsewhere" (another address)
     QTest::addColumn<QString>("chosen"); // "name vram GB"
     QTest::addColumn<bool>("judged"); // whether its memory in use is counted
+    QTest::addColumn<float>("usedMB"); // the memory in use counted
 
     const auto card = [](const char *address, const char *vendor, const char *device,
                           const char *driver, const QMap<QString, QByteArray> &files = {},
@@ -470,40 +471,41 @@ void tst_gpudiscovery::theMachinesCard_data()
 
     QTest::newRow("Ryzen 680M (512 MB carve-out) beside an RTX 3070 Ti on nouveau")
         << Cards { radeon680m, rtx3070TiNouveau } << Nodes { { "renderD128", apu } }
-        << QByteArray("none") << laptop3070Ti << false;
+        << QByteArray("none") << laptop3070Ti << false << 0.0f;
     QTest::newRow("the same on NVIDIA's driver without its library")
         << Cards { radeon680m, rtx3070TiNvidia } << Nodes { { "renderD128", apu } }
-        << QByteArray("none") << laptop3070Ti << false;
+        << QByteArray("none") << laptop3070Ti << false << 0.0f;
     QTest::newRow("Ryzen 7000 iGPU beside an Arc B580 on xe")
         << Cards { card("0000:0e:00.0", "0x1002", "0x164e", "amdgpu",
                        { { "mem_info_vram_total", "536870912\n" }, { "boot_vga", "1\n" } },
                        "renderD128"),
                card("0000:03:00.0", "0x8086", "0xe20b", "xe", {}, "renderD129") }
         << Nodes { { "renderD128", apu }, { "renderD129", b580 } } << QByteArray("none")
-        << "Intel Unknown GPU 12 GB" << true;
+        << "Intel Unknown GPU 12 GB" << true << 0.0f;
     QTest::newRow("UHD 770 and Arc A770 of unknown size, the Arc the boot display")
         << Cards { card("0000:00:02.0", "0x8086", "0xa780", "i915", { { "boot_vga", "0\n" } }),
                card("0000:03:00.0", "0x8086", "0x56a0", "i915", { { "boot_vga", "1\n" } }) }
-        << Nodes {} << QByteArray("none") << "Intel Arc A770 0 GB" << false;
+        << Nodes {} << QByteArray("none") << "Intel Arc A770 0 GB" << false << 0.0f;
     QTest::newRow("Tiger Lake laptop with an RTX 3060 on nouveau")
         << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915", { { "boot_vga", "1\n" } }),
                card("0000:01:00.0", "0x10de", "0x2520", "nouveau") }
-        << Nodes {} << QByteArray("none") << "NVIDIA GeForce RTX 3060 Mobile / Max-Q 0 GB" << false;
+        << Nodes {} << QByteArray("none") << "NVIDIA GeForce RTX 3060 Mobile / Max-Q 0 GB" << false
+        << 0.0f;
     QTest::newRow("two integrated cards of unknown size: the boot display")
         << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915"),
                card("0000:00:03.0", "0x8086", "0xa780", "i915", { { "boot_vga", "1\n" } }) }
-        << Nodes {} << QByteArray("none") << "Intel UHD Graphics 770 0 GB" << false;
+        << Nodes {} << QByteArray("none") << "Intel UHD Graphics 770 0 GB" << false << 0.0f;
     QTest::newRow("an APU alone keeps its carve-out, and is judged by it")
         << Cards { radeon680m } << Nodes { { "renderD128", apu } } << QByteArray("none")
-        << "AMD Radeon 680M 1 GB" << true;
+        << "AMD Radeon 680M 1 GB" << true << 256.0f;
     // The registry's instance has no size (the library cannot find the card by its address);
     // the library's own card of the same name brings it.
     QTest::newRow("RTX 3080 the library knows only by its name")
         << Cards { card("0000:01:00.0", "0x10de", "0x2206", "nvidia") } << Nodes {}
-        << QByteArray("elsewhere") << "NVIDIA GeForce RTX 3080 10 GB" << true;
+        << QByteArray("elsewhere") << "NVIDIA GeForce RTX 3080 10 GB" << true << 2560.0f;
     QTest::newRow("RTX 3080 without a DRM device (nvidia-drm not loaded), beside Intel's")
         << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915") } << Nodes {}
-        << QByteArray("fake") << "NVIDIA GeForce RTX 3080 10 GB" << true;
+        << QByteArray("fake") << "NVIDIA GeForce RTX 3080 10 GB" << true << 2560.0f;
 }
 
 void tst_gpudiscovery::theMachinesCard()
@@ -513,6 +515,7 @@ void tst_gpudiscovery::theMachinesCard()
     QFETCH(QByteArray, nvml);
     QFETCH(QString, chosen);
     QFETCH(bool, judged);
+    QFETCH(float, usedMB);
 
     DrmStandIn devices;
     devices.nodes = nodes;
@@ -538,8 +541,7 @@ void tst_gpudiscovery::theMachinesCard()
                                            "is not counted and the video memory check is skipped")
                                 .arg(gpu.name);
     QCOMPARE(count(skipped), judged ? 0 : 1);
-    if (!judged)
-        QCOMPARE(used, 0.0f);
+    QCOMPARE(used, usedMB);
     qunsetenv("FAKE_NVML_BUS_ID");
 }
 

@@ -83,23 +83,28 @@ void tst_gpumemory::asksTheHost_data()
     QTest::addColumn<float>("expected");
     QTest::addColumn<QString>("printedLog");
     QTest::addColumn<QString>("storedLog");
+    QTest::addColumn<int>("size"); // the chosen card's size in GB, as the probe found it
 
     const QString amd = QStringLiteral("AMD Radeon RX 6800/6800 XT / 6900 XT");
     QTest::newRow("13 GB in use") << QByteArray("13958643712\n") << amd << 13312.0f
                                   << "Used GPU Memory 13312"
-                                  << "Used GPU Memory 13312";
+                                  << "Used GPU Memory 13312" << 16;
     QTest::newRow("part of a MB") << QByteArray("537657344\n") << amd << 512.75f
                                   << "Used GPU Memory 512.75"
-                                  << "Used GPU Memory 512.75";
+                                  << "Used GPU Memory 512.75" << 16;
     QTest::newRow("nothing in use") << QByteArray("0\n") << amd << 0.0f << "Used GPU Memory 0"
-                                    << "Used GPU Memory 0";
+                                    << "Used GPU Memory 0" << 16;
     QTest::newRow("a driver that does not count")
         << QByteArray() << amd << 0.0f << "Used GPU Memory "
-        << "Used GPU Memory 0";
+        << "Used GPU Memory 0" << 16;
     QTest::newRow("another card chosen")
         << QByteArray("13958643712\n") << QStringLiteral("NVIDIA GeForce RTX 3080") << 0.0f
         << "Used GPU Memory "
-        << "Used GPU Memory 0";
+        << "Used GPU Memory 0" << 16;
+    // Nothing to subtract the memory in use from: it is not counted, and nothing is judged.
+    QTest::newRow("a card of unknown size")
+        << QByteArray("13958643712\n") << amd << 0.0f << "Used GPU Memory "
+        << "Used GPU Memory 0" << 0;
 }
 
 void tst_gpumemory::asksTheHost()
@@ -109,6 +114,7 @@ void tst_gpumemory::asksTheHost()
     QFETCH(float, expected);
     QFETCH(QString, printedLog);
     QFETCH(QString, storedLog);
+    QFETCH(int, size);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -135,12 +141,22 @@ void tst_gpumemory::asksTheHost()
     LogCapture log;
     GPUInfo gpu;
     gpu.name = card;
+    gpu.vram = size;
     float usedMemory = -1.0f;
     displaysystemrelatedinfo::instance()->getUsedGPUMemory(usedMemory, gpu);
     qputenv("PATH", savedPath);
 
     QCOMPARE(usedMemory, expected);
-    QCOMPARE(log.lines(), QStringList({ "Check GPU Mem...", printedLog, storedLog }));
+    // What the host's cards tell of themselves as they are first described is not this step's.
+    QStringList lines = log.lines();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                    [](const QString &line) { return line.startsWith("Graphics card "); }),
+        lines.end());
+    const QString skipped = "The video memory of " + card
+        + " is unknown: its memory in use is not counted and the video memory check is skipped";
+    QCOMPARE(lines,
+        size == 0 ? QStringList({ "Check GPU Mem...", skipped, printedLog, storedLog })
+                  : QStringList({ "Check GPU Mem...", printedLog, storedLog }));
     QVERIFY(!QFileInfo::exists(asked));
 }
 
