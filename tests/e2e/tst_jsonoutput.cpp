@@ -194,7 +194,7 @@ void tst_jsonoutput::twoRendersAndTheirSummary()
     QJsonObject result;
     QVERIFY(readObject(run.out, &result));
     QCOMPARE(result.keys(), (QStringList { "renders", "summary" }));
-    for (const char *line : { "Render 1 of 2\n", "Render 2 of 2\n", "\nSummary of 2 renders:\n" })
+    for (const char *line : { "Render 1 of 2: ", "Render 2 of 2: ", "\nSummary of 2 renders:\n" })
         QVERIFY2(run.err.contains(line), run.err.constData());
 
     // Each render as its own result file has it, in the order they were made.
