@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -79,6 +80,72 @@ private:
     }
 };
 
+// A proxy that answers CONNECT with a head that never ends. It writes as fast as the other side
+// takes its bytes, and counts them.
+class EndlessHead : public QTcpServer
+{
+public:
+    enum Form { OneEndlessLine, EndlessLines, EndlessStatusLine };
+
+    explicit EndlessHead(Form form)
+        : form(form)
+    {
+        listen(QHostAddress::LocalHost);
+    }
+
+    qint64 sent = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *client = new QTcpSocket(this);
+        client->setSocketDescriptor(descriptor);
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QIODevice::bytesWritten, client, [this, client] { feed(client); });
+        connect(client, &QTcpSocket::readyRead, client, [this, client] {
+            request += client->readAll();
+            if (request.contains("\r\n\r\n") && !started) {
+                started = true;
+                client->write(form == EndlessStatusLine ? "HTTP/1.1 200 " : "HTTP/1.1 200 OK\r\n");
+                feed(client);
+            }
+        });
+    }
+
+private:
+    void feed(QTcpSocket *client)
+    {
+        if (!started || client->bytesToWrite() > 256 * 1024)
+            return;
+        const QByteArray piece = form == EndlessLines
+            ? QByteArray("X-More: ") + QByteArray(56, 'a') + "\r\n"
+            : QByteArray(64, 'a');
+        QByteArray block;
+        while (block.size() < 64 * 1024)
+            block += piece;
+        if (form == OneEndlessLine && sent == 0)
+            block.prepend("X-Endless: ");
+        sent += client->write(block);
+    }
+
+    const Form form;
+    QByteArray request;
+    bool started = false;
+};
+
+// The program's resident memory, in KiB.
+qint64 residentKib()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class tst_submit : public QObject
@@ -98,6 +165,8 @@ private slots:
     void redirectToHttpIsRefused();
     void serviceDownIsRefused();
     void systemProxyIsUsed();
+    void endlessHeadIsCutOff_data();
+    void endlessHeadIsCutOff();
     void wordWithoutEnvironmentSendsNothing();
     void missingResultFileSendsEmptyBody();
     void missingNetworkModuleSendsNothing();
@@ -344,6 +413,46 @@ void tst_submit::serviceDownIsRefused()
     QVERIFY(!submit("test"));
     QVERIFY(log.lines().contains("reply error: ConnectionRefusedError"));
     QVERIFY(log.lines().contains("web response: "));
+}
+
+void tst_submit::endlessHeadIsCutOff_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::newRow("a proxy answering CONNECT with one endless header line")
+        << int(EndlessHead::OneEndlessLine);
+    QTest::newRow("a proxy answering CONNECT with header lines without end")
+        << int(EndlessHead::EndlessLines);
+    QTest::newRow("a proxy answering CONNECT with an endless status line")
+        << int(EndlessHead::EndlessStatusLine);
+}
+
+// A head that never ends is no answer: the submission gives up on it once the head has passed its
+// limit, well before its time limit, and its memory does not grow with what the other side sends.
+void tst_submit::endlessHeadIsCutOff()
+{
+    QFETCH(int, form);
+    ServiceStandin service;
+    QVERIFY(startService(service, "localhost", QString()));
+    EndlessHead endless { EndlessHead::Form(form) };
+    QVERIFY(endless.isListening());
+    qputenv("https_proxy", QString("http://127.0.0.1:%1").arg(endless.serverPort()).toUtf8());
+    const qint64 before = residentKib();
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    const bool accepted = submit("test");
+    const qint64 elapsed = clock.elapsed();
+    qunsetenv("https_proxy");
+    QVERIFY(!accepted);
+    QVERIFY2(endless.sent > 0, "the head was never sent");
+    // Cut off by its size, not by the time limit of 1500 ms.
+    QVERIFY2(
+        elapsed < 1000, qPrintable(QString("%1 ms, %2 bytes sent").arg(elapsed).arg(endless.sent)));
+    QVERIFY2(!log.lines().contains("reply error: NoError"), qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.lines().contains("reply error: ProxyConnectionClosedError"),
+        qPrintable(log.lines().filter("reply error").join('\n')));
+    const qint64 grown = residentKib() - before;
+    QVERIFY2(grown < 16 * 1024, qPrintable(QString("grew by %1 KiB").arg(grown)));
 }
 
 void tst_submit::systemProxyIsUsed()
