@@ -80,15 +80,20 @@ private:
     }
 };
 
-// A proxy that answers CONNECT with a head that never ends. It writes as fast as the other side
-// takes its bytes, and counts them.
+// A party that answers with a head that never ends: a proxy answering CONNECT or, with a
+// certificate, the service answering the post over TLS. A timer keeps it writing while the other
+// side takes its bytes, so that the submission's wait in this thread goes on meanwhile; it counts
+// what it sent.
 class EndlessHead : public QTcpServer
 {
 public:
     enum Form { OneEndlessLine, EndlessLines, EndlessStatusLine };
 
-    explicit EndlessHead(Form form)
+    explicit EndlessHead(
+        Form form, const QString &certificate = QString(), const QString &key = QString())
         : form(form)
+        , certificate(certificate)
+        , key(key)
     {
         listen(QHostAddress::LocalHost);
     }
@@ -98,22 +103,29 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        auto *client = new QTcpSocket(this);
+        auto *client = new QSslSocket(this);
         client->setSocketDescriptor(descriptor);
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-        connect(client, &QIODevice::bytesWritten, client, [this, client] { feed(client); });
+        auto *pump = new QTimer(client);
+        pump->setInterval(1);
+        connect(pump, &QTimer::timeout, client, [this, client] { feed(client); });
+        pump->start();
         connect(client, &QTcpSocket::readyRead, client, [this, client] {
             request += client->readAll();
             if (request.contains("\r\n\r\n") && !started) {
                 started = true;
                 client->write(form == EndlessStatusLine ? "HTTP/1.1 200 " : "HTTP/1.1 200 OK\r\n");
-                feed(client);
             }
         });
+        if (!certificate.isEmpty()) {
+            client->setLocalCertificate(certificate);
+            client->setPrivateKey(key, QSsl::Ec);
+            client->startServerEncryption();
+        }
     }
 
 private:
-    void feed(QTcpSocket *client)
+    void feed(QSslSocket *client)
     {
         if (!started || client->bytesToWrite() > 256 * 1024)
             return;
@@ -129,6 +141,8 @@ private:
     }
 
     const Form form;
+    const QString certificate;
+    const QString key;
     QByteArray request;
     bool started = false;
 };
@@ -418,12 +432,15 @@ void tst_submit::serviceDownIsRefused()
 void tst_submit::endlessHeadIsCutOff_data()
 {
     QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("proxy"); // the proxy's answer to CONNECT, else the service's answer
     QTest::newRow("a proxy answering CONNECT with one endless header line")
-        << int(EndlessHead::OneEndlessLine);
+        << int(EndlessHead::OneEndlessLine) << true;
     QTest::newRow("a proxy answering CONNECT with header lines without end")
-        << int(EndlessHead::EndlessLines);
+        << int(EndlessHead::EndlessLines) << true;
     QTest::newRow("a proxy answering CONNECT with an endless status line")
-        << int(EndlessHead::EndlessStatusLine);
+        << int(EndlessHead::EndlessStatusLine) << true;
+    QTest::newRow("the service answering with one endless header line")
+        << int(EndlessHead::OneEndlessLine) << false;
 }
 
 // A head that never ends is no answer: the submission gives up on it once the head has passed its
@@ -431,11 +448,17 @@ void tst_submit::endlessHeadIsCutOff_data()
 void tst_submit::endlessHeadIsCutOff()
 {
     QFETCH(int, form);
+    QFETCH(bool, proxy);
     ServiceStandin service;
     QVERIFY(startService(service, "localhost", QString()));
-    EndlessHead endless { EndlessHead::Form(form) };
+    EndlessHead endless { EndlessHead::Form(form),
+        proxy ? QString() : trusted.serverCertificate("localhost"),
+        proxy ? QString() : trusted.serverKey("localhost") };
     QVERIFY(endless.isListening());
-    qputenv("https_proxy", QString("http://127.0.0.1:%1").arg(endless.serverPort()).toUtf8());
+    if (proxy)
+        qputenv("https_proxy", QString("http://127.0.0.1:%1").arg(endless.serverPort()).toUtf8());
+    else
+        qputenv("VEXA_API_HOST_TEST", QString("localhost:%1").arg(endless.serverPort()).toUtf8());
     const qint64 before = residentKib();
     LogCapture log;
     QElapsedTimer clock;
@@ -449,7 +472,8 @@ void tst_submit::endlessHeadIsCutOff()
     QVERIFY2(
         elapsed < 1000, qPrintable(QString("%1 ms, %2 bytes sent").arg(elapsed).arg(endless.sent)));
     QVERIFY2(!log.lines().contains("reply error: NoError"), qPrintable(log.lines().join('\n')));
-    QVERIFY2(log.lines().contains("reply error: ProxyConnectionClosedError"),
+    QVERIFY2(log.lines().contains(proxy ? "reply error: ProxyConnectionClosedError"
+                                        : "reply error: OperationCanceledError"),
         qPrintable(log.lines().filter("reply error").join('\n')));
     const qint64 grown = residentKib() - before;
     QVERIFY2(grown < 16 * 1024, qPrintable(QString("grew by %1 KiB").arg(grown)));
