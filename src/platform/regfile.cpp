@@ -135,7 +135,7 @@ QByteArray encode(const QString &text, Encoding encoding, const QByteArray &tail
     return encodeUtf8(text) + tail;
 }
 
-// A line holding a surrogate without its pair holds bytes that are no text.
+// A line of a UTF-8 store holding a surrogate without its pair holds bytes that are no text.
 bool holdsNoText(const QString &line)
 {
     for (int i = 0; i < line.size(); ++i) {
@@ -305,11 +305,12 @@ struct Line
     int start = 0; // where it begins in the file's text
     int end = 0; // where the next line begins
     QString lineBreak; // "\r\n" or "\n"; empty at the end of the text
+    bool noText = false; // it holds bytes of a UTF-8 store that are no text
 };
 
-// A last value that would go on after the end of the text is no line of the export's: it stays
-// in the file as it is, and whatever is added after it starts on a line of its own.
-void joinLines(const QString &text, QVector<Line> &lines)
+// A last value that would go on after the end of the text is no line of the export's: true then.
+// It stays in the file as it is.
+bool joinLines(const QString &text, QVector<Line> &lines)
 {
     lines.clear();
     Line line;
@@ -338,6 +339,7 @@ void joinLines(const QString &text, QVector<Line> &lines)
             break;
         pos = feed + 1;
     }
+    return continued;
 }
 
 // What one line of the export says.
@@ -434,7 +436,7 @@ bool parseRecords(const QVector<Line> &lines, QVector<Record> &records, QString 
     bool inKey = false;
     for (int i = first + 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i).text;
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || holdsNoText(line))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || lines.at(i).noText)
             continue;
         Record record;
         record.line = i;
@@ -608,11 +610,18 @@ struct Export
     Decoded decoded;
     QVector<Line> lines;
     QVector<Record> records;
+    bool openAtEnd = false; // the text ends in a value that would go on
 
     bool read(const QByteArray &bytes, QString *problem)
     {
         decoded = decode(bytes);
-        joinLines(decoded.text, lines);
+        openAtEnd = joinLines(decoded.text, lines);
+        // Only a UTF-8 store's text holds bytes that are no text; a UTF-16 store's code units
+        // are its text, even a surrogate without its pair.
+        if (decoded.encoding != Encoding::utf16) {
+            for (Line &line : lines)
+                line.noText = holdsNoText(line.text);
+        }
         return parseRecords(lines, records, problem);
     }
 };
@@ -758,8 +767,14 @@ public:
 private:
     void appendBlock(const QString &block)
     {
-        if (appended.isEmpty() && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-            appended += eol;
+        if (appended.isEmpty()) {
+            if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+                appended += eol;
+            // A value left open at the end would take in what follows: a line that no value
+            // can end in ends it, and it still says nothing.
+            if (file.openAtEnd)
+                appended += QLatin1Char(';') + eol;
+        }
         appended += eol + block;
     }
 

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -79,6 +80,86 @@ private:
     }
 };
 
+// A party that answers with a head that never ends: a proxy answering CONNECT or, with a
+// certificate, the service answering the post over TLS. A timer keeps it writing while the other
+// side takes its bytes, so that the submission's wait in this thread goes on meanwhile; it counts
+// what it sent.
+class EndlessHead : public QTcpServer
+{
+public:
+    enum Form { OneEndlessLine, EndlessLines, EndlessStatusLine };
+
+    explicit EndlessHead(
+        Form form, const QString &certificate = QString(), const QString &key = QString())
+        : form(form)
+        , certificate(certificate)
+        , key(key)
+    {
+        listen(QHostAddress::LocalHost);
+    }
+
+    qint64 sent = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *client = new QSslSocket(this);
+        client->setSocketDescriptor(descriptor);
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        auto *pump = new QTimer(client);
+        pump->setInterval(1);
+        connect(pump, &QTimer::timeout, client, [this, client] { feed(client); });
+        pump->start();
+        connect(client, &QTcpSocket::readyRead, client, [this, client] {
+            request += client->readAll();
+            if (request.contains("\r\n\r\n") && !started) {
+                started = true;
+                client->write(form == EndlessStatusLine ? "HTTP/1.1 200 " : "HTTP/1.1 200 OK\r\n");
+            }
+        });
+        if (!certificate.isEmpty()) {
+            client->setLocalCertificate(certificate);
+            client->setPrivateKey(key, QSsl::Ec);
+            client->startServerEncryption();
+        }
+    }
+
+private:
+    void feed(QSslSocket *client)
+    {
+        if (!started || client->bytesToWrite() > 256 * 1024)
+            return;
+        const QByteArray piece = form == EndlessLines
+            ? QByteArray("X-More: ") + QByteArray(56, 'a') + "\r\n"
+            : QByteArray(64, 'a');
+        QByteArray block;
+        while (block.size() < 64 * 1024)
+            block += piece;
+        if (form == OneEndlessLine && sent == 0)
+            block.prepend("X-Endless: ");
+        sent += client->write(block);
+    }
+
+    const Form form;
+    const QString certificate;
+    const QString key;
+    QByteArray request;
+    bool started = false;
+};
+
+// The program's resident memory, in KiB.
+qint64 residentKib()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class tst_submit : public QObject
@@ -98,6 +179,8 @@ private slots:
     void redirectToHttpIsRefused();
     void serviceDownIsRefused();
     void systemProxyIsUsed();
+    void endlessHeadIsCutOff_data();
+    void endlessHeadIsCutOff();
     void wordWithoutEnvironmentSendsNothing();
     void missingResultFileSendsEmptyBody();
     void missingNetworkModuleSendsNothing();
@@ -344,6 +427,56 @@ void tst_submit::serviceDownIsRefused()
     QVERIFY(!submit("test"));
     QVERIFY(log.lines().contains("reply error: ConnectionRefusedError"));
     QVERIFY(log.lines().contains("web response: "));
+}
+
+void tst_submit::endlessHeadIsCutOff_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("proxy"); // the proxy's answer to CONNECT, else the service's answer
+    QTest::newRow("a proxy answering CONNECT with one endless header line")
+        << int(EndlessHead::OneEndlessLine) << true;
+    QTest::newRow("a proxy answering CONNECT with header lines without end")
+        << int(EndlessHead::EndlessLines) << true;
+    QTest::newRow("a proxy answering CONNECT with an endless status line")
+        << int(EndlessHead::EndlessStatusLine) << true;
+    QTest::newRow("the service answering with one endless header line")
+        << int(EndlessHead::OneEndlessLine) << false;
+}
+
+// A head that never ends is no answer: the submission gives up on it once the head has passed its
+// limit, well before its time limit, and its memory does not grow with what the other side sends.
+void tst_submit::endlessHeadIsCutOff()
+{
+    QFETCH(int, form);
+    QFETCH(bool, proxy);
+    ServiceStandin service;
+    QVERIFY(startService(service, "localhost", QString()));
+    EndlessHead endless { EndlessHead::Form(form),
+        proxy ? QString() : trusted.serverCertificate("localhost"),
+        proxy ? QString() : trusted.serverKey("localhost") };
+    QVERIFY(endless.isListening());
+    if (proxy)
+        qputenv("https_proxy", QString("http://127.0.0.1:%1").arg(endless.serverPort()).toUtf8());
+    else
+        qputenv("VEXA_API_HOST_TEST", QString("localhost:%1").arg(endless.serverPort()).toUtf8());
+    const qint64 before = residentKib();
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    const bool accepted = submit("test");
+    const qint64 elapsed = clock.elapsed();
+    qunsetenv("https_proxy");
+    QVERIFY(!accepted);
+    QVERIFY2(endless.sent > 0, "the head was never sent");
+    // Cut off by its size, not by the time limit of 1500 ms.
+    QVERIFY2(
+        elapsed < 1000, qPrintable(QString("%1 ms, %2 bytes sent").arg(elapsed).arg(endless.sent)));
+    QVERIFY2(!log.lines().contains("reply error: NoError"), qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.lines().contains(proxy ? "reply error: ProxyConnectionClosedError"
+                                        : "reply error: OperationCanceledError"),
+        qPrintable(log.lines().filter("reply error").join('\n')));
+    const qint64 grown = residentKib() - before;
+    QVERIFY2(grown < 16 * 1024, qPrintable(QString("grew by %1 KiB").arg(grown)));
 }
 
 void tst_submit::systemProxyIsUsed()

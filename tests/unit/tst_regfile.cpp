@@ -181,30 +181,39 @@ void tst_regfile::passesOverLinesThatSayNothing_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("names"); // the values read below the renderer's key
+    // The store with the acceptance added; empty for one line more after the display name.
+    QTest::addColumn<QByteArray>("accepted");
 
     const QByteArray head = QByteArray("Windows Registry Editor Version 5.00\r\n\r\n");
     const QByteArray entry = uninstallKey + QByteArray("\r\n\"DisplayName\"=\"Vexa Render\"\r\n");
     const QByteArray other = "[HKEY_CURRENT_USER\\Software\\Other]\r\n";
     const QStringList displayName { "DisplayName" };
-    QTest::newRow("a stray byte at the end") << head + entry + "\xff" << displayName;
+    QTest::newRow("a stray byte at the end")
+        << head + entry + "\xff" << displayName << QByteArray();
     QTest::newRow("a stray byte at the end of a UTF-16 store")
-        << utf16(QString::fromUtf8(head + entry)) + "\x0a" << displayName;
+        << utf16(QString::fromUtf8(head + entry)) + "\x0a" << displayName << QByteArray();
     QTest::newRow("random bytes in another program's key")
         << head + other + "\"Blob\"=\"\x9c\xfe\x01\xc3\x28\"\r\n\xf5\x80\x80\r\n" + entry
-        << displayName;
+        << displayName << QByteArray();
     QTest::newRow("a string cut short in another key")
         << head + entry + other + "\"Cut\"=\"no end\r\n\"Kept\"=\"yes\"\r\n"
-        << displayName;
-    QTest::newRow("a number too long for a dword") << head + entry
-            + "\"Size\"=dword:12345678901\r\n" << displayName;
-    QTest::newRow("a value before any key") << head + "\"Stray\"=\"x\"\r\n" + entry << displayName;
+        << displayName << QByteArray();
+    QTest::newRow("a number too long for a dword")
+        << head + entry + "\"Size\"=dword:12345678901\r\n"
+        << displayName << QByteArray();
+    QTest::newRow("a value before any key")
+        << head + "\"Stray\"=\"x\"\r\n" + entry << displayName << QByteArray();
     QTest::newRow("a key without its bracket, and the values after it")
         << head + "[HKEY_CURRENT_USER\\Software\\Broken\r\n\"Lost\"=\"x\"\r\n" + entry
-        << displayName;
+        << displayName << QByteArray();
     QTest::newRow("a value line of no form") << head + entry + "DisplayVersion 2.9\r\n"
-                                             << displayName;
+                                             << displayName << QByteArray();
     QTest::newRow("a continued hex value at the end of the file")
-        << head + entry + "\"Bytes\"=hex:01,02,\\" << displayName;
+        << head + entry + "\"Bytes\"=hex:01,02,\\" << displayName << QByteArray();
+    QTest::newRow("a continued hex value at the end, and a new key after it")
+        << head + "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"Bytes\"=hex:01,02,\\" << QStringList()
+        << head + "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"Bytes\"=hex:01,02,\\\r\n;\r\n\r\n"
+            + uninstallKey + "\r\n\"BenchmarkAgreeLicense\"=\"true\"\r\n";
 }
 
 // A store is read although another program left lines in it that say nothing: they are passed
@@ -213,6 +222,7 @@ void tst_regfile::passesOverLinesThatSayNothing()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, names);
+    QFETCH(QByteArray, accepted);
     QSettings::SettingsMap values;
     QVERIFY(regfile::parse(file, values));
     QStringList read;
@@ -221,7 +231,8 @@ void tst_regfile::passesOverLinesThatSayNothing()
             read.append(it.key().mid(vexaRender.size()));
     }
     QCOMPARE(read, names);
-    QCOMPARE(values.value(vexaRender + "DisplayName").toString(), QString("Vexa Render"));
+    if (names.contains("DisplayName"))
+        QCOMPARE(values.value(vexaRender + "DisplayName").toString(), QString("Vexa Render"));
 
     const QString hive = QStringLiteral("HKEY_CURRENT_USER");
     QByteArray unchanged;
@@ -238,7 +249,7 @@ void tst_regfile::passesOverLinesThatSayNothing()
         ? utf16(QStringLiteral("\"DisplayName\"=\"Vexa Render\"\r\n")).mid(2)
         : QByteArray("\"DisplayName\"=\"Vexa Render\"\r\n");
     const int at = file.indexOf(after) + after.size();
-    QCOMPARE(updated, file.left(at) + line + file.mid(at));
+    QCOMPARE(updated, accepted.isEmpty() ? file.left(at) + line + file.mid(at) : accepted);
     QSettings::SettingsMap again;
     QVERIFY(regfile::parse(updated, again));
     QCOMPARE(again, values);
