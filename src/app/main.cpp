@@ -20,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QTranslator>
 
 #include <algorithm>
@@ -434,7 +435,11 @@ int main(int argc, char **argv)
     window->setRenderRuns(runflags::renderRuns());
     if (hasScreen) {
         icon.give();
-        window->setCover(pictures.cover());
+        // Drawn when it comes, if it comes after the window shows.
+        pictures.whenCoverRead([window = QPointer<RenderTest>(window)](QImage cover) {
+            if (window)
+                window->setCover(std::move(cover));
+        });
         // While the render runs, the time elapsed beside the status ticks every second: the bar
         // steps with it, which keeps a windowed render's drawing to one frame a second.
         QObject::connect(
