@@ -19,6 +19,7 @@
 class displayResults;
 class ElapsedTime;
 class QLabel;
+class QThreadPool;
 namespace platform {
 class HeldFile;
 }
@@ -146,6 +147,7 @@ private:
     // stops the check.
     scenepackage::ArchiveCheck checkArchiveFile(const QString &path);
     scenepackage::ArchiveCheck checkHeldArchive();
+    static QThreadPool *archiveCheckThreads();
     // The render's watch: the time elapsed while it runs, its run conditions when it ends.
     void showElapsed(qint64 ms);
     void endRenderWatch(RenderWatch &watch);

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -745,7 +744,7 @@ void tst_scenestage::closeDuringTheArchiveCheck()
     watch.stop();
     giveUp.stop();
     gate.release();
-    QThreadPool::globalInstance()->waitForDone();
+    RenderTestAccess::waitForArchiveChecks();
     scenepackage::setBeforeEachBlock({});
     recoverFromQuit();
     const QString lines = log.lines().join('\n');

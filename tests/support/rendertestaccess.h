@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 
 // The tests' view of the benchmark window's run state, which the window keeps private.
 struct RenderTestAccess
@@ -41,6 +42,8 @@ struct RenderTestAccess
         w->showRunConditionsWarning();
     }
     static bool dragging(RenderTest *w) { return w->titleBarDrag.active(); }
+    // Waits for every archive check still reading, a stopped one too.
+    static void waitForArchiveChecks() { RenderTest::archiveCheckThreads()->waitForDone(); }
 
     template <typename T = QWidget> static T *widget(RenderTest *w, const char *name)
     {
