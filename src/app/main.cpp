@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QTranslator>
 
 #include <algorithm>
@@ -564,7 +565,11 @@ int main(int argc, char **argv)
     window->setJsonOutput(jsonflag::jsonRequested());
     if (hasScreen) {
         icon.give();
-        window->setCover(pictures.cover());
+        // Drawn when it comes, if it comes after the window shows.
+        pictures.whenCoverRead([window = QPointer<RenderTest>(window)](QImage cover) {
+            if (window)
+                window->setCover(std::move(cover));
+        });
         // While the render runs, the time elapsed beside the status ticks every second: the bar
         // steps with it, which keeps a windowed render's drawing to one frame a second.
         QObject::connect(

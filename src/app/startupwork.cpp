@@ -2,7 +2,10 @@
 
 #include "platform/display.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 
@@ -23,6 +26,15 @@ QImage readPng(const QString &path, QImage::Format format)
 
 namespace startupwork {
 
+// Between the thread that reads the cover and the main thread that wants it.
+struct Pictures::Handover
+{
+    QMutex lock;
+    bool read = false; // under lock, as the two below
+    std::function<void(QImage)> use;
+    QImage picture;
+};
+
 std::future<void> loadFonts()
 {
     return std::async(soonOrWhenAsked, platform::loadFontConfiguration);
@@ -36,8 +48,21 @@ Pictures::Pictures(bool forScreen)
         return readPng(
             QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32_Premultiplied);
     });
-    coverReading = std::async(soonOrWhenAsked,
-        [] { return readPng(QStringLiteral(":/images/Cover.png"), QImage::Format_RGB32); });
+    coverHandover = std::make_shared<Handover>();
+    coverReading = std::async(soonOrWhenAsked, [handover = coverHandover] {
+        QImage picture = readPng(QStringLiteral(":/images/Cover.png"), QImage::Format_RGB32);
+        const QMutexLocker locked(&handover->lock);
+        handover->read = true;
+        if (handover->use) {
+            // The application object outlives the pictures, whose end waits for this thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [use = std::move(handover->use), picture] { use(picture); }, Qt::QueuedConnection);
+            return QImage();
+        }
+        handover->picture = picture;
+        return picture;
+    });
 }
 
 QImage Pictures::icon()
@@ -48,6 +73,27 @@ QImage Pictures::icon()
 QImage Pictures::cover()
 {
     return coverReading.valid() ? coverReading.get() : QImage();
+}
+
+void Pictures::whenCoverRead(std::function<void(QImage)> use)
+{
+    if (!coverReading.valid()) {
+        use(QImage());
+        return;
+    }
+    // Where no thread could be started, the reading is done now.
+    if (coverReading.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+        use(coverReading.get());
+        return;
+    }
+    QMutexLocker locked(&coverHandover->lock);
+    if (coverHandover->read) {
+        QImage picture = std::move(coverHandover->picture);
+        locked.unlock();
+        use(std::move(picture));
+        return;
+    }
+    coverHandover->use = std::move(use);
 }
 
 } // namespace startupwork

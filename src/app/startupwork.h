@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <functional>
+#include <memory>
+
 #include <future>
 
 // What the first window needs and what takes no window to make, done on threads of their own
@@ -20,11 +23,16 @@ public:
     // Needs the application object. Nothing is read where no screen shows the windows.
     explicit Pictures(bool forScreen);
 
-    // Each may be asked for once.
+    // Each may be asked for once, by one of the calls below.
     QImage icon();
     QImage cover();
+    // The cover handed to use on the main thread: at once when it has been read, else from the
+    // event loop as soon as it has, so that the main thread never waits for it.
+    void whenCoverRead(std::function<void(QImage)> use);
 
 private:
+    struct Handover;
+    std::shared_ptr<Handover> coverHandover;
     std::future<QImage> iconReading;
     std::future<QImage> coverReading;
 };

@@ -1,6 +1,7 @@
 #include "platform/sha256.h"
 
 #include <dlfcn.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <type_traits>
 
@@ -29,6 +30,13 @@ struct Crypto
                 dlsym(library, name));
             return function != nullptr;
         };
+        // The digest needs no system configuration (which would load more of the library and
+        // what it names); and the library's own end-of-program cleanup is left out, so that a
+        // check still stopping at the program's end never meets a library torn down.
+        decltype(&OPENSSL_init_crypto) initLibrary = nullptr;
+        if (!take(initLibrary, "OPENSSL_init_crypto")
+            || initLibrary(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
+            return;
         if (!(take(newContext, "EVP_MD_CTX_new") && take(freeContext, "EVP_MD_CTX_free")
                 && take(sha256, "EVP_sha256") && take(init, "EVP_DigestInit_ex")
                 && take(update, "EVP_DigestUpdate") && take(final, "EVP_DigestFinal_ex")))

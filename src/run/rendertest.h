@@ -22,6 +22,7 @@
 class displayResults;
 class ElapsedTime;
 class QLabel;
+class QThreadPool;
 class QTimer;
 namespace platform {
 class HeldFile;
@@ -156,6 +157,7 @@ private:
     // stops the check.
     scenepackage::ArchiveCheck checkArchiveFile(const QString &path);
     scenepackage::ArchiveCheck checkHeldArchive();
+    static QThreadPool *archiveCheckThreads();
     // The render's two steps: the results of the last run removed (false when one is still in
     // the way), then the launcher started and waited for (false, with the reason, when it could
     // not be started).

@@ -8,11 +8,13 @@
 
 #include <glog/logging.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QThreadPool>
@@ -104,6 +106,18 @@ scenepackage::ArchiveCheck RenderTest::checkArchiveFile(const QString &path)
     return check;
 }
 
+QThreadPool *RenderTest::archiveCheckThreads()
+{
+    // A thread that ends with its check, so that none is left idle beside the render; the
+    // application's end waits for one still reading, which a close has told to stop.
+    static QPointer<QThreadPool> threads;
+    if (!threads) {
+        threads = new QThreadPool(QCoreApplication::instance());
+        threads->setExpiryTimeout(0);
+    }
+    return threads;
+}
+
 scenepackage::ArchiveCheck RenderTest::checkHeldArchive()
 {
     // What the checking thread and this one share; the thread may outlive this call when a close
@@ -122,7 +136,7 @@ scenepackage::ArchiveCheck RenderTest::checkHeldArchive()
     check->waiting = &loop;
 
     const std::shared_ptr<platform::HeldFile> file = heldArchive;
-    QThreadPool::globalInstance()->start([check, file] {
+    archiveCheckThreads()->start([check, file] {
         scenepackage::ArchiveBytes bytes;
         bytes.size = file->size();
         bytes.readAt = [&file](qint64 offset, char *data, qint64 length) {

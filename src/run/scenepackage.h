@@ -78,7 +78,7 @@ ArchiveCheck checkArchive(QIODevice &archive);
 QString wholeDigest(
     const ArchiveBytes &archive, const std::atomic<bool> *stop = nullptr, bool *stopped = nullptr);
 // The whole archive's digest reads blocks of this size.
-constexpr qint64 digestBlock = 1 << 20;
+constexpr qint64 digestBlock = 1 << 18;
 // Called on the checking thread before each block of the whole archive is read; for tests that
 // need a check that lasts. Empty by default.
 void setBeforeEachBlock(std::function<void()> call);

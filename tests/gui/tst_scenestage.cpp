@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -174,14 +173,16 @@ struct Stage
         return !withLibrary || QFile::copy(sevenZipSource("7z.so"), programDir + "7z.so");
     }
 
-    // "none", "garbage", "made:<tree>" archived by 7-Zip, or "en"/"cn" the committed archive,
-    // followed by "+1" (one byte more), "-cut" (truncated), "-head" or "-body" (a byte changed
-    // in the first KiB or after it).
+    // "none", "garbage", "fifo" (a FIFO nobody writes to), "made:<tree>" archived by 7-Zip, or
+    // "en"/"cn" the committed archive, followed by "+1" (one byte more), "-cut" (truncated),
+    // "-head" or "-body" (a byte changed in the first KiB or after it).
     bool placeArchive(const QString &kind)
     {
         const QString archive = programDir + "BenchmarkScene.7z";
         if (kind == QLatin1String("none"))
             return true;
+        if (kind == QLatin1String("fifo"))
+            return ::mkfifo(QFile::encodeName(archive).constData(), 0600) == 0;
         if (kind == QLatin1String("garbage"))
             return testsupport::writeFile(archive, QByteArray("not an archive\n").repeated(300));
         if (kind.startsWith(QLatin1String("made:"))) {
@@ -288,6 +289,13 @@ void tst_scenestage::prepareScene_data()
         << "" << modified
         << QStringList { "validateZipFile projectSize failed: %s", "Zip file has been changed" }
         << QStringList { "Unzipped Scene Folder", "Not Found Zipped Folder" } << "";
+    QTest::newRow("a FIFO in the archive's place")
+        << "fifo"
+        << "7z"
+        << "" << modified
+        << QStringList { "validateZipFile could not read %a: not a regular file",
+               "Zip file has been changed" }
+        << QStringList { "Unzipped Scene Folder" } << "";
     QTest::newRow("not an archive")
         << "garbage"
         << "7z"
@@ -408,10 +416,14 @@ void tst_scenestage::prepareScene()
     for (QString &line : logged) {
         line.replace("%u", stage.unzipDir()).replace("%a", archivePath);
         line.replace("%s", QString::number(QFileInfo(archivePath).size()));
-        line.replace("%d", scenepackage::headDigest(testsupport::readFile(archivePath)));
-        line.replace("%h",
-            QCryptographicHash::hash(testsupport::readFile(archivePath), QCryptographicHash::Sha256)
-                .toHex());
+        // Read only where asked for: a FIFO in the archive's place would never answer.
+        if (line.contains("%d"))
+            line.replace("%d", scenepackage::headDigest(testsupport::readFile(archivePath)));
+        if (line.contains("%h"))
+            line.replace("%h",
+                QCryptographicHash::hash(
+                    testsupport::readFile(archivePath), QCryptographicHash::Sha256)
+                    .toHex());
     }
 
     LogCapture log;
@@ -745,7 +757,7 @@ void tst_scenestage::closeDuringTheArchiveCheck()
     watch.stop();
     giveUp.stop();
     gate.release();
-    QThreadPool::globalInstance()->waitForDone();
+    RenderTestAccess::waitForArchiveChecks();
     scenepackage::setBeforeEachBlock({});
     recoverFromQuit();
     const QString lines = log.lines().join('\n');

@@ -13,6 +13,7 @@ class tst_StartupPictures : public QObject
 private slots:
     void picturesAreTheResources();
     void nothingIsReadWithoutAScreen();
+    void coverHandedToTheMainThread();
     void coverDrawnAsItsBorderImage_data();
     void coverDrawnAsItsBorderImage();
 };
@@ -30,6 +31,27 @@ void tst_StartupPictures::picturesAreTheResources()
     QCOMPARE(cover.size(), QSize(1200, 460));
     QCOMPARE(
         cover, QImage(QStringLiteral(":/images/Cover.png")).convertToFormat(QImage::Format_RGB32));
+}
+
+void tst_StartupPictures::coverHandedToTheMainThread()
+{
+    // Asked for at once, before it can have been read: the call returns without the picture,
+    // which comes on the main thread from its event loop.
+    startupwork::Pictures pictures(true);
+    QImage handed;
+    bool onMainThread = false;
+    int calls = 0;
+    pictures.whenCoverRead([&](QImage cover) {
+        handed = std::move(cover);
+        onMainThread = QThread::currentThread() == qApp->thread();
+        ++calls;
+    });
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(onMainThread);
+    QCOMPARE(
+        handed, QImage(QStringLiteral(":/images/Cover.png")).convertToFormat(QImage::Format_RGB32));
+    QTest::qWait(0);
+    QCOMPARE(calls, 1);
 }
 
 void tst_StartupPictures::nothingIsReadWithoutAScreen()

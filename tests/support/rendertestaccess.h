@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 
 // The benchmark window's widgets, found by their object names as any test may find them.
 struct RenderTestParts
@@ -63,6 +64,8 @@ struct RenderTestAccess : RenderTestParts
         w->showRunConditionsWarning();
     }
     static bool dragging(RenderTest *w) { return w->titleBarDrag.active(); }
+    // Waits for every archive check still reading, a stopped one too.
+    static void waitForArchiveChecks() { RenderTest::archiveCheckThreads()->waitForDone(); }
 
     static std::function<void(int)> &pause(RenderTest *w) { return w->pause; }
     static std::function<void(const QStringList &)> &endProcesses(RenderTest *w)

@@ -1,9 +1,10 @@
 #include "platform/sha256.h"
+#include "run/scenepackage.h"
 
 #include <QtTest>
 
 // The digest that checks the whole scene archive, against the standard's own examples, fed at
-// once and in pieces that straddle SHA-256's 64-byte blocks and the archive check's 1 MiB reads.
+// once and in pieces that straddle SHA-256's 64-byte blocks and the archive check's reads.
 class tst_sha256 : public QObject
 {
     Q_OBJECT
@@ -28,7 +29,7 @@ void tst_sha256::knownVectors_data()
     const QByteArray millionA(1000000, 'a');
     const QByteArray millionADigest
         = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
-    // 3 MiB and a bit of "a": more than one of the archive check's reads.
+    // 3 MiB and a bit of "a": many of the archive check's reads.
     const QByteArray large((3 << 20) + 17, 'a');
 
     QTest::newRow("empty") << QByteArray() << 0 << empty;
@@ -39,8 +40,8 @@ void tst_sha256::knownVectors_data()
     QTest::newRow("a million a") << millionA << 0 << millionADigest;
     QTest::newRow("a million a in pieces of 63") << millionA << 63 << millionADigest;
     QTest::newRow("a million a in pieces of 65") << millionA << 65 << millionADigest;
-    QTest::newRow("3 MiB in 1 MiB reads")
-        << large << (1 << 20)
+    QTest::newRow("3 MiB in the check's 256 KiB reads")
+        << large << int(scenepackage::digestBlock)
         << QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex();
 }
 
