@@ -2,6 +2,7 @@
 
 #include "platform/display.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
 
 namespace {
@@ -36,12 +37,16 @@ Pictures::Pictures(bool forScreen)
         return readPng(
             QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32_Premultiplied);
     });
-    coverReading = std::async(soonOrWhenAsked, [] {
+    // Screens of twice the density and more get the cover drawn at twice the pixels.
+    const QString coverPath = qApp->devicePixelRatio() >= 2.0
+        ? QStringLiteral(":/images/Cover@2x.png")
+        : QStringLiteral(":/images/Cover.png");
+    coverReading = std::async(soonOrWhenAsked, [coverPath] {
         // The close button's pictures come through its style sheet, for which Qt first loads
         // each of its image plugins to ask whether it reads PNG: done here, that spares the
         // window the wait.
         QImageReader(QStringLiteral(":/images/Default.png")).canRead();
-        return readPng(QStringLiteral(":/images/Cover.png"), QImage::Format_RGB32);
+        return readPng(coverPath, QImage::Format_RGB32);
     });
 }
 
