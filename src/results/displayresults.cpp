@@ -5,6 +5,7 @@
 #include "results/durationtext.h"
 #include "results/servicetransport.h"
 #include "results/submission.h"
+#include "results/windowaccessible.h"
 #include "ui_displayresults.h"
 
 #include <glog/logging.h>
@@ -58,6 +59,7 @@ displayResults::displayResults(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::displayResults)
 {
+    windowaccessible::announceWindows();
     ui->setupUi(this);
     // A customised window that keeps system buttons gets its frame back: it has none of them.
     setWindowFlags((windowFlags() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint)

@@ -6,6 +6,7 @@
 #include "platform/termination.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "results/displayresults.h"
+#include "results/windowaccessible.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
@@ -69,6 +70,7 @@ RenderTest::RenderTest(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RenderTest)
 {
+    windowaccessible::announceWindows();
     ui->setupUi(this);
     leaveCoverToCode();
     setWindowTitle(QStringLiteral("VexaBenchmark"));

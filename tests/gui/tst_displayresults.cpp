@@ -60,6 +60,8 @@ private slots:
     void dragsOnlyByTheTitleStrip_data();
     void dragsOnlyByTheTitleStrip();
     void closeButtonHides();
+    void keysThatClose_data();
+    void keysThatClose();
 
 private:
     bool useChinese(bool chinese);
@@ -423,6 +425,33 @@ void tst_displayresults::closeButtonHides()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(DisplayResultsAccess::ui(window)->closeBtn, Qt::LeftButton);
     QVERIFY(!window.isVisible());
+}
+
+void tst_displayresults::keysThatClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+    QTest::newRow("Shift+Escape") << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+}
+
+// The keyboard closes the window as its close button does, while no button takes the focus.
+void tst_displayresults::keysThatClose()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, closes);
+    displayResults window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(DisplayResultsAccess::ui(window)->viewResultBtn->focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window.isVisible(), !closes);
+    QCOMPARE(DisplayResultsAccess::ui(window)->closeBtn->accessibleName(), QStringLiteral("Close"));
 }
 
 QTEST_MAIN(tst_displayresults)
