@@ -17,6 +17,7 @@ private slots:
     void initTestCase();
     void scaledOnce_data();
     void scaledOnce();
+    void movedByTheCompositor();
 
 private:
     VirtualDisplay x11;
@@ -35,6 +36,18 @@ bool startWindow(ProgramSandbox &sandbox, QProcess &program, const QProcessEnvir
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(sandbox.program(), QStringList());
     return program.waitForStarted(10000);
+}
+
+// Whether the output shows the start button's blue where the window's layout puts it: the
+// window is then drawn and in its place, one scale (the compositor's) between its layout and
+// the screen, or the user's factor on top of it.
+bool startButtonDrawn(const WaylandCompositor &compositor, const QRect &window, double scale,
+    double userFactor, const QString &path)
+{
+    const QPoint button(
+        int((window.x() + 120 * userFactor) * scale), int((window.y() + 380 * userFactor) * scale));
+    return compositor.screenshot(path)
+        && QImage(path).pixelColor(button) == QColor(0x01, 0x78, 0xfb);
 }
 
 void endProgram(QProcess &program)
@@ -105,8 +118,6 @@ void TestWayland::scaledOnce()
     QVERIFY2(!window.isEmpty(), "the window did not show on the compositor");
     QCOMPARE(window.size(), size);
 
-    // The start button is drawn where the compositor placed the window, in the output's pixels:
-    // one scale, the compositor's, between the window's layout and the screen.
     const QString shots = qEnvironmentVariable("VEXA_TEST_SCREENSHOTS");
     const QString path = shots.isEmpty() ? sandbox.root() + QStringLiteral("/screen.png")
                                          : shots + QStringLiteral("/wayland-")
@@ -120,6 +131,74 @@ void TestWayland::scaledOnce()
     QTRY_VERIFY_WITH_TIMEOUT(
         compositor.screenshot(path) && QImage(path).pixelColor(button) == QColor(0x01, 0x78, 0xfb),
         10000);
+    endProgram(program);
+}
+
+// A frameless window cannot place itself on Wayland: only the compositor's move carries it, and
+// only from the title strip. A drag on the cover comes first; the strip's drag that follows is
+// then the only move there was.
+void TestWayland::movedByTheCompositor()
+{
+    WaylandCompositor compositor;
+    const QSize pixels(1920, 1080);
+    QVERIFY2(compositor.start(2.0, pixels), qPrintable(compositor.errorText()));
+    QVERIFY(compositor.addPointer());
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    QVERIFY(startWindow(sandbox, program, compositor.clientEnvironment(sandbox.environment())));
+    const QRect before = compositor.waitForWindow(windowTitle, 20000);
+    QVERIFY(!before.isEmpty());
+    // The compositor takes the pointer to the window once the window stands where the tree says.
+    QTRY_VERIFY_WITH_TIMEOUT(startButtonDrawn(compositor, before, 2.0, 1.0,
+                                 sandbox.root() + QStringLiteral("/screen.png")),
+        10000);
+
+    const QSize layout = pixels / 2;
+    auto to = [&](const QPoint &at) {
+        return compositor.pointerDoes(QStringLiteral("to %1 %2 %3 %4")
+                                          .arg(at.x())
+                                          .arg(at.y())
+                                          .arg(layout.width())
+                                          .arg(layout.height())
+                                          .toLatin1());
+    };
+    auto by = [&](const QPoint &step) {
+        return compositor.pointerDoes(
+            QStringLiteral("by %1 %2").arg(step.x()).arg(step.y()).toLatin1());
+    };
+    const QPoint travel(120, 70);
+
+    // On the cover: nothing moves, however far the pointer goes.
+    QVERIFY(to(before.topLeft() + QPoint(300, 100)));
+    QVERIFY(compositor.pointerDoes("press"));
+    QVERIFY(by(travel));
+    QVERIFY(compositor.pointerDoes("release"));
+
+    // On the strip: the window asks the compositor to move it once it has the press, and from
+    // then on it keeps its place under the pointer.
+    QVERIFY(to(before.topLeft() + QPoint(300, 16)));
+    QVERIFY(compositor.pointerDoes("press"));
+    const QPoint step(2, 1);
+    QPoint beforeTheMove;
+    QDeadlineTimer deadline(10000);
+    while (compositor.windowRect(windowTitle).topLeft() == before.topLeft()
+        && !deadline.hasExpired()) {
+        QVERIFY(by(step));
+        beforeTheMove += step;
+    }
+    QVERIFY2(!deadline.hasExpired(), "the compositor never moved the window");
+    QVERIFY(by(travel - beforeTheMove));
+    QVERIFY(compositor.pointerDoes("release"));
+    // The move began on one of the pointer's first steps: the window went the rest of the way,
+    // and not a pixel of the cover's drag.
+    const QPoint moved = compositor.windowRect(windowTitle).topLeft() - before.topLeft();
+    QVERIFY2(moved.x() <= travel.x() && moved.x() >= travel.x() - beforeTheMove.x()
+            && moved.y() <= travel.y() && moved.y() >= travel.y() - beforeTheMove.y(),
+        qPrintable(QStringLiteral("moved by %1, %2 after %3 steps")
+                       .arg(moved.x())
+                       .arg(moved.y())
+                       .arg(beforeTheMove.y())));
     endProgram(program);
 }
 

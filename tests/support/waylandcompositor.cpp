@@ -126,8 +126,45 @@ bool WaylandCompositor::start(double scale, const QSize &pixels)
     return false;
 }
 
+namespace {
+
+// Waits for the pointer's answer line.
+bool answered(QProcess &pointer, const QByteArray &answer)
+{
+    QByteArray said;
+    QDeadlineTimer deadline(10000);
+    while (!said.endsWith('\n') && pointer.state() == QProcess::Running && !deadline.hasExpired()) {
+        pointer.waitForReadyRead(100);
+        said += pointer.readLine();
+    }
+    return said == answer + '\n';
+}
+
+} // namespace
+
+bool WaylandCompositor::addPointer()
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    pointer.setProcessEnvironment(environment);
+    pointer.start(QStringLiteral(VEXA_TEST_HELPERS_DIR "/virtualpointer"), QStringList());
+    return pointer.waitForStarted(10000) && answered(pointer, "ready");
+}
+
+bool WaylandCompositor::pointerDoes(const QByteArray &command)
+{
+    return pointer.write(command + '\n') > 0 && answered(pointer, "ok");
+}
+
 void WaylandCompositor::stop()
 {
+    if (pointer.state() != QProcess::NotRunning) {
+        pointer.closeWriteChannel();
+        if (!pointer.waitForFinished(5000))
+            pointer.kill();
+        pointer.waitForFinished(5000);
+    }
     if (server.state() == QProcess::NotRunning)
         return;
     server.terminate();

@@ -35,12 +35,19 @@ public:
     // to timeoutMs, empty when none appeared.
     QRect waitForWindow(const QString &title, int timeoutMs) const;
     QRect windowRect(const QString &title) const;
+    // Gives the seat a pointer, which the headless back end has none of: a virtual one that
+    // moves and presses as a user's mouse would (see tests/helpers/virtualpointer.cpp).
+    bool addPointer();
+    // One of the pointer's commands ("to X Y W H", "by DX DY", "press", "release"), done once
+    // the compositor has it.
+    bool pointerDoes(const QByteArray &command);
     // A picture of the output in its pixels, through grim.
     bool screenshot(const QString &path) const;
 
 private:
     QTemporaryDir runtime;
     QProcess server;
+    QProcess pointer;
     QString waylandSocket;
     QString ipcSocket;
     QString error;
