@@ -3,6 +3,7 @@
 #include "platform/display.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
@@ -48,9 +49,13 @@ Pictures::Pictures(bool forScreen)
         return readPng(
             QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32_Premultiplied);
     });
+    // Screens of twice the density and more get the cover drawn at twice the pixels.
+    const QString coverPath = qApp->devicePixelRatio() >= 2.0
+        ? QStringLiteral(":/images/Cover@2x.png")
+        : QStringLiteral(":/images/Cover.png");
     coverHandover = std::make_shared<Handover>();
-    coverReading = std::async(soonOrWhenAsked, [handover = coverHandover] {
-        QImage picture = readPng(QStringLiteral(":/images/Cover.png"), QImage::Format_RGB32);
+    coverReading = std::async(soonOrWhenAsked, [handover = coverHandover, coverPath] {
+        QImage picture = readPng(coverPath, QImage::Format_RGB32);
         const QMutexLocker locked(&handover->lock);
         handover->read = true;
         if (handover->use) {

@@ -8,6 +8,7 @@
 #include "results/plaintext.h"
 #include "results/servicetransport.h"
 #include "results/submission.h"
+#include "results/windowaccessible.h"
 #include "ui_displayresults.h"
 
 #include <glog/logging.h>
@@ -60,6 +61,7 @@ displayResults::displayResults(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::displayResults)
 {
+    windowaccessible::announceWindows();
     ui->setupUi(this);
     plaintext::makeLabelsPlain(this);
     // A customised window that keeps system buttons gets its frame back: it has none of them.

@@ -8,6 +8,7 @@
 #include "results/closebuttonpicture.h"
 #include "results/displayresults.h"
 #include "results/plaintext.h"
+#include "results/windowaccessible.h"
 #include "ui_rendertest.h"
 
 #include <glog/logging.h>
@@ -71,6 +72,7 @@ RenderTest::RenderTest(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RenderTest)
 {
+    windowaccessible::announceWindows();
     ui->setupUi(this);
     plaintext::makeLabelsPlain(this);
     leaveCoverToCode();

@@ -106,6 +106,8 @@ private slots:
     void closeButtonHides();
     void markupShowsAsWritten_data();
     void markupShowsAsWritten();
+    void keysThatClose_data();
+    void keysThatClose();
 
 private:
     bool useChinese(bool chinese);
@@ -525,6 +527,32 @@ void tst_displayresults::markupShowsAsWritten()
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QVERIFY(label->text().startsWith(QStringLiteral("<img src=")));
     QVERIFY(label->text().contains(QStringLiteral("\"> Evil GPU")));
+
+void tst_displayresults::keysThatClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+    QTest::newRow("Shift+Escape") << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+}
+
+// The keyboard closes the window as its close button does, while no button takes the focus.
+void tst_displayresults::keysThatClose()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, closes);
+    displayResults window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(DisplayResultsAccess::ui(window)->viewResultBtn->focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window.isVisible(), !closes);
+    QCOMPARE(DisplayResultsAccess::ui(window)->closeBtn->accessibleName(), QStringLiteral("Close"));
 }
 
 QTEST_MAIN(tst_displayresults)

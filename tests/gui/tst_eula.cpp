@@ -112,6 +112,11 @@ void TestEula::answer_data()
     QTest::newRow("Cancel rejects") << Action([](EULA &dialog) {
         QTest::mouseClick(button(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
     }) << int(QDialog::Rejected);
+    // Return goes where the keyboard's focus is, the terms themselves, and reaches the OK button.
+    QTest::newRow("Return accepts") << Action([](EULA &dialog) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(&dialog), Qt::Key_Return);
+    }) << int(QDialog::Accepted);
     QTest::newRow("Escape rejects")
         << Action([](EULA &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); })
         << int(QDialog::Rejected);
