@@ -527,6 +527,7 @@ void tst_displayresults::markupShowsAsWritten()
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QVERIFY(label->text().startsWith(QStringLiteral("<img src=")));
     QVERIFY(label->text().contains(QStringLiteral("\"> Evil GPU")));
+}
 
 void tst_displayresults::keysThatClose_data()
 {
