@@ -1,6 +1,6 @@
 #include "app/eula.h"
 
-#include "platform/textcut.h"
+#include "base/textcut.h"
 
 #include "ui_eula.h"
 

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
+#include "base/textcut.h"
 #include "platform/display.h"
 #include "platform/language.h"
-#include "platform/textcut.h"
 #include "run/programversion.h"
 
 #include <glog/logging.h>

@@ -1,6 +1,6 @@
 #include "probe/commandoutput.h"
 
-#include "platform/textcut.h"
+#include "base/textcut.h"
 
 namespace commandoutput {
 

@@ -1,6 +1,6 @@
 #include "probe/dxdiagreport.h"
 
-#include "platform/textcut.h"
+#include "base/textcut.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,12 +1,12 @@
 #include "probe/displaysystemrelatedinfo.h"
 
+#include "base/textcut.h"
 #include "platform/ags.h"
 #include "platform/boundedfile.h"
 #include "platform/displayadapters.h"
 #include "platform/executables.h"
 #include "platform/nvapi.h"
 #include "platform/registry.h"
-#include "platform/textcut.h"
 #include "probe/dxdiagreport.h"
 #include "probe/gpuchoice.h"
 

@@ -1,8 +1,8 @@
 #include "results/displayresults.h"
 
+#include "base/textcut.h"
 #include "platform/boundedfile.h"
 #include "platform/settings.h"
-#include "platform/textcut.h"
 #include "results/closebuttonpicture.h"
 #include "results/durationtext.h"
 #include "results/plaintext.h"

@@ -1,7 +1,7 @@
 #include "results/submission.h"
 
+#include "base/textcut.h"
 #include "platform/settings.h"
-#include "platform/textcut.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "run/rendertest.h"
 
-#include "platform/logfiles.h"
+#include "base/logfiles.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/preflight.h"
 #include "run/programversion.h"

@@ -1,6 +1,6 @@
 #include "run/resultrecord.h"
 
-#include "platform/textcut.h"
+#include "base/textcut.h"
 #include "results/durationtext.h"
 #include "run/inifile.h"
 

@@ -1,6 +1,6 @@
 #include "run/versioncheck.h"
 
-#include "platform/textcut.h"
+#include "base/textcut.h"
 
 #include <QDebug>
 

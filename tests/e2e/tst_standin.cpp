@@ -1,6 +1,6 @@
 // The renderer stand-in as the benchmark meets it: installed by the sandbox installer, started
 // through its launcher on a scene unpacked from the shipped archives with real 7-Zip.
-#include "platform/regfile.h"
+#include "platform/linux/regfile.h"
 #include "testsupport.h"
 
 #include <QtTest>

@@ -2,10 +2,10 @@
 // the first byte picks which ("m" the kernel's memory report, "o" os-release, "c" the processor
 // list, "x" the X server's resources, "l" a locale name, anything else an outside program's
 // output), the rest is the text.
-#include "platform/hostfacts.h"
-#include "platform/languageid.h"
-#include "platform/meminfo.h"
-#include "platform/xresources.h"
+#include "platform/linux/hostfacts.h"
+#include "platform/linux/languageid.h"
+#include "platform/linux/meminfo.h"
+#include "platform/linux/xresources.h"
 #include "probe/commandoutput.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // nothing changed, byte for byte; with one value changed and one added it must read as exactly
 // that, or a change the program saves would alter or lose the user's others. A new store written
 // from what was read must read the same.
-#include "platform/regfile.h"
+#include "platform/linux/regfile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // result record then built from what was read in each of its forms. Times and the frame rate
 // must come out as numbers a result may show, and every record must read back as the JSON
 // object it was written as.
-#include "platform/textcut.h"
+#include "base/textcut.h"
 #include "results/durationtext.h"
 #include "run/resultrecord.h"
 

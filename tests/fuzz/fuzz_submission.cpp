@@ -1,6 +1,6 @@
 // Any bytes as the benchmark service's reply: it accepts the record only where the reply is a
 // JSON object whose "code" reads as zero.
-#include "platform/textcut.h"
+#include "base/textcut.h"
 #include "results/submission.h"
 
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "logcapture.h"
-#include "platform/meminfo.h"
+#include "platform/linux/meminfo.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "probe/hostinfo.h"
 #include "testsupport.h"

@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "platform/languageid.h"
+#include "platform/linux/languageid.h"
 
 #include <QtTest>
 

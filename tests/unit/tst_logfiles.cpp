@@ -1,4 +1,4 @@
-#include "platform/logfiles.h"
+#include "base/logfiles.h"
 #include "testsupport.h"
 
 #include <QtTest>

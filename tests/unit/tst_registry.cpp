@@ -1,4 +1,4 @@
-#include "platform/hostfacts.h"
+#include "platform/linux/hostfacts.h"
 #include "platform/registry.h"
 #include "testsupport.h"
 

@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "platform/xresources.h"
+#include "platform/linux/xresources.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "platform/textcut.h"
+#include "base/textcut.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 
 #include "platform/boundedfile.h"
 #include "platform/displayadapters.h"
-#include "platform/hostfacts.h"
-#include "platform/regfile.h"
+#include "platform/linux/hostfacts.h"
+#include "platform/linux/regfile.h"
 #include "platform/settings.h"
 #include "platform/terminaltext.h"
 

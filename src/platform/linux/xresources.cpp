@@ -1,4 +1,4 @@
-#include "platform/xresources.h"
+#include "platform/linux/xresources.h"
 
 #include <QList>
 

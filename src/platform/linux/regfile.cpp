@@ -1,6 +1,6 @@
-#include "platform/regfile.h"
+#include "platform/linux/regfile.h"
 
-#include "platform/textcut.h"
+#include "base/textcut.h"
 
 #include <QHash>
 #include <QMap>

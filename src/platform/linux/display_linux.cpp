@@ -1,6 +1,6 @@
 #include "platform/display.h"
 
-#include "platform/xresources.h"
+#include "platform/linux/xresources.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/nvapi.h"
 
-#include "platform/nvml.h"
+#include "platform/linux/nvml.h"
 #include "platform/settings.h"
 
 #include <QByteArray>

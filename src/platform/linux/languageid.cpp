@@ -1,4 +1,4 @@
-#include "platform/languageid.h"
+#include "platform/linux/languageid.h"
 
 #include <QList>
 

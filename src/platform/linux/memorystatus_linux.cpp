@@ -1,7 +1,7 @@
 #include "platform/memorystatus.h"
 
 #include "platform/boundedfile.h"
-#include "platform/meminfo.h"
+#include "platform/linux/meminfo.h"
 #include "platform/settings.h"
 
 #include <glog/logging.h>

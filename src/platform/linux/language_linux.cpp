@@ -1,6 +1,6 @@
 #include "platform/language.h"
 
-#include "platform/languageid.h"
+#include "platform/linux/languageid.h"
 
 #include <QByteArray>
 

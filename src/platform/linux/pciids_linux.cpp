@@ -1,4 +1,4 @@
-#include "platform/pciids.h"
+#include "platform/linux/pciids.h"
 
 #include "platform/boundedfile.h"
 #include "platform/settings.h"

@@ -1,7 +1,7 @@
 #include "platform/processes.h"
 
+#include "base/textcut.h"
 #include "platform/boundedfile.h"
-#include "platform/textcut.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "platform/boundedfile.h"
 #include "platform/drmnode.h"
-#include "platform/nvml.h"
-#include "platform/pciids.h"
+#include "platform/linux/nvml.h"
+#include "platform/linux/pciids.h"
 #include "platform/settings.h"
 
 #include <glog/logging.h>

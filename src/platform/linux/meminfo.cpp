@@ -1,4 +1,4 @@
-#include "platform/meminfo.h"
+#include "platform/linux/meminfo.h"
 
 #include <QList>
 
