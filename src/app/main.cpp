@@ -5,12 +5,12 @@
 #include "app/startup.h"
 #include "app/startupwork.h"
 #include "base/logfiles.h"
+#include "base/terminaltext.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/instanceguard.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
-#include "platform/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/rendertest.h"
 

@@ -1,6 +1,6 @@
 #include "app/runflags.h"
 
-#include "platform/terminaltext.h"
+#include "base/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/runhistory.h"
 #include "run/runsummary.h"

@@ -4,9 +4,9 @@
 #include "run/resultrecord.h"
 #include "run/runsconsole.h"
 
+#include "base/terminaltext.h"
 #include "base/textcut.h"
 #include "platform/boundedfile.h"
-#include "platform/terminaltext.h"
 #include "results/durationtext.h"
 
 #include <glog/logging.h>

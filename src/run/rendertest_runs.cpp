@@ -1,6 +1,6 @@
 #include "run/rendertest.h"
 
-#include "platform/terminaltext.h"
+#include "base/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/programversion.h"
 #include "run/resultrecord.h"

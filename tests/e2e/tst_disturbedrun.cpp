@@ -181,8 +181,7 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
         // The terminal turns each line feed into a carriage return and a line feed. The time may
         // be followed by the time left, where the history knows one.
         const QRegularExpression ended("\r"
-            + QRegularExpression::escape(QString::fromUtf8(rendering))
-            + "\\d\\d:\\d\\d[^\r\n]*\r\n"
+            + QRegularExpression::escape(QString::fromUtf8(rendering)) + "\\d\\d:\\d\\d[^\r\n]*\r\n"
             + QString::fromUtf8(interrupted) + "\r\n");
         QVERIFY2(ended.match(QString::fromUtf8(shown)).hasMatch(), shown.right(600).constData());
         return;

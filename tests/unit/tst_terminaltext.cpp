@@ -1,4 +1,4 @@
-#include "platform/terminaltext.h"
+#include "base/terminaltext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #include "platform/registry.h"
 
+#include "base/terminaltext.h"
 #include "platform/boundedfile.h"
 #include "platform/displayadapters.h"
 #include "platform/linux/hostfacts.h"
 #include "platform/linux/regfile.h"
 #include "platform/settings.h"
-#include "platform/terminaltext.h"
 
 #include <glog/logging.h>
 

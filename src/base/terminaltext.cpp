@@ -1,4 +1,4 @@
-#include "platform/terminaltext.h"
+#include "base/terminaltext.h"
 
 namespace terminaltext {
 
