@@ -496,6 +496,42 @@ std::optional<int> runHeadless(RenderTest &window)
 
 } // namespace
 
+// What a start answers before any window: --history at once; the flags that go only with
+// --silence are refused without it.
+std::optional<int> answerWithoutWindow()
+{
+    if (runflags::historyRequested())
+        return runflags::printHistory();
+    if (!runflags::runsAccepted(FLAGS_silence) || !jsonflag::jsonAccepted(FLAGS_silence))
+        return 1;
+    return std::nullopt;
+}
+
+// The benchmark window with the run's options: shown with its icon and cover where a screen
+// shows it, else following the run without drawing.
+void showBenchmarkWindow(RenderTest &window, const Start &start, bool hasScreen, ProgramIcon &icon,
+    startupwork::Pictures &pictures, AnimationPace &animationPace)
+{
+    window.setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
+    window.setRenderRuns(runflags::renderRuns());
+    window.setJsonOutput(jsonflag::jsonRequested());
+    if (!hasScreen) {
+        window.showUnseen();
+        return;
+    }
+    icon.give();
+    // Drawn when it comes, if it comes after the window shows.
+    pictures.whenCoverRead([shown = QPointer<RenderTest>(&window)](QImage cover) {
+        if (shown)
+            shown->setCover(std::move(cover));
+    });
+    // While the render runs, the time elapsed beside the status ticks every second: the bar
+    // steps with it, which keeps a windowed render's drawing to one frame a second.
+    QObject::connect(&window, &RenderTest::renderRunning, &animationPace,
+        [&animationPace](bool running) { animationPace.setFrameInterval(running ? 1000 : 200); });
+    window.show();
+}
+
 int main(int argc, char **argv)
 {
     platform::prepareStandardStreams();
@@ -540,12 +576,8 @@ int main(int argc, char **argv)
     QTranslator translator;
     if (!startup::installTranslations(app, translator))
         return 0;
-    if (runflags::historyRequested())
-        return runflags::printHistory();
-    if (!runflags::runsAccepted(FLAGS_silence))
-        return 1;
-    if (!jsonflag::jsonAccepted(FLAGS_silence))
-        return 1;
+    if (const std::optional<int> end = answerWithoutWindow())
+        return *end;
     // Past these checks a window shows: the terms, the box or the benchmark window.
     startupwork::Pictures pictures(hasScreen);
     ProgramIcon icon(pictures);
@@ -560,26 +592,7 @@ int main(int argc, char **argv)
     if (!holdInstanceGuard(instanceGuard, icon, &refusedCode))
         return refusedCode != 0 && !startup::quitRequested() ? refusedCode
                                                              : secondInstanceExitCode();
-    window->setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
-    window->setRenderRuns(runflags::renderRuns());
-    window->setJsonOutput(jsonflag::jsonRequested());
-    if (hasScreen) {
-        icon.give();
-        // Drawn when it comes, if it comes after the window shows.
-        pictures.whenCoverRead([window = QPointer<RenderTest>(window)](QImage cover) {
-            if (window)
-                window->setCover(std::move(cover));
-        });
-        // While the render runs, the time elapsed beside the status ticks every second: the bar
-        // steps with it, which keeps a windowed render's drawing to one frame a second.
-        QObject::connect(
-            window, &RenderTest::renderRunning, &animationPace, [&animationPace](bool running) {
-                animationPace.setFrameInterval(running ? 1000 : 200);
-            });
-        window->show();
-    } else {
-        window->showUnseen();
-    }
+    showBenchmarkWindow(*window, start, hasScreen, icon, pictures, animationPace);
 
     if (FLAGS_silence) {
         if (const std::optional<int> end = runHeadless(*window))

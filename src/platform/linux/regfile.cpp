@@ -413,6 +413,89 @@ QString headerProblem(const QVector<Line> &lines, int first)
     return QStringLiteral("line %1: %2").arg(first + 1).arg(why);
 }
 
+// The export's lines after its header, read one after another: each key line sets the key the
+// value lines below it belong to, and every name is spelt as it was first met.
+class RecordReader
+{
+public:
+    // A key line, "[HKEY_…\Software\…]", or its removal, "[-HKEY_…]"; false for one without
+    // its closing bracket, whose values belong to a key that cannot be told.
+    bool readKey(const QString &line, Record &record)
+    {
+        if (!line.endsWith(QLatin1Char(']'))) {
+            inKey = false;
+            return false;
+        }
+        QString path = line.mid(1, line.size() - 2);
+        const bool removal = path.startsWith(QLatin1Char('-'));
+        if (removal)
+            path.remove(0, 1);
+        // The hive is the file; keys below it are held with "/" like every QSettings group,
+        // and a "/" inside a key's name as "\", as QSettings shows it on Windows.
+        QStringList names = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        if (!names.isEmpty())
+            names.removeFirst();
+        keyPath.clear();
+        for (QString name : qAsConst(names)) {
+            name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            keyPath = removal ? keySpellings.known(keyPath, name) : keySpellings.of(keyPath, name);
+        }
+        if (removal) {
+            keySpellings.forget(keyPath);
+            valueSpellings.forget(keyPath);
+        }
+        record.kind = removal ? Record::keyRemoval : Record::key;
+        record.path = keyPath;
+        inKey = !removal;
+        return true;
+    }
+
+    // A value line, "name"=data, @=data or "name"=- (its removal); false for one that says
+    // nothing a store can hold, or that stands outside any key.
+    bool readValue(const QString &line, Record &record)
+    {
+        if (!inKey)
+            return false;
+        QString name;
+        int pos = 0;
+        if (line.startsWith(QLatin1Char('@'))) {
+            // The key's unnamed value, which QSettings on Windows calls "Default".
+            pos = 1;
+            name = QStringLiteral("Default");
+        } else if (!unquote(line, pos, name)) {
+            return false;
+        } else if (name.isEmpty()) {
+            // An empty name is the unnamed value's too.
+            name = QStringLiteral("Default");
+        }
+        // A "/" in a value name would read as one more key level, and the value would move to
+        // another key when the file is written back; QSettings on Windows shows it as "\".
+        name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (pos >= line.size() || line.at(pos) != QLatin1Char('='))
+            return false;
+        record.path = keyPath;
+        record.dataStart = pos + 1;
+        const QString data = line.mid(pos + 1).trimmed();
+        if (data == QLatin1String("-")) {
+            record.entry = valueSpellings.of(keyPath, name);
+            valueSpellings.forget(record.entry);
+            record.kind = Record::valueRemoval;
+            return true;
+        }
+        record.kind = Record::value;
+        if (!parseData(data, record.data))
+            return false;
+        record.entry = valueSpellings.of(keyPath, name);
+        return true;
+    }
+
+private:
+    Spellings keySpellings;
+    Spellings valueSpellings;
+    QString keyPath;
+    bool inKey = false;
+};
+
 // A line of the export that says nothing the store can hold (a key's name without its closing
 // bracket, a value outside any key, data of no known form, bytes that are no text) is passed
 // over, and stays in the file as it is. Only a text without the export's header line is no
@@ -430,80 +513,17 @@ bool parseRecords(const QVector<Line> &lines, QVector<Record> &records, QString 
         return false;
     }
 
-    Spellings keySpellings;
-    Spellings valueSpellings;
-    QString keyPath;
-    bool inKey = false;
+    RecordReader reader;
     for (int i = first + 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i).text;
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || lines.at(i).noText)
             continue;
         Record record;
         record.line = i;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']'))) {
-                // The values after it belong to a key that cannot be told.
-                inKey = false;
-                continue;
-            }
-            QString path = line.mid(1, line.size() - 2);
-            const bool removal = path.startsWith(QLatin1Char('-'));
-            if (removal)
-                path.remove(0, 1);
-            // The hive is the file; keys below it are held with "/" like every QSettings group,
-            // and a "/" inside a key's name as "\", as QSettings shows it on Windows.
-            QStringList names = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-            if (!names.isEmpty())
-                names.removeFirst();
-            keyPath.clear();
-            for (QString name : qAsConst(names)) {
-                name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-                keyPath
-                    = removal ? keySpellings.known(keyPath, name) : keySpellings.of(keyPath, name);
-            }
-            if (removal) {
-                keySpellings.forget(keyPath);
-                valueSpellings.forget(keyPath);
-            }
-            record.kind = removal ? Record::keyRemoval : Record::key;
-            record.path = keyPath;
-            inKey = !removal;
+        const bool read = line.startsWith(QLatin1Char('[')) ? reader.readKey(line, record)
+                                                            : reader.readValue(line, record);
+        if (read)
             records.append(record);
-            continue;
-        }
-        if (!inKey)
-            continue;
-        QString name;
-        int pos = 0;
-        if (line.startsWith(QLatin1Char('@'))) {
-            // The key's unnamed value, which QSettings on Windows calls "Default".
-            pos = 1;
-            name = QStringLiteral("Default");
-        } else if (!unquote(line, pos, name)) {
-            continue;
-        } else if (name.isEmpty()) {
-            // An empty name is the unnamed value's too.
-            name = QStringLiteral("Default");
-        }
-        // A "/" in a value name would read as one more key level, and the value would move to
-        // another key when the file is written back; QSettings on Windows shows it as "\".
-        name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        if (pos >= line.size() || line.at(pos) != QLatin1Char('='))
-            continue;
-        record.path = keyPath;
-        record.dataStart = pos + 1;
-        const QString data = line.mid(pos + 1).trimmed();
-        if (data == QLatin1String("-")) {
-            record.entry = valueSpellings.of(keyPath, name);
-            valueSpellings.forget(record.entry);
-            record.kind = Record::valueRemoval;
-        } else {
-            record.kind = Record::value;
-            if (!parseData(data, record.data))
-                continue;
-            record.entry = valueSpellings.of(keyPath, name);
-        }
-        records.append(record);
     }
     return true;
 }
