@@ -1,5 +1,7 @@
 #include "platform/boundedfile.h"
 
+#include "platform/linux/descriptor.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -33,26 +35,6 @@ QString kindOf(mode_t mode)
         return QStringLiteral("it is a socket");
     return QStringLiteral("it is not a regular file");
 }
-
-// Closes the descriptor however the caller leaves.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : fd(fd)
-    { }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 // A descriptor of the regular file at path, or -1 with why.
 int openRegular(const QString &path, QString *why)

@@ -1,5 +1,7 @@
 #include "platform/lockedfile.h"
 
+#include "platform/linux/descriptor.h"
+
 #include "platform/userfolder.h"
 
 #include <QDeadlineTimer>
@@ -30,26 +32,6 @@ QString systemError(const char *what)
     return QString::fromLatin1(what) + QStringLiteral(": ")
         + QString::fromLocal8Bit(std::strerror(errno));
 }
-
-// Closes the descriptor, and with it the lock, however the caller leaves.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : fd(fd)
-    { }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 bool lock(int fd, int operation, int waitMs)
 {
