@@ -96,13 +96,9 @@ public:
             return false;
         // unshare has entered the namespace once it runs sleep.
         const QString exe = QStringLiteral("/proc/%1/exe").arg(holder.processId());
-        QDeadlineTimer deadline(5000);
-        while (!QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/sleep"))) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
+        return QTest::qWaitFor(
+            [&exe] { return QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/sleep")); },
+            5000);
     }
     ~PrivateNetwork()
     {
@@ -125,14 +121,13 @@ private:
 // The log line of a start that took the guard.
 bool waitForGuardLine(const ProgramSandbox &sandbox, QProcess &process, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
     process.waitForStarted(timeoutMs);
-    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        if (sandbox.logText().contains("single-instance guard: @VexaBenchmark-instance-"))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
+    const auto held = [&sandbox] {
+        return sandbox.logText().contains("single-instance guard: @VexaBenchmark-instance-");
+    };
+    (void)QTest::qWaitFor(
+        [&] { return held() || process.state() != QProcess::Running; }, timeoutMs);
+    return process.state() == QProcess::Running && held();
 }
 
 QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &display)

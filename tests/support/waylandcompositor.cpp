@@ -209,15 +209,14 @@ QRect WaylandCompositor::windowRect(const QString &title) const
 
 QRect WaylandCompositor::waitForWindow(const QString &title, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        const QRect rect = windowRect(title);
-        if (!rect.isEmpty())
-            return rect;
-        if (deadline.hasExpired())
-            return QRect();
-        QTest::qWait(50);
-    }
+    QRect rect;
+    (void)QTest::qWaitFor(
+        [&] {
+            rect = windowRect(title);
+            return !rect.isEmpty();
+        },
+        timeoutMs);
+    return rect;
 }
 
 bool WaylandCompositor::screenshot(const QString &path) const
