@@ -110,6 +110,14 @@ void TestAccessibility::namedAndStartedByKeyboard()
     programEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     programEnvironment.insert(
         QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // Under the sanitizers, a full stack for every allocation makes the program with its
+    // accessibility bridge too slow to answer the reader in time; its leaks are not this test's.
+    QString sanitizer = programEnvironment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty()) {
+        sanitizer.replace(
+            QStringLiteral("fast_unwind_on_malloc=0"), QStringLiteral("fast_unwind_on_malloc=1"));
+        programEnvironment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
+    }
     QProcess program;
     program.setProcessEnvironment(programEnvironment);
     program.start(sandbox.program(), QStringList());
@@ -123,8 +131,8 @@ void TestAccessibility::namedAndStartedByKeyboard()
         reader.setProcessEnvironment(readerEnvironment);
         reader.setProcessChannelMode(QProcess::MergedChannels);
         reader.start(QStringLiteral("/usr/bin/python3"),
-            QStringList { client, QStringLiteral("VexaBenchmark"), QStringLiteral("20") } + wanted);
-        reader.waitForFinished(60000);
+            QStringList { client, QStringLiteral("VexaBenchmark"), QStringLiteral("45") } + wanted);
+        reader.waitForFinished(90000);
         return std::make_pair(reader.exitCode(), QString::fromUtf8(reader.readAll()));
     };
     const auto [shownCode, shown] = ask(controls);

@@ -459,6 +459,11 @@ void tst_submit::endlessHeadIsCutOff()
         qputenv("https_proxy", QString("http://127.0.0.1:%1").arg(endless.serverPort()).toUtf8());
     else
         qputenv("VEXA_API_HOST_TEST", QString("localhost:%1").arg(endless.serverPort()).toUtf8());
+    // A time limit far beyond the head's cut, so that a slow build (the sanitizers') still tells
+    // the two apart.
+    constexpr int timeLimitMs = 10000;
+    qputenv("VEXA_SERVICE_TIMEOUT_MS", QByteArray::number(timeLimitMs));
+    const auto restoreLimit = qScopeGuard([] { qputenv("VEXA_SERVICE_TIMEOUT_MS", "1500"); });
     const qint64 before = residentKib();
     LogCapture log;
     QElapsedTimer clock;
@@ -468,9 +473,9 @@ void tst_submit::endlessHeadIsCutOff()
     qunsetenv("https_proxy");
     QVERIFY(!accepted);
     QVERIFY2(endless.sent > 0, "the head was never sent");
-    // Cut off by its size, not by the time limit of 1500 ms.
-    QVERIFY2(
-        elapsed < 1000, qPrintable(QString("%1 ms, %2 bytes sent").arg(elapsed).arg(endless.sent)));
+    // Cut off by its size, not by the time limit.
+    QVERIFY2(elapsed < timeLimitMs / 2,
+        qPrintable(QString("%1 ms, %2 bytes sent").arg(elapsed).arg(endless.sent)));
     QVERIFY2(!log.lines().contains("reply error: NoError"), qPrintable(log.lines().join('\n')));
     QVERIFY2(log.lines().contains(proxy ? "reply error: ProxyConnectionClosedError"
                                         : "reply error: OperationCanceledError"),

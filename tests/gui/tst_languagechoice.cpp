@@ -1,5 +1,6 @@
 #include "app/eula.h"
 #include "app/startup.h"
+#include "rendertestaccess.h"
 #include "run/rendertest.h"
 
 #include <QtTest>
@@ -38,6 +39,8 @@ int reportLanguage(int argc, char **argv)
         return 2;
     EULA terms;
     RenderTest window;
+    // Its end would kill every renderer process of the user, other tests' among them.
+    RenderTestAccess::keepProcesses(&window);
     const auto *box = terms.findChild<QDialogButtonBox *>(QStringLiteral("AgreementBtn"));
     const QStringList report {
         window.findChild<QPushButton *>(QStringLiteral("startBtn"))->text(),

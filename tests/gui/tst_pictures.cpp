@@ -1,4 +1,5 @@
 #include "app/startupwork.h"
+#include "rendertestaccess.h"
 #include "results/displayresults.h"
 #include "run/rendertest.h"
 
@@ -98,6 +99,8 @@ int drawPictures(int argc, char **argv)
     const qreal ratio = app.devicePixelRatio();
     startupwork::Pictures pictures(true);
     RenderTest window;
+    // Its end would kill every renderer process of the user, other tests' among them.
+    RenderTestAccess::keepProcesses(&window);
     window.setCover(pictures.cover());
     window.show();
     displayResults results;
