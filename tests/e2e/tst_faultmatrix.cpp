@@ -92,6 +92,25 @@ bool leaveEarlierReport(const RendererSandbox &sandbox)
         R"({"name":"b.mp4","time":2000}]})");
 }
 
+// A sandbox whose renderer misbehaves as faultyMode says, run on the X server displayName, with
+// its output folder made.
+bool makeFaultyDesktopSandbox(const QTemporaryDir &root, RendererSandbox &sandbox,
+    const QString &faultyMode, const QString &displayName)
+{
+    QString error;
+    if (!sandbox.make(root.path(), {}, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    if (!copyExecutable(
+            VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer))
+        return false;
+    sandbox.environment.insert("FAULTY_RENDERER", faultyMode);
+    sandbox.environment.insert("QT_QPA_PLATFORM", "xcb");
+    sandbox.environment.insert("DISPLAY", displayName);
+    return QDir().mkpath(sandbox.root() + "/out");
+}
+
 // A launcher of the test's own in the installation, where the benchmark finds it: a shell
 // script run in the installation folder.
 bool writeLauncher(const RendererSandbox &sandbox, const QByteArray &script)
@@ -605,15 +624,8 @@ void tst_faultmatrix::windowClosedWhileTheLauncherRuns()
         QSKIP("no virtual desktop");
     QTemporaryDir root;
     RendererSandbox sandbox;
-    QString error;
-    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
-    QVERIFY(copyExecutable(
-        VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer));
-    sandbox.environment.insert("FAULTY_RENDERER", "hang");
-    sandbox.environment.insert("QT_QPA_PLATFORM", "xcb");
-    sandbox.environment.insert("DISPLAY", display.name());
+    QVERIFY(makeFaultyDesktopSandbox(root, sandbox, "hang", display.name()));
     const QString out = sandbox.root() + "/out";
-    QVERIFY(QDir().mkpath(out));
 
     QElapsedTimer clock;
     qint64 closedAt = -1;
@@ -650,15 +662,8 @@ void tst_faultmatrix::failedHeadlessRunOnADesktop()
         QSKIP("no virtual desktop");
     QTemporaryDir root;
     RendererSandbox sandbox;
-    QString error;
-    QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
-    QVERIFY(copyExecutable(
-        VEXA_TEST_HELPERS_DIR "/faultyrenderer", sandbox.installPath() + '/' + renderer));
-    sandbox.environment.insert("FAULTY_RENDERER", "abort-after-ms=200");
-    sandbox.environment.insert("QT_QPA_PLATFORM", "xcb");
-    sandbox.environment.insert("DISPLAY", display.name());
+    QVERIFY(makeFaultyDesktopSandbox(root, sandbox, "abort-after-ms=200", display.name()));
     const QString out = sandbox.root() + "/out";
-    QVERIFY(QDir().mkpath(out));
 
     QProcess program;
     program.setProcessEnvironment(sandbox.environment);
