@@ -18,7 +18,11 @@ function(vexa_add_test name)
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_RENDERER_PROCESSES AND VEXA_TEST_PID_NAMESPACES)
+        add_test(NAME ${name} COMMAND ${VEXA_TEST_IN_OWN_NAMESPACE} $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     # A completed run adds itself to the history in the user's data folder: never the real one.
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
@@ -35,7 +39,7 @@ function(vexa_add_test name)
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
             "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
     endif()
-    if(ARG_RENDERER_PROCESSES)
+    if(ARG_RENDERER_PROCESSES AND NOT VEXA_TEST_PID_NAMESPACES)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK renderer_processes)
     endif()
 endfunction()
@@ -46,7 +50,8 @@ endfunction()
 # without the resources. Ending a benchmark window kills every renderer process of the user by
 # image name, as the product does, and a run refuses to start while a renderer runs: the tests
 # named under RENDERER_PROCESSES (they run such processes, end such a window or check that none
-# runs) take turns. The tests named under DESKTOP run programs on an X server of their own.
+# runs) each run in a PID namespace of their own where the machine allows one, and take turns
+# where it does not. The tests named under DESKTOP run programs on an X server of their own.
 function(vexa_add_test_folder)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPENDS;RENDERER_PROCESSES;DESKTOP" ${ARGN})
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)

@@ -105,7 +105,9 @@ QImage RenderJob::picture(const CityRenderer &renderer, const RenderItem &item, 
     QImage image = renderer.render(time, width, height, item.samples, threads);
     if (image.isNull() || (width == item.width && height == item.height))
         return image;
-    return image.scaled(item.width, item.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    // A picture rendered at a fraction of its size is a draft: it is scaled up by the quickest
+    // means, since smoothing a 2K picture would cost more than rendering it.
+    return image.scaled(item.width, item.height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
         .convertToFormat(QImage::Format_RGB888);
 }
 
@@ -131,7 +133,9 @@ bool RenderJob::renderVideo(
     timer.start();
     VideoEncoder encoder;
     const QString path = QDir(outputDir).filePath(item.name);
-    if (!encoder.open(path, item.width, item.height, item.frameRate, threads))
+    const auto effort = settings.resolutionScale < 1.0 ? VideoEncoder::Effort::Draft
+                                                       : VideoEncoder::Effort::Normal;
+    if (!encoder.open(path, item.width, item.height, item.frameRate, threads, effort))
         return fail(QStringLiteral("%1: %2").arg(item.name, encoder.errorString()));
     for (int i = 0; i < item.frames; ++i) {
         const QImage frame = picture(renderer, item, item.time + i / item.frameRate);

@@ -61,7 +61,8 @@ bool VideoEncoder::fail(const QString &what, int code)
     return false;
 }
 
-bool VideoEncoder::open(const QString &path, int width, int height, double frameRate, int threads)
+bool VideoEncoder::open(
+    const QString &path, int width, int height, double frameRate, int threads, Effort effort)
 {
     state = std::make_unique<State>();
     State &s = *state;
@@ -96,7 +97,8 @@ bool VideoEncoder::open(const QString &path, int width, int height, double frame
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
         s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (encoder->id == AV_CODEC_ID_H264) {
-        av_opt_set(s.codec->priv_data, "preset", "veryfast", 0);
+        av_opt_set(
+            s.codec->priv_data, "preset", effort == Effort::Draft ? "ultrafast" : "veryfast", 0);
         av_opt_set(s.codec->priv_data, "crf", "20", 0);
     } else {
         s.codec->bit_rate = std::int64_t(width) * height * 4;

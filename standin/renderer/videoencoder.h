@@ -15,7 +15,10 @@ public:
     VideoEncoder(const VideoEncoder &) = delete;
     VideoEncoder &operator=(const VideoEncoder &) = delete;
 
-    bool open(const QString &path, int width, int height, double frameRate, int threads);
+    // A draft trades the file's size for the encoder's speed, as a preview would.
+    enum class Effort { Normal, Draft };
+    bool open(const QString &path, int width, int height, double frameRate, int threads,
+        Effort effort = Effort::Normal);
     // Frames are RGB888 images of the size given to open.
     bool write(const QImage &frame);
     // Drains the encoder and completes the file.

@@ -3,9 +3,10 @@
 // program beside the render and once without: the console names the other programs only when
 // they were there.
 //
-// Run in a PID namespace of its own (as the test suite is), the program counts as other
-// programs the namespace's processes, not the builds of the rest of the machine, so that what
-// it says is the test's doing.
+// Run in a PID namespace of its own (as the suite runs it where the machine allows one), the
+// program counts as other programs the namespace's processes, not the rest of the machine's, so
+// that what it says is the test's doing. Without one it counts the whole machine, and the quiet
+// run can pass only where nothing else runs.
 #include "renderersandbox.h"
 #include "testsupport.h"
 
@@ -138,10 +139,12 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
         QSKIP("no script program to give the run a terminal");
-    // A render of some seconds on two processors, so that the line is rewritten at least once.
+    // A render of some seconds on two processors (half of each edge rather than the fast
+    // sandbox's eighth), so that the line is rewritten at least once.
     const QString settings = sandbox.installPath() + QStringLiteral("/usr/usr.ini");
     QByteArray ini = testsupport::readFile(settings);
     QVERIFY(ini.contains("[Immerse]\n"));
+    ini.replace("ResolutionScale=0.125\n", "ResolutionScale=0.5\n");
     if (!ini.contains("Threads=2\n"))
         ini.replace("[Immerse]\n", "[Immerse]\nThreads=2\n");
     QVERIFY(testsupport::writeFile(settings, ini));
