@@ -172,6 +172,16 @@ void TestAccessibility::namedAndStartedByKeyboard()
         reader.waitForFinished(90000);
         return std::make_pair(reader.exitCode(), QString::fromUtf8(reader.readAll()));
     };
+    // The reader looks once the window shows, when the program's accessibility bridge has long
+    // been made: Qt 5.15's bridge registers no application when it is made after the
+    // accessibility bus has started and a reader is on it (see the README).
+    QProcess mapped;
+    mapped.setProcessEnvironment(environment);
+    mapped.start(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--name"), QStringLiteral("^VexaBenchmark$") });
+    QVERIFY(mapped.waitForFinished(60000));
+    QCOMPARE(mapped.exitCode(), 0);
     const auto [shownCode, shown] = ask(controls);
     QVERIFY2(shownCode == 0, qPrintable(shown));
 
