@@ -22,6 +22,11 @@ function(vexa_add_test name)
     add_executable(${name} ${sources})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     target_link_libraries(${name} PRIVATE vexa_core vexa_testsupport Qt5::Test ${ARG_LIBRARIES})
+    target_precompile_headers(${name} REUSE_FROM vexa_testsupport)
+    # The moc's collection unit of a test is nearly empty: loading the headers would cost it more.
+    set_source_files_properties(
+        ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
