@@ -7,11 +7,6 @@
 
 #include <QtTest>
 
-#include <memory>
-
-#include <signal.h>
-#include <unistd.h>
-
 class TestAccessibility : public QObject
 {
     Q_OBJECT
@@ -25,7 +20,6 @@ private slots:
 
 private:
     VirtualDisplay display;
-    std::unique_ptr<QTemporaryDir> runtime;
     QProcess bus;
     QString busAddress;
 };
@@ -34,23 +28,6 @@ namespace {
 
 const char agreement[] = "BenchmarkAgreeLicense";
 const QString client = QStringLiteral(VEXA_SOURCE_DIR "/tests/e2e/atspi_client.py");
-
-// The processes started with this environment entry: what a session bus started for a row.
-QList<pid_t> processesWith(const QByteArray &entry)
-{
-    QList<pid_t> found;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &name : pids) {
-        bool number = false;
-        const pid_t pid = name.toInt(&number);
-        if (!number || pid == ::getpid())
-            continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry))
-            found << pid;
-    }
-    return found;
-}
 
 } // namespace
 
@@ -70,16 +47,9 @@ void TestAccessibility::initTestCase()
 }
 
 // A session bus of each row's own; the accessibility bus starts on it when first asked for, and
-// knows only the row's program. The bus launcher names its socket after the display, in the
-// runtime folder of the bus: a row's own folder keeps the next row's launcher from meeting the
-// socket of one that is still on its way out.
+// knows only the row's program.
 void TestAccessibility::init()
 {
-    runtime = std::make_unique<QTemporaryDir>();
-    QVERIFY(runtime->isValid());
-    QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
-    busEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
-    bus.setProcessEnvironment(busEnvironment);
     bus.start(QStringLiteral("dbus-daemon"),
         { QStringLiteral("--session"), QStringLiteral("--nofork"),
             QStringLiteral("--print-address=1") });
@@ -94,17 +64,10 @@ void TestAccessibility::init()
     QVERIFY2(!busAddress.isEmpty(), "the session bus did not start");
 }
 
-// The bus launcher and the registry follow their session bus out, each in its own time; the
-// next row starts once they are gone.
 void TestAccessibility::cleanup()
 {
     bus.terminate();
     bus.waitForFinished(5000);
-    const QByteArray entry = "XDG_RUNTIME_DIR=" + runtime->path().toLocal8Bit();
-    if (!QTest::qWaitFor([&] { return processesWith(entry).isEmpty(); }, 10000))
-        qWarning("the session's services outlived it by ten seconds, and are killed");
-    for (const pid_t pid : processesWith(entry))
-        ::kill(pid, SIGKILL);
 }
 
 void TestAccessibility::namedAndStartedByKeyboard_data()

@@ -1,7 +1,7 @@
 // Linked into every test of the sanitizer build. Qt's threads are detached: one that Qt has
-// ended (the host lookup's, as the application goes) still drops its share of its thread data
-// after it has said it finished, and the leak check that runs as the process ends would take
-// that data, seen from no live thread, for a leak. The process waits, a little, for its other
+// ended (most likely the host lookup's, as the application goes) still drops its share of its
+// thread data after it has said it finished, and the leak check that runs as the process ends would
+// take that data, seen from no live thread, for a leak. The process waits, a little, for its other
 // threads to be gone before the check runs; the check's own handler was registered before this
 // one and so runs after it.
 #include <cstdlib>
