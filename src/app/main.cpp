@@ -12,18 +12,21 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "platform/userfolder.h"
+#include "results/windowplacement.h"
 #include "run/rendertest.h"
 
 #include <gflags/gflags.h>
 #include <glog/logging.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTranslator>
 
 #include <algorithm>
@@ -404,6 +407,13 @@ bool settleTerms(ProgramIcon &icon)
     return true;
 }
 
+// A running benchmark window stays on top of other windows and would hide a box about it: the
+// box stands in the same layer, shown after the window and so above it, in the screen's middle.
+void standAboveBenchmarkWindows(QMessageBox &box)
+{
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 // Without a guard a second start could end the first one's render: the start is refused and
 // says why, in a box where a screen shows one, else on the error stream.
 void refuseWithoutGuard(const QString &problem, ProgramIcon &icon)
@@ -413,8 +423,9 @@ void refuseWithoutGuard(const QString &problem, ProgramIcon &icon)
         = QObject::tr("VexaBenchmark cannot make sure that it runs only once: %1").arg(problem);
     if (startup::platformHasScreen(QGuiApplication::platformName())) {
         icon.give();
-        QMessageBox::warning(
-            nullptr, QObject::tr("Warning"), text, QMessageBox::Ok, QMessageBox::NoButton);
+        QMessageBox box(QMessageBox::Warning, QObject::tr("Warning"), text, QMessageBox::Ok);
+        standAboveBenchmarkWindows(box);
+        box.exec();
     } else {
         printLine(stderr, text);
     }
@@ -457,6 +468,7 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon
                 QMessageBox::Information, QObject::tr("warning"), running, QMessageBox::Ok);
             box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(QMessageBox::NoButton);
+            standAboveBenchmarkWindows(box);
             box.exec();
         }
         return false;

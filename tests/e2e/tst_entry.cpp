@@ -583,6 +583,8 @@ void TestEntry::secondInstance()
     if (!title.isEmpty()) {
         const unsigned long box = display.waitForWindow(title, 20000);
         QVERIFY(box);
+        // The first instance's window stays on top of the others: the box stands in its layer.
+        QVERIFY(display.staysOnTop(box));
         QVERIFY(display.closeWindow(box));
     }
     QVERIFY(second.waitForFinished(10000));

@@ -18,6 +18,7 @@ private slots:
     void scaledOnce_data();
     void scaledOnce();
     void movedByTheCompositor();
+    void floatsWhereTheCompositorTiles();
 
 private:
     VirtualDisplay x11;
@@ -199,6 +200,27 @@ void TestWayland::movedByTheCompositor()
                        .arg(moved.x())
                        .arg(moved.y())
                        .arg(beforeTheMove.y())));
+    endProgram(program);
+}
+
+// sway's own rules tile every window that does not ask otherwise: the window, of one size only,
+// floats at that size instead of being stretched over the output with its layout in a corner.
+void TestWayland::floatsWhereTheCompositorTiles()
+{
+    WaylandCompositor compositor;
+    QVERIFY2(
+        compositor.start(1.0, QSize(1920, 1080), WaylandCompositor::Placement::TileAsByDefault),
+        qPrintable(compositor.errorText()));
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcessEnvironment environment = compositor.clientEnvironment(sandbox.environment());
+    environment.remove(QStringLiteral("DISPLAY"));
+    QProcess program;
+    QVERIFY(startWindow(sandbox, program, environment));
+    const QRect window = compositor.waitForWindow(windowTitle, 20000);
+    QVERIFY2(!window.isEmpty(), "the window did not show on the compositor");
+    QVERIFY2(compositor.windowFloats(windowTitle), "the window was tiled");
+    QCOMPARE(window.size(), QSize(666, 429));
     endProgram(program);
 }
 
