@@ -315,6 +315,17 @@
         <source>--runs repeats the render of a headless run only: start it with --silence.</source>
         <translation>--runs 只能重复无界面测试的渲染，请同时使用 --silence 启动。</translation>
     </message>
+    <message>
+        <source>--outputPath names the folder of a headless run&apos;s result file: start it with --silence.</source>
+        <translation>--outputPath 只用于指定无界面测试结果文件的文件夹，请同时使用 --silence 启动。</translation>
+    </message>
+</context>
+<context>
+    <name>Refusal</name>
+    <message>
+        <source>Try &apos;%1 --help&apos;.</source>
+        <translation>运行“%1 --help”查看用法。</translation>
+    </message>
 </context>
 <context>
     <name>RunHistory</name>

@@ -1,6 +1,8 @@
 #include "app/animationpace.h"
 #include "app/eula.h"
+#include "app/flagcheck.h"
 #include "app/jsonflag.h"
+#include "app/refusal.h"
 #include "app/runflags.h"
 #include "app/startup.h"
 #include "app/startupwork.h"
@@ -104,14 +106,9 @@ struct Start
     bool logFolderMoved = false;
 };
 
-// The name the program calls itself by: the installed command's, else its own.
 QString ownName()
 {
-    static const QString name = [] {
-        const QString passed = settings::commandName();
-        return passed.isEmpty() ? QString::fromLatin1(programName) : passed;
-    }();
-    return name;
+    return refusal::commandName();
 }
 
 // The lines name folders and quote the window's messages: no control code of theirs reaches
@@ -161,6 +158,15 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
 {
     // The flag library rearranges the arguments it reads; the program's own stay as they were.
     std::vector<QByteArray> bytes = arguments.own;
+    // What the flag library would refuse with its own words is refused in the program's.
+    QStringList own;
+    for (size_t i = 1; i < bytes.size(); ++i)
+        own.append(QString::fromLocal8Bit(bytes.at(i)));
+    const QString problem = flagcheck::problem(own, flagcheck::libraryFlags());
+    if (!problem.isEmpty()) {
+        refusal::say(problem);
+        return 1;
+    }
     std::vector<char *> pointers;
     for (QByteArray &argument : bytes)
         pointers.push_back(argument.data());
@@ -181,15 +187,13 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
     gflags::HandleCommandLineHelpFlags();
     // The program takes flags only: a word beside them is a mistake, not something to ignore.
     if (start.firstArgument < count) {
-        printLine(stderr,
-            ownName() + QStringLiteral(": '") + QString::fromLocal8Bit(values[start.firstArgument])
-                + QStringLiteral("' is not a flag; ") + ownName()
-                + QStringLiteral(" --help lists them"));
+        refusal::say(QStringLiteral("'%1' is not a flag")
+                         .arg(QString::fromLocal8Bit(values[start.firstArgument])));
         return 1;
     }
-    const QString refusal = runflags::valueRefusal();
-    if (!refusal.isEmpty()) {
-        printLine(stderr, refusal);
+    const QString refused = runflags::valueRefusal();
+    if (!refused.isEmpty()) {
+        refusal::say(refused);
         return 1;
     }
     return std::nullopt;
@@ -287,10 +291,10 @@ std::optional<int> checkOutputFolder(const Start &start)
     const QString problem = startup::outputFolderProblem(start.outputPath);
     if (problem.isEmpty())
         return std::nullopt;
-    const QString text = ownName() + QStringLiteral(": the output folder ")
+    const QString text = QStringLiteral("the output folder ")
         + QDir::toNativeSeparators(start.outputPath) + QLatin1Char(' ') + problem;
     LOG(INFO) << text.toStdString();
-    printLine(stderr, text);
+    refusal::say(text);
     return 1;
 }
 
@@ -509,14 +513,24 @@ std::optional<int> runHeadless(RenderTest &window)
 } // namespace
 
 // What a start answers before any window: --history at once; the flags that go only with
-// --silence are refused without it.
+// --silence are refused without it, all alike.
 std::optional<int> answerWithoutWindow()
 {
     if (runflags::historyRequested())
         return runflags::printHistory();
-    if (!runflags::runsAccepted(FLAGS_silence) || !jsonflag::jsonAccepted(FLAGS_silence))
-        return 1;
-    return std::nullopt;
+    QString refused;
+    if (!FLAGS_silence && !gflags::GetCommandLineFlagInfoOrDie("outputPath").is_default)
+        refused = QCoreApplication::translate("RunFlags",
+            "--outputPath names the folder of a headless run's result file: start it with "
+            "--silence.");
+    if (refused.isEmpty())
+        refused = runflags::runsRefusal(FLAGS_silence);
+    if (refused.isEmpty())
+        refused = jsonflag::jsonRefusal(FLAGS_silence);
+    if (refused.isEmpty())
+        return std::nullopt;
+    refusal::say(refused);
+    return 1;
 }
 
 // The benchmark window with the run's options: shown with its icon and cover where a screen
@@ -556,6 +570,10 @@ int main(int argc, char **argv)
     Start start;
     if (const std::optional<int> end = readFlags(arguments, start))
         return *end;
+    // A script's run gives its result on standard output: no window opens for it on the desktop,
+    // and a failure ends it, said on the error stream, as where there is no screen.
+    if (FLAGS_silence && jsonflag::jsonRequested())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     startup::setInterfaceScale(arguments.platformOption);
     enterProgramFolder(arguments, start);
     startLogging(arguments, start);

@@ -98,15 +98,12 @@ int printHistory()
     return 0;
 }
 
-bool runsAccepted(bool silence)
+QString runsRefusal(bool silence)
 {
     if (silence || gflags::GetCommandLineFlagInfoOrDie("runs").is_default)
-        return true;
-    print(stderr,
-        QCoreApplication::translate("RunFlags",
-            "--runs repeats the render of a headless run only: start it with --silence.")
-            + QLatin1Char('\n'));
-    return false;
+        return QString();
+    return QCoreApplication::translate(
+        "RunFlags", "--runs repeats the render of a headless run only: start it with --silence.");
 }
 
 int renderRuns()

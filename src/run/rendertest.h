@@ -213,6 +213,8 @@ private:
     QString env;
     bool silence = false;
     QString outputPath;
+    // Why the last result file could not be written, as the system said.
+    QString unsavedWhy;
     int renderRuns = 1;
     bool jsonOutput = false;
     runsummary::Series series;

@@ -86,21 +86,23 @@ void RenderTest::showSummary()
     const QJsonObject json
         = runsummary::summaryJson(summary, series, QDateTime::currentDateTimeUtc());
     QString path;
+    QString why;
     bool saved = false;
     // Beside the result files; without an output folder there are none, and no summary file.
     if (!outputPath.isEmpty()) {
         path = resultrecord::headlessResultFolder(outputPath, installPath)
             + runsummary::summaryFileName(QDateTime::currentDateTime());
-        saved = resultrecord::writeNewResultFile(&path, resultrecord::recordText(json));
+        saved = resultrecord::writeNewResultFile(&path, resultrecord::recordText(json), &why);
         LOG(INFO) << "summary: " << path.toStdString();
         if (!saved) {
-            LOG(WARNING) << "could not write " << path.toStdString();
+            LOG(WARNING) << "could not write " << path.toStdString() << ": " << why.toStdString();
             // A summary that was to be kept and could not be is no success either.
             if (exitCode() == 0)
                 setExitCode(unsavedResultsExitCode);
         }
     }
-    print(reportStream(), runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
+    print(reportStream(),
+        runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved, why));
     if (jsonOutput)
         printJson(resultrecord::recordText(
             runsummary::seriesJson(series, json, saved ? path : QString())));

@@ -73,17 +73,19 @@ void TestCommandLine::firstLine_data()
         row("short version") << QStringList { "-V" } << screen << QString() << 0 << "out"
                              << version;
         row("unknown flag") << QStringList { "--nosuchflag" } << screen << QString() << 1 << "err"
-                            << "ERROR: unknown command line flag 'nosuchflag'";
-        row("wrong value") << QStringList { "--silence=maybe" } << screen << QString() << 1 << "err"
-                           << "ERROR: illegal value 'maybe' specified for bool flag 'silence'";
+                            << "VexaBenchmark: unknown flag '--nosuchflag'";
+        row("wrong value")
+            << QStringList { "--silence=maybe" } << screen << QString() << 1 << "err"
+            << "VexaBenchmark: --silence is a switch: give it alone, or as --silence=true or "
+               "--silence=false, not 'maybe'";
         row("value missing") << QStringList { "--outputPath" } << screen << QString() << 1 << "err"
-                             << "ERROR: flag '--outputPath' is missing its argument";
+                             << "VexaBenchmark: --outputPath needs a value";
         row("help among other flags")
             << QStringList { "--silence", "--outputPath=<start>/missing", "--help" } << screen
             << QString() << 0 << "out" << usageStart;
         row("help with a wrong flag")
             << QStringList { "--help", "--nosuchflag" } << screen << QString() << 1 << "err"
-            << "ERROR: unknown command line flag 'nosuchflag'";
+            << "VexaBenchmark: unknown flag '--nosuchflag'";
         row("Qt's own options beside the flags")
             << QStringList { "-platform", "offscreen", "-reverse", "--version" } << screen
             << QString() << 0 << "out" << version;
@@ -329,7 +331,7 @@ void TestCommandLine::startsThatWriteNoLog()
     const QByteArray err = program.readAllStandardError();
 
     QVERIFY2(program.exitCode() == exitCode, err.constData());
-    QVERIFY2(exitCode != 0 ? err.count('\n') == 1 : err.isEmpty(), err.constData());
+    QVERIFY2(exitCode != 0 ? err.count('\n') == 2 : err.isEmpty(), err.constData());
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("program/logs"))));
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("state/VexaBenchmark/logs"))));
 }
@@ -351,7 +353,7 @@ void TestCommandLine::namedAsStarted()
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardError(),
-        QByteArray("vexa-benchmark: 'stray' is not a flag; vexa-benchmark --help lists them\n"));
+        QByteArray("vexa-benchmark: 'stray' is not a flag\nTry 'vexa-benchmark --help'.\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

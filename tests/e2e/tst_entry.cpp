@@ -19,6 +19,7 @@ private slots:
     void headlessStart_data();
     void headlessStart();
     void headlessWithoutConsole();
+    void scriptsRunShowsNoWindow();
     void termsOnFirstWindowedStart_data();
     void termsOnFirstWindowedStart();
     void endedWhileTermsAreOpen_data();
@@ -151,15 +152,36 @@ void TestEntry::flagErrors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("message");
 
+    // Every refusal names the program, says what is wrong and points to the help, in the same
+    // two lines, whether the flag library or the program itself finds the fault.
     QTest::newRow("unknown flag") << QStringList { "--nosuchflag" }
-                                  << QByteArray("unknown command line flag 'nosuchflag'");
-    QTest::newRow("malformed bool")
-        << QStringList { "--silence=maybe" }
-        << QByteArray("illegal value 'maybe' specified for bool flag 'silence'");
-    QTest::newRow("missing value") << QStringList { "--outputPath" }
-                                   << QByteArray("flag '--outputPath' is missing its argument");
-    QTest::newRow("unknown flag of a headless start") << QStringList { "--silence",
-        "--nosuchflag" } << QByteArray("unknown command line flag 'nosuchflag'");
+                                  << QByteArray("unknown flag '--nosuchflag'");
+    QTest::newRow("malformed bool") << QStringList { "--silence=maybe" }
+                                    << QByteArray("--silence is a switch: give it alone, or as "
+                                                  "--silence=true or --silence=false, not 'maybe'");
+    QTest::newRow("missing value")
+        << QStringList { "--outputPath" } << QByteArray("--outputPath needs a value");
+    QTest::newRow("unknown flag of a headless start")
+        << QStringList { "--silence", "--nosuchflag" } << QByteArray("unknown flag '--nosuchflag'");
+    QTest::newRow("a negated switch with a value")
+        << QStringList { "--nosilence=true" } << QByteArray("--nosilence takes no value");
+    QTest::newRow("a word that is not a flag")
+        << QStringList { "--silence", "stray" } << QByteArray("'stray' is not a flag");
+    QTest::newRow("renders out of range") << QStringList { "--silence",
+        "--runs=0" } << QByteArray("--runs must be a whole number from 1 to 10");
+    QTest::newRow("renders not a number") << QStringList { "--silence", "--runs", "x" }
+                                          << QByteArray("--runs takes a whole number, not 'x'");
+    // The flags of a headless run alone are refused alike without --silence.
+    QTest::newRow("output folder of a windowed run")
+        << QStringList { "--outputPath=." }
+        << QByteArray("--outputPath names the folder of a headless run's result file: start it "
+                      "with --silence.");
+    QTest::newRow("renders of a windowed run")
+        << QStringList { "--runs=2" }
+        << QByteArray("--runs repeats the render of a headless run only: start it with --silence.");
+    QTest::newRow("JSON of a windowed run")
+        << QStringList { "--json" }
+        << QByteArray("--json prints the result of a headless run only: start it with --silence.");
 }
 
 void TestEntry::flagErrors()
@@ -175,10 +197,14 @@ void TestEntry::flagErrors()
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
-    QVERIFY2(program.readAllStandardError().contains(message), message.constData());
+    QCOMPARE(program.readAllStandardError(),
+        "VexaBenchmark: " + message + "\nTry 'VexaBenchmark --help'.\n");
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     // The flags come first: no log was opened, the terms were never reached.
-    QVERIFY(sandbox.logText().isEmpty());
+    // Flags that go with --silence alone are refused once the language is known, in the
+    // user's; the log holds that start.
+    if (!message.endsWith("start it with --silence."))
+        QVERIFY(sandbox.logText().isEmpty());
     QVERIFY(!sandbox.hasUserHive());
     QVERIFY(!sandbox.guardHeld());
 }
@@ -252,6 +278,28 @@ void TestEntry::headlessStart()
     QVERIFY(!log.contains("AttachConsole failed"));
     program.kill();
     program.waitForFinished(5000);
+}
+
+// A run whose result goes to a script as JSON opens no window on the desktop: its failure ends
+// it, said on the error stream, as where there is no screen.
+void TestEntry::scriptsRunShowsNoWindow()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), { QStringLiteral("--silence"), QStringLiteral("--json") });
+    bool windowSeen = false;
+    QDeadlineTimer deadline(20000);
+    while (!program.waitForFinished(50) && !deadline.hasExpired())
+        windowSeen = windowSeen || display.waitForWindow(QStringLiteral("VexaBenchmark"), 0) != 0;
+    QVERIFY2(program.state() == QProcess::NotRunning, "the failed run did not end");
+    QVERIFY(!windowSeen);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(program.readAllStandardError().contains(
+        "Test failed: Vexa Render is not installed yet. Please install it first."));
 }
 
 // Started with its standard output closed (from a shortcut, say), the program has no console
