@@ -304,6 +304,22 @@
         <source>Rendering… %1, about %2 left</source>
         <translation>渲染中… %1，预计还剩约 %2</translation>
     </message>
+    <message>
+        <source>Elapsed %1, longer than last time</source>
+        <translation>已用时 %1，比上次更久</translation>
+    </message>
+    <message>
+        <source>Rendering… %1, longer than last time</source>
+        <translation>渲染中… %1，比上次更久</translation>
+    </message>
+    <message>
+        <source>Checking the scene… %1</source>
+        <translation>正在校验测试项目… %1</translation>
+    </message>
+    <message>
+        <source>Unpacking the scene… %1</source>
+        <translation>正在解压测试项目… %1</translation>
+    </message>
 </context>
 <context>
     <name>RunFlags</name>

@@ -102,6 +102,8 @@ void RenderTest::measureRender(const resultrecord::RenderReport &report)
     runRecord.totalTime = resultrecord::totalTime(runRecord.picTime, runRecord.videoTime);
     LOG(INFO) << "Generating final results...";
     runRecord.renderQuality = readRenderQuality();
+    runRecord.resolutionScale
+        = resultrecord::readResolutionScale(installationFile(QStringLiteral("usr/usr.ini")));
 }
 
 bool RenderTest::saveResults(QString *outputFullPath)

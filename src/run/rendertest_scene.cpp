@@ -4,6 +4,7 @@
 #include "platform/heldfile.h"
 #include "platform/userfolder.h"
 #include "probe/displaysystemrelatedinfo.h"
+#include "results/durationtext.h"
 #include "run/scenepackage.h"
 
 #include <glog/logging.h>
@@ -85,7 +86,13 @@ scenepackage::ArchiveCheck RenderTest::checkArchiveFile(const QString &path)
         heldArchive.reset();
         return { scenepackage::ArchiveCheck::size, QString() };
     }
+    std::unique_ptr<QTimer> ticks = tickElapsed([](qint64 ms) {
+        return tr("Checking the scene… %1").arg(durationText(int(qMin<qint64>(ms, 0x7fffffff))));
+    });
     const scenepackage::ArchiveCheck check = checkHeldArchive();
+    ticks.reset();
+    hideElapsed();
+    endTerminalLine();
     const std::string value = check.value.toStdString();
     switch (check.fault) {
     case scenepackage::ArchiveCheck::none:
@@ -244,11 +251,14 @@ bool RenderTest::unpackScene()
         heldArchive->nameInChild(), QStringLiteral("-o") + unzipDir };
     LOG(INFO) << "Unzipped Scene Folder: " << unzipDir.toStdString();
     // Its exit code and output say nothing the folder on disk does not.
-    std::unique_ptr<QTimer> ticks = tickUnpackElapsed();
+    std::unique_ptr<QTimer> ticks = tickElapsed([](qint64 ms) {
+        return tr("Unpacking the scene… %1").arg(durationText(int(qMin<qint64>(ms, 0x7fffffff))));
+    });
     displaysystemrelatedinfo::instance()->executeProgram(
         arguments, extractor, unpackTimeLimitMs, heldArchive->handle());
     ticks.reset();
     hideElapsed();
+    endTerminalLine();
 
     if (!QFileInfo(unzipDir).isDir()) {
         LOG(INFO) << "failure to unzip";

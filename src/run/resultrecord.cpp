@@ -98,6 +98,18 @@ int readQualitySetting(const QString &iniPath)
     return ok ? quality : 0;
 }
 
+double readResolutionScale(const QString &iniPath)
+{
+    const QString text = inifile::readTexts(
+        iniPath, { QStringLiteral("Immerse/ResolutionScale") }, maxSettingsBytes)
+                             .first();
+    if (text.isEmpty())
+        return 1.0;
+    bool ok = false;
+    const double scale = text.toDouble(&ok);
+    return ok && std::isfinite(scale) && scale > 0.0 ? scale : 0.0;
+}
+
 QString renderQualityName(int quality)
 {
     switch (quality & 0xF00) {

@@ -40,6 +40,9 @@ int totalTime(int picTime, int videoTime);
 // The renderer's quality setting, "Render/Quality" in its INI file; 0 when the file or the key is
 // missing or the value is not a whole number.
 int readQualitySetting(const QString &iniPath);
+// The renderer's resolution scale, "Immerse/ResolutionScale" in the same file: 1 where it is
+// not set, 0 where it holds no number above 0.
+double readResolutionScale(const QString &iniPath);
 
 // "lumen", "VexaGI" or "-" for a quality setting.
 QString renderQualityName(int quality);
