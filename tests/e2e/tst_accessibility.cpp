@@ -137,7 +137,7 @@ void TestAccessibility::namedAndStartedByKeyboard()
     };
     // The reader looks once the window shows, when the program's accessibility bridge has long
     // been made: Qt 5.15's bridge registers no application when it is made after the
-    // accessibility bus has started and a reader is on it (see the README).
+    // accessibility bus has started and a reader is on it (docs/behaviour.md).
     QProcess mapped;
     mapped.setProcessEnvironment(environment);
     mapped.start(QStringLiteral("xdotool"),
