@@ -1,4 +1,4 @@
-#include "drmstandin.h"
+#include "linux/drmstandin.h"
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "sysfstree.h"

@@ -1,7 +1,7 @@
 #include "platform/nvapi.h"
 
+#include "platform/linux/hostsettings.h"
 #include "platform/linux/nvml.h"
-#include "platform/settings.h"
 
 #include <QByteArray>
 #include <QFile>
