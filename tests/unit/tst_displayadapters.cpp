@@ -3,7 +3,7 @@
 #include "linux/drmstandin.h"
 #include "platform/displayadapters.h"
 #include "platform/registry.h"
-#include "sysfstree.h"
+#include "linux/sysfstree.h"
 #include "testsupport.h"
 
 #include <QtTest>
