@@ -1,8 +1,8 @@
 #include "platform/nvapi.h"
 
+#include "platform/linux/hostsettings.h"
 #include "platform/linux/nvml.h"
 #include "platform/linux/sharedlibrary.h"
-#include "platform/settings.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "platform/linux/pciids.h"
 
 #include "platform/boundedfile.h"
-#include "platform/settings.h"
+#include "platform/linux/hostsettings.h"
 
 #include <QFile>
 
