@@ -14,8 +14,8 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "platform/userfolder.h"
-#include "results/windowplacement.h"
 #include "run/rendertest.h"
+#include "widgets/windowplacement.h"
 
 #include <gflags/gflags.h>
 #include <glog/logging.h>

@@ -1,7 +1,7 @@
 #include "results/displayresults.h"
-#include "results/windowplacement.h"
 #include "run/rendertest.h"
 #include "ui_rendertest.h"
+#include "widgets/windowplacement.h"
 
 #include <glog/logging.h>
 

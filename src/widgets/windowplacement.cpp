@@ -1,4 +1,4 @@
-#include "results/windowplacement.h"
+#include "widgets/windowplacement.h"
 
 #include <QtGlobal>
 

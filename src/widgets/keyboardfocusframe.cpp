@@ -1,4 +1,4 @@
-#include "results/keyboardfocusframe.h"
+#include "widgets/keyboardfocusframe.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
