@@ -43,7 +43,8 @@ template <size_t n> bool listed(const char *const (&names)[n], const QString &na
 const std::pair<const char *, const char *> exitCodes[] = {
     { "0",
         "the window was closed, a headless run finished, the terms were declined, a windowed "
-        "start found another instance running, or --help, --version or --history was asked for" },
+        "start found another instance running, the Chinese translation could not be loaded, or "
+        "--help, --version or --history was asked for" },
     { "1",
         "a flag or its value is wrong, --outputPath, --runs or --json was given without "
         "--silence, the history cannot be read, no display can be reached for the window, the "
