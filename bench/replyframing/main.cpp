@@ -38,14 +38,11 @@ bool frame(const QByteArray &answer, int piece, double *ms)
     replyframing::Limits limits;
     limits.maxBodyBytes = answer.size();
     const std::clock_t start = std::clock();
-    QByteArray received;
-    replyframing::Reply reply;
-    for (int at = 0; at < answer.size(); at += piece) {
-        received += answer.mid(at, piece);
-        reply = replyframing::read(received, false, limits);
-    }
+    replyframing::Reader reader(limits);
+    for (int at = 0; at < answer.size(); at += piece)
+        reader.feed(answer.constData() + at, qMin(piece, int(answer.size()) - at));
     *ms = 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC;
-    return reply.state == replyframing::State::Complete;
+    return reader.reply().state == replyframing::State::Complete;
 }
 
 } // namespace
