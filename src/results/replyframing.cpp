@@ -158,13 +158,15 @@ qint64 Reader::stepHead(const char *data, qint64 size)
 {
     bool ended = false;
     const qint64 used = takeLine(data, size, limits.maxHeadBytes - headBytes, &ended);
-    headBytes += int(qMin<qint64>(used, limits.maxHeadBytes + 1));
-    if (headBytes > limits.maxHeadBytes) {
+    lineBytes = qMin<qint64>(lineBytes + used, limits.maxHeadBytes + 1);
+    if (headBytes + lineBytes > limits.maxHeadBytes) {
         fail(QStringLiteral("a head larger than %1 bytes").arg(limits.maxHeadBytes));
         return used;
     }
     if (!ended)
         return used;
+    headBytes += int(lineBytes);
+    lineBytes = 0;
     chopCarriageReturn(line);
     if (head.isEmpty()) {
         if (!statusOf(line, &answer.status)) {
@@ -175,7 +177,7 @@ qint64 Reader::stepHead(const char *data, qint64 size)
         headEnded();
         return used;
     }
-    head += line + "\r\n";
+    head += line + '\n';
     line.clear();
     return used;
 }
@@ -313,13 +315,15 @@ qint64 Reader::stepTrailer(const char *data, qint64 size)
 {
     bool ended = false;
     const qint64 used = takeLine(data, size, limits.maxHeadBytes - headBytes, &ended);
-    headBytes += int(qMin<qint64>(used, limits.maxHeadBytes + 1));
-    if (headBytes > limits.maxHeadBytes) {
+    lineBytes = qMin<qint64>(lineBytes + used, limits.maxHeadBytes + 1);
+    if (headBytes + lineBytes > limits.maxHeadBytes) {
         fail(QStringLiteral("trailer fields larger than %1 bytes").arg(limits.maxHeadBytes));
         return used;
     }
     if (!ended)
         return used;
+    headBytes += int(lineBytes);
+    lineBytes = 0;
     chopCarriageReturn(line);
     if (line.isEmpty())
         complete();

@@ -75,8 +75,9 @@ private:
     Phase phase = Phase::Head;
     Reply answer;
     QByteArray line; // the line being read, its line feed left out
-    QByteArray head; // the head being read, its lines ended by CRLF
-    int headBytes = 0; // as they came, line ends included
+    QByteArray head; // the head being read, its lines ended by line feeds
+    int headBytes = 0; // the head's whole lines as they came, line ends included
+    qint64 lineBytes = 0; // the line being read, as it came
     qint64 left = 0; // the body's or the chunk's bytes still to come
     bool chunkEndCarriageReturn = false;
 };
