@@ -831,32 +831,40 @@ void tst_submit::proxyCredentialsGoAsBasic()
 
 void tst_submit::noProxyReachesTheServiceDirectly_data()
 {
-    QTest::addColumn<QByteArray>("variable");
-    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("proxyVariable");
+    QTest::addColumn<QByteArray>("noProxyVariable");
+    QTest::addColumn<QByteArray>("noProxy");
     QTest::addColumn<bool>("throughProxy");
-    QTest::newRow("the host itself") << QByteArray("no_proxy") << QByteArray("localhost") << false;
-    QTest::newRow("in a list, with a leading dot, in capitals")
-        << QByteArray("NO_PROXY") << QByteArray("other.example, .LOCALHOST") << false;
-    QTest::newRow("everything") << QByteArray("no_proxy") << QByteArray("*") << false;
-    QTest::newRow("another host") << QByteArray("no_proxy") << QByteArray("other.example,host")
-                                  << true;
-    QTest::newRow("an entry with the port, which curl never matches")
-        << QByteArray("no_proxy") << QByteArray("localhost:1") << true;
+    QTest::newRow("the host itself")
+        << QByteArray("https_proxy") << QByteArray("no_proxy") << QByteArray("localhost") << false;
+    QTest::newRow("NO_PROXY in capitals, a list, a leading dot")
+        << QByteArray("https_proxy") << QByteArray("NO_PROXY")
+        << QByteArray("other.example, .LOCALHOST") << false;
+    QTest::newRow("everything") << QByteArray("https_proxy") << QByteArray("no_proxy")
+                                << QByteArray("*") << false;
+    QTest::newRow("another host") << QByteArray("https_proxy") << QByteArray("no_proxy")
+                                  << QByteArray("other.example,host") << true;
+    QTest::newRow("HTTPS_PROXY in capitals") << QByteArray("HTTPS_PROXY") << QByteArray("no_proxy")
+                                             << QByteArray("other.example") << true;
+    QTest::newRow("an entry with a port, which curl never matches")
+        << QByteArray("https_proxy") << QByteArray("no_proxy") << QByteArray("localhost:1") << true;
 }
 
 void tst_submit::noProxyReachesTheServiceDirectly()
 {
-    QFETCH(QByteArray, variable);
-    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, proxyVariable);
+    QFETCH(QByteArray, noProxyVariable);
+    QFETCH(QByteArray, noProxy);
     QFETCH(bool, throughProxy);
     ServiceStandin service;
     QVERIFY(startService(service, "localhost", QString()));
     TunnelProxy proxy;
-    qputenv("HTTPS_PROXY", QString("http://127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
-    qputenv(variable.constData(), value);
+    qputenv(
+        proxyVariable.constData(), QString("http://127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
+    qputenv(noProxyVariable.constData(), noProxy);
     const bool accepted = submit("test");
-    qunsetenv("HTTPS_PROXY");
-    qunsetenv(variable.constData());
+    qunsetenv(proxyVariable.constData());
+    qunsetenv(noProxyVariable.constData());
     QVERIFY(accepted);
     QCOMPARE(proxy.requests.size(), throughProxy ? 1 : 0);
 }
