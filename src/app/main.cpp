@@ -437,8 +437,12 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon
 {
     QString problem;
     const auto outcome = takeInstanceGuard(instanceGuard, &problem);
-    if (outcome == platform::InstanceGuard::Outcome::Taken)
+    if (outcome == platform::InstanceGuard::Outcome::Taken) {
         LOG(INFO) << "single-instance guard: " << instanceGuard.place().toStdString();
+        if (!instanceGuard.note().isEmpty())
+            LOG(WARNING) << "single-instance guard without its name: "
+                         << instanceGuard.note().toStdString();
+    }
     if (outcome == platform::InstanceGuard::Outcome::Unavailable) {
         refuseWithoutGuard(problem, icon);
         *refusedCode = 1;

@@ -33,20 +33,30 @@ public:
     // link or a pipe); a missing folder is made for the user alone.
     Outcome acquire(const QString &folder, QString *why);
 
-    // The guard of the user, whatever the environment of the start (runtime and temporary
-    // folders, home): a name in the system's abstract socket namespace, which needs no folder.
-    // A holder of the name is asked who it is; when it is another user's program, which anyone
-    // may start first, the guard is the lock file in fallbackFolder instead, a folder no one
-    // else can take (empty for none).
-    Outcome acquireNamed(const QString &name, const QString &fallbackFolder, QString *why);
+    // The guard of the user, whatever the environment of the start: two places, both taken by
+    // every start, and a start that finds either held by the user is the second. The lock file
+    // in lockFolder (the user's runtime folder; empty where there is none) is met by every start
+    // of the user that sees the folder, whatever network it is in; the name in the system's
+    // abstract socket namespace, which needs no folder, by every start in the same network,
+    // whatever its folders. A holder of the name is asked who it is: another user's program,
+    // which anyone may start first, is no instance, and the lock alone guards then; without a
+    // lock, or when no one can say who holds the name, no guard can be had.
+    Outcome acquireNamed(const QString &name, const QString &lockFolder, QString *why);
 
     // Where the guard is held ("@name" for the abstract name, the lock file's path); empty
     // while it is not.
     QString place() const { return where; }
+    // Why the guard is held in fewer places than it was asked for; empty when in all of them.
+    QString note() const { return shortfall; }
 
 private:
-    int descriptor = -1;
+    enum class NameHolder { None, Self, User, OtherUser, Unknown, Failed };
+    NameHolder takeName(const QByteArray &name, QString *why);
+
+    int descriptor = -1; // the lock file
+    int nameDescriptor = -1; // the socket bound to the name
     QString where;
+    QString shortfall;
     // The holder of the name takes each knock at it and lets it go again, so that the waiting
     // room of the name never fills.
     std::unique_ptr<QSocketNotifier> knocks;
