@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/startupwork.h"
 #include "base/logfiles.h"
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -115,8 +116,25 @@ QString ownName()
 // the terminal raw.
 void printLine(FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", terminaltext::shown(text).toLocal8Bit().constData());
-    std::fflush(stream);
+    standardoutput::write(stream, terminaltext::shown(text).toLocal8Bit() + '\n');
+}
+
+// Words to the standard output that were lost have not been said: the start tells so on the
+// error stream and fails. A run's result counts as unsaved, as with a result file that could not
+// be written; --help, --version and --history end with 1.
+int checkedOutput(int code, bool run)
+{
+    QString why;
+    if (!standardoutput::lost(&why))
+        return code;
+    const QString text
+        = ownName() + QStringLiteral(": the standard output could not be written: ") + why;
+    if (google::IsGoogleLoggingInitialized())
+        LOG(WARNING) << text.toStdString();
+    printLine(stderr, text);
+    if (code != 0)
+        return code;
+    return run ? RenderTest::unsavedResultsExitCode : 1;
 }
 
 bool flagSet(const char *name)
@@ -167,7 +185,7 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
     start.firstArgument = gflags::ParseCommandLineNonHelpFlags(&count, &values, false);
 
     if (FLAGS_h || flagSet("help")) {
-        std::fputs(startup::helpText(ownName(), ownFlags()).toLocal8Bit().constData(), stdout);
+        standardoutput::write(stdout, startup::helpText(ownName(), ownFlags()).toLocal8Bit());
         return 0;
     }
     if (flagSet("version")) {
@@ -547,7 +565,7 @@ int main(int argc, char **argv)
     Arguments arguments(argc, argv);
     Start start;
     if (const std::optional<int> end = readFlags(arguments, start))
-        return *end;
+        return checkedOutput(*end, false);
     startup::setInterfaceScale(arguments.platformOption);
     enterProgramFolder(arguments, start);
     startLogging(arguments, start);
@@ -581,7 +599,7 @@ int main(int argc, char **argv)
     if (!startup::installTranslations(app, translator))
         return 0;
     if (const std::optional<int> end = answerWithoutWindow())
-        return *end;
+        return checkedOutput(*end, false);
     // Past these checks a window shows: the terms, the box or the benchmark window.
     startupwork::Pictures pictures(hasScreen);
     ProgramIcon icon(pictures);
@@ -600,7 +618,8 @@ int main(int argc, char **argv)
 
     if (FLAGS_silence) {
         if (const std::optional<int> end = runHeadless(*window))
-            return *end;
+            return checkedOutput(*end, true);
+        return checkedOutput(app.exec(), true);
     }
     return app.exec();
 }
