@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
@@ -318,8 +319,14 @@ std::optional<int> chooseWindowSystem(const Arguments &arguments)
     if (!platformName.isEmpty() && !platformName.startsWith("xcb")
         && !platformName.startsWith("wayland"))
         return std::nullopt;
-    if (platform::displayReachable())
+    if (const std::optional<QByteArray> openable
+        = platform::openablePlatform(arguments.platformOption)) {
+        if (!openable->isEmpty()) {
+            LOG(INFO) << "window system: " << openable->constData();
+            qputenv("QT_QPA_PLATFORM", *openable);
+        }
         return std::nullopt;
+    }
     if (FLAGS_silence) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::nullopt;
@@ -332,6 +339,27 @@ std::optional<int> chooseWindowSystem(const Arguments &arguments)
     LOG(INFO) << text.toStdString();
     printLine(stderr, text);
     return 1;
+}
+
+// Qt ends the program with an abort when none of the platform plugins it tries opens: the start
+// says so in a line of its own and ends with 1 instead.
+QtMessageHandler qtMessages = nullptr;
+QByteArray platformTried;
+
+void endWhenNoPlatformOpens(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, text);
+        return;
+    }
+    const QString line = ownName() + QStringLiteral(": no window system could be opened (Qt's ")
+        + (platformTried.isEmpty() ? QStringLiteral("own platform plugin")
+                                   : QStringLiteral("platform plugin \"")
+                    + QString::fromLocal8Bit(platformTried) + QLatin1Char('"'))
+        + QLatin1Char(')');
+    LOG(WARNING) << line.toStdString();
+    printLine(stderr, line);
+    std::_Exit(1);
 }
 
 // Names the program as desktops show it: the window class that the desktop entry's
@@ -581,7 +609,11 @@ int main(int argc, char **argv)
     // OpenGL driver for the first window, which would make the window take twice as long to show.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     const std::future<void> fonts = startupwork::loadFonts();
+    platformTried = arguments.platformOption.isEmpty() ? qgetenv("QT_QPA_PLATFORM")
+                                                       : arguments.platformOption.toLocal8Bit();
+    qtMessages = qInstallMessageHandler(endWhenNoPlatformOpens);
     QApplication app(arguments.count, arguments.values);
+    qInstallMessageHandler(qtMessages);
     // Qt's font database, the first text or the application's end would otherwise load a
     // configuration of their own beside the one still being read.
     fonts.wait();

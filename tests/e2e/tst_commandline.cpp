@@ -132,6 +132,10 @@ void TestCommandLine::firstLine_data()
     QTest::newRow("window without a display")
         << QStringList() << "none" << QString() << 1 << "err"
         << "VexaBenchmark: no display can be reached (DISPLAY is not set)";
+    // Qt would abort when the plugin it is told to take does not open.
+    QTest::newRow("a platform plugin that does not open")
+        << QStringList { "-platform", "eglfs", "--silence" } << "none" << QString() << 1 << "err"
+        << "VexaBenchmark: no window system could be opened (Qt's platform plugin \"eglfs\")";
     QTest::newRow("window with DISPLAY pointing nowhere")
         << QStringList() << "nowhere" << QString() << 1 << "err"
         << QStringLiteral("VexaBenchmark: no display can be reached at DISPLAY=") + nowhere;
