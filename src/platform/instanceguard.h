@@ -62,10 +62,12 @@ private:
     std::unique_ptr<QSocketNotifier> knocks;
 };
 
-// The name of the current user's guard: the same for every shell and session of the user.
+// The name of the current user's guard: the same for every shell and session of the user, and
+// in a user namespace of the user's own.
 QString userGuardName();
-// The system's runtime folder of the current user (/run/user/<uid>), made by the system for the
-// user alone, when it is there and is; else empty.
+// The system's runtime folder of the current user (/run/user/<uid>, with the user's number
+// outside any user namespace of theirs), made by the system for the user alone, when it is there
+// and is; else empty.
 QString userRuntimeFolder();
 
 } // namespace platform

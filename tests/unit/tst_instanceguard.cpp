@@ -39,6 +39,7 @@ private slots:
     void nameHeldByAnotherUser();
     void everyStartMeetsBoth_data();
     void everyStartMeetsBoth();
+    void sameUserInAUserNamespace();
 };
 
 namespace {
@@ -391,6 +392,43 @@ void tst_instanceguard::everyStartMeetsBoth()
         outcome = second.acquireNamed(name, folder, &problem);
     QCOMPARE(outcome, Outcome::HeldElsewhere);
     QVERIFY(second.place().isEmpty());
+}
+
+// A start in a user namespace of the user's own (unshare -r) is the same user's: its guard name
+// carries the user's number outside, where the user's other starts find it.
+void tst_instanceguard::sameUserInAUserNamespace()
+{
+    const QString outside = platform::userGuardName();
+    const uid_t user = ::geteuid();
+    int answer[2];
+    QVERIFY(::pipe(answer) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        // Inside, the user is 1000, whoever they are outside.
+        const QByteArray map = "1000 " + QByteArray::number(uint(user)) + " 1\n";
+        const int fd = ::unshare(CLONE_NEWUSER) == 0
+            ? ::open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC)
+            : -1;
+        const bool mapped
+            = fd >= 0 && ::write(fd, map.constData(), size_t(map.size())) == map.size();
+        const QByteArray name
+            = mapped && ::geteuid() == 1000 ? platform::userGuardName().toUtf8() : QByteArray("-");
+        if (::write(answer[1], name.constData(), size_t(name.size())) < 0)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    QByteArray name;
+    char block[256];
+    ssize_t got = 0;
+    while ((got = ::read(answer[0], block, sizeof block)) > 0)
+        name.append(block, int(got));
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    if (name == "-")
+        QSKIP("no user namespace can be made here");
+    QCOMPARE(QString::fromUtf8(name), outside);
 }
 
 QTEST_GUILESS_MAIN(tst_instanceguard)

@@ -145,6 +145,31 @@ std::optional<QVector<uid_t>> nameOwners(const QByteArray &name)
     return owners;
 }
 
+// The user as the namespace above this one knows them: a start in a user namespace of its own
+// (unshare -r, a rootless container) is still the same user's, whose guard name and runtime
+// folder carry the user's number from outside. The system's map has one line per range:
+// "first-inside first-outside count".
+uid_t outerUid()
+{
+    const uid_t inside = ::geteuid();
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly))
+        return inside;
+    // The map holds at most a few hundred short lines.
+    for (const QByteArray &line : map.read(64 * 1024).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() != 3)
+            continue;
+        bool ok[3] = {};
+        const qulonglong first = fields.at(0).toULongLong(&ok[0]);
+        const qulonglong outside = fields.at(1).toULongLong(&ok[1]);
+        const qulonglong count = fields.at(2).toULongLong(&ok[2]);
+        if (ok[0] && ok[1] && ok[2] && inside >= first && inside - first < count)
+            return uid_t(outside + (inside - first));
+    }
+    return inside;
+}
+
 } // namespace
 
 namespace platform {
@@ -326,12 +351,12 @@ InstanceGuard::Outcome InstanceGuard::acquireNamed(
 
 QString userGuardName()
 {
-    return QStringLiteral("VexaBenchmark-instance-") + QString::number(::geteuid());
+    return QStringLiteral("VexaBenchmark-instance-") + QString::number(outerUid());
 }
 
 QString userRuntimeFolder()
 {
-    const QString folder = QStringLiteral("/run/user/") + QString::number(::geteuid());
+    const QString folder = QStringLiteral("/run/user/") + QString::number(outerUid());
     return isOwnPrivateFolder(folder, nullptr) ? folder : QString();
 }
 
