@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-class TestWayland : public QObject
+class tst_wayland : public QObject
 {
     Q_OBJECT
 
@@ -60,7 +60,7 @@ void endProgram(QProcess &program)
 
 } // namespace
 
-void TestWayland::initTestCase()
+void tst_wayland::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty(),
@@ -69,7 +69,7 @@ void TestWayland::initTestCase()
     QVERIFY(x11.setResources("Xft.dpi:\t192\n"));
 }
 
-void TestWayland::scaledOnce_data()
+void tst_wayland::scaledOnce_data()
 {
     QTest::addColumn<double>("scale");
     // An X server beside the compositor, with Xft.dpi 192, as desktops set it for X11 programs.
@@ -91,7 +91,7 @@ void TestWayland::scaledOnce_data()
         << 1.0 << true << false << QStringLiteral("2") << QSize(1332, 858);
 }
 
-void TestWayland::scaledOnce()
+void tst_wayland::scaledOnce()
 {
     QFETCH(double, scale);
     QFETCH(bool, xBeside);
@@ -139,7 +139,7 @@ void TestWayland::scaledOnce()
 // A frameless window cannot place itself on Wayland: only the compositor's move carries it, and
 // only from the title strip. A drag on the cover comes first; the strip's drag that follows is
 // then the only move there was.
-void TestWayland::movedByTheCompositor()
+void tst_wayland::movedByTheCompositor()
 {
     WaylandCompositor compositor;
     const QSize pixels(1920, 1080);
@@ -204,7 +204,7 @@ void TestWayland::movedByTheCompositor()
     endProgram(program);
 }
 
-void TestWayland::sessionKnownOnlyByItsSocket_data()
+void tst_wayland::sessionKnownOnlyByItsSocket_data()
 {
     QTest::addColumn<bool>("headless");
     QTest::addColumn<bool>("compositor"); // WAYLAND_DISPLAY names a compositor that runs
@@ -223,7 +223,7 @@ void TestWayland::sessionKnownOnlyByItsSocket_data()
 // A Wayland session known only by WAYLAND_DISPLAY, as a compositor started from a console
 // without an X server leaves it: no DISPLAY, no XDG_SESSION_TYPE. The window shows on the
 // compositor; where none answers, the start says why and ends, and never aborts.
-void TestWayland::sessionKnownOnlyByItsSocket()
+void tst_wayland::sessionKnownOnlyByItsSocket()
 {
     QFETCH(bool, headless);
     QFETCH(bool, compositor);
@@ -259,5 +259,5 @@ void TestWayland::sessionKnownOnlyByItsSocket()
     QVERIFY2(errors.contains(error), errors.constData());
 }
 
-QTEST_GUILESS_MAIN(TestWayland)
+QTEST_GUILESS_MAIN(tst_wayland)
 #include "tst_wayland.moc"

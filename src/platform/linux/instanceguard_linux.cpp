@@ -179,15 +179,15 @@ InstanceGuard::InstanceGuard() = default;
 InstanceGuard::~InstanceGuard()
 {
     knocks.reset();
-    if (nameDescriptor >= 0)
-        ::close(nameDescriptor);
-    if (descriptor >= 0)
-        ::close(descriptor);
+    if (nameHeld != noNativeHandle)
+        ::close(int(nameHeld));
+    if (held != noNativeHandle)
+        ::close(int(held));
 }
 
 InstanceGuard::Outcome InstanceGuard::acquire(const QString &folder, QString *why)
 {
-    if (descriptor >= 0)
+    if (held != noNativeHandle)
         return Outcome::Taken;
     if (folder.isEmpty()) {
         *why = QStringLiteral("no folder for the single-instance guard");
@@ -234,7 +234,7 @@ InstanceGuard::Outcome InstanceGuard::acquire(const QString &folder, QString *wh
         *why = lockFile + QStringLiteral(": ") + systemError(error);
         return Outcome::Unavailable;
     }
-    descriptor = fd;
+    held = fd;
     where = lockFile;
     return Outcome::Taken;
 }
@@ -258,7 +258,7 @@ InstanceGuard::NameHolder InstanceGuard::takeName(const QByteArray &name, QStrin
                 ::close(fd);
                 return NameHolder::Failed;
             }
-            nameDescriptor = fd;
+            nameHeld = fd;
             knocks = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
             QObject::connect(knocks.get(), &QSocketNotifier::activated, knocks.get(), [fd] {
                 int knock = -1;
@@ -310,7 +310,7 @@ InstanceGuard::NameHolder InstanceGuard::takeName(const QByteArray &name, QStrin
 InstanceGuard::Outcome InstanceGuard::acquireNamed(
     const QString &name, const QString &lockFolder, QString *why)
 {
-    if (descriptor >= 0 || nameDescriptor >= 0)
+    if (held != noNativeHandle || nameHeld != noNativeHandle)
         return Outcome::Taken;
     const QByteArray encoded = name.toUtf8();
     if (encoded.isEmpty() || size_t(encoded.size()) + 1 > sizeof(sockaddr_un::sun_path)) {
@@ -333,13 +333,13 @@ InstanceGuard::Outcome InstanceGuard::acquireNamed(
     }
     // Another user's program on the name is no instance: the lock, which no one else can
     // take, guards alone.
-    if (holder == NameHolder::OtherUser && descriptor >= 0) {
+    if (holder == NameHolder::OtherUser && held != noNativeHandle) {
         shortfall = nameWhy;
         return Outcome::Taken;
     }
-    if (descriptor >= 0)
-        ::close(descriptor);
-    descriptor = -1;
+    if (held != noNativeHandle)
+        ::close(int(held));
+    held = noNativeHandle;
     where.clear();
     if (holder == NameHolder::User)
         return Outcome::HeldElsewhere;
