@@ -63,6 +63,8 @@ private slots:
     void nothingFound();
     void theMachinesCard_data();
     void theMachinesCard();
+    void devicesOlderDatabasesLack_data();
+    void devicesOlderDatabasesLack();
 
 private:
     void writeCard(const QString &card, const Attributes &attributes);
@@ -620,6 +622,56 @@ void tst_gpudiscovery::theMachinesCard()
     QCOMPARE(used, usedMB);
     qunsetenv("FAKE_NVML_BUS_ID");
     qunsetenv("FAKE_NVML_DEVICES");
+}
+
+// Debian 12's databases (2023) know neither Lunar Lake nor Strix Halo: the record keeps its text,
+// and the log gives the numbers to look up.
+void tst_gpudiscovery::devicesOlderDatabasesLack_data()
+{
+    QTest::addColumn<SysfsTree::Card>("card");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("Lunar Lake")
+        << SysfsTree::card("0000:00:02.0", "0x8086", "0x64a0", "xe") << "Intel Unknown GPU"
+        << "Graphics card 0000:00:02.0: device 8086:64a0 is unknown to the PCI ID database %1; "
+           "a newer pci.ids (update-pciids) names it";
+    SysfsTree::Card strixHalo = SysfsTree::card("0000:c5:00.0", "0x1002", "0x1586", "amdgpu",
+        { { "revision", "0xc1\n" }, { "mem_info_vram_total", "536870912\n" } });
+    QTest::newRow("Strix Halo")
+        << strixHalo << "AMD Unknown GPU"
+        << "Graphics card 0000:c5:00.0: device 1002:1586 revision c1 is unknown to the PCI ID "
+           "database %1 and to AMD's product names %2; a newer pci.ids (update-pciids) names it";
+    QTest::newRow("a device the database knows is not logged") << SysfsTree::card("0000:00:02.0",
+        "0x8086", "0x3e92", "i915") << "Intel UHD Graphics 630" << QString();
+}
+
+void tst_gpudiscovery::devicesOlderDatabasesLack()
+{
+    QFETCH(SysfsTree::Card, card);
+    QFETCH(QString, chosen);
+    QFETCH(QString, logged);
+    const QString pciIds = sandbox->path() + QStringLiteral("/pci.ids");
+    const QString amdIds = sandbox->path() + QStringLiteral("/amdgpu.ids");
+    QVERIFY(testsupport::writeFile(pciIds,
+        "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n\t744c  Navi 31 [Radeon RX 7900 XT/7900 "
+        "XTX]\n8086  Intel Corporation\n\t3e92  CoffeeLake-S GT2 [UHD Graphics 630]\n"));
+    QVERIFY(testsupport::writeFile(amdIds, "1.0.0\n744C,\tC8,\tAMD Radeon RX 7900 XTX\n"));
+    qputenv("VEXA_PCI_IDS", QFile::encodeName(pciIds));
+    qputenv("VEXA_AMDGPU_IDS", QFile::encodeName(amdIds));
+    qputenv("VEXA_NVML_LIBRARY", QFile::encodeName(helperLibrary("libvexa-absent-nvml.so.1")));
+    QVERIFY(QFile::remove(sandbox->path() + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg")));
+    QVERIFY(SysfsTree(sandbox->path() + QStringLiteral("/sys")).addCard(0, card));
+
+    GPUInfo gpu;
+    displaysystemrelatedinfo::instance()->getGPUInfo(gpu, reportFolder);
+    qunsetenv("VEXA_PCI_IDS");
+    qunsetenv("VEXA_AMDGPU_IDS");
+    QCOMPARE(gpu.name, chosen);
+    if (logged.isEmpty())
+        QVERIFY(!log->contains(QStringLiteral("is unknown to the PCI ID database")));
+    else
+        QCOMPARE(count(logged.arg(pciIds, amdIds)), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_gpudiscovery)
