@@ -339,31 +339,29 @@ void tst_registry::processorNamesAsLscpuGivesThem_data()
                           "isa-ext\t\t: \nuarch\t\t: sifive,u74-mc\nmvendorid\t: 0x489\n"
                           "marchid\t\t: 0x8000000000000007\nmimpid\t\t: 0x4210427\n\n")
         << "sifive,u74-mc";
-    QTest::newRow("Loongson 3A5000: its Model Name line")
-        << QStringLiteral("system type\t\t: generic-loongson-machine\n\nprocessor\t\t: 0\n"
-                          "package\t\t\t: 0\ncore\t\t\t: 0\nCPU Family\t\t: Loongson-64bit\n"
-                          "Model Name\t\t: Loongson-3A5000\nCPU Revision\t\t: 0x11\n"
-                          "FPU Revision\t\t: 0x00\nCPU MHz\t\t\t: 2500.00\n"
-                          "BogoMIPS\t\t: 5000.00\n\n")
-        << "Loongson-3A5000";
+    QTest::newRow("Loongson 3A5000: its Model Name line") << QStringLiteral(
+        "system type\t\t: generic-loongson-machine\n\nprocessor\t\t: 0\n"
+        "package\t\t\t: 0\ncore\t\t\t: 0\nCPU Family\t\t: Loongson-64bit\n"
+        "Model Name\t\t: Loongson-3A5000\nCPU Revision\t\t: 0x11\n"
+        "FPU Revision\t\t: 0x00\nCPU MHz\t\t\t: 2500.00\n"
+        "BogoMIPS\t\t: 5000.00\n\n") << "Loongson-3A5000";
     QTest::newRow("Jetson TX2 on L4T: its model name hides a Cortex-A57 and two Denver 2")
         << arm(0, 0x41, 1, 0xd07, "ARMv8 Processor rev 3 (v8l)")
             + arm(1, 0x4e, 0, 0x003, "ARMv8 Processor rev 0 (v8l)")
             + arm(2, 0x4e, 0, 0x003, "ARMv8 Processor rev 0 (v8l)")
             + arm(3, 0x41, 1, 0xd07, "ARMv8 Processor rev 3 (v8l)")
         << "Cortex-A57 + Denver 2";
-    QTest::newRow("Apple M1 Pro under Asahi")
-        << arm(0, 0x61, 1, 0x024) + arm(1, 0x61, 1, 0x024) + arm(2, 0x61, 1, 0x025)
-        << "Icestorm-M1-Pro + Firestorm-M1-Pro";
-    QTest::newRow("Apple M1 Max under Asahi") << arm(0, 0x61, 1, 0x028) + arm(1, 0x61, 1, 0x029)
-                                              << "Icestorm-M1-Max + Firestorm-M1-Max";
+    QTest::newRow("Apple M1 Pro under Asahi") << arm(0, 0x61, 1, 0x024) + arm(1, 0x61, 1, 0x024)
+            + arm(2, 0x61, 1, 0x025) << "Icestorm-M1-Pro + Firestorm-M1-Pro";
+    QTest::newRow("Apple M1 Max under Asahi")
+        << arm(0, 0x61, 1, 0x028) + arm(1, 0x61, 1, 0x029) << "Icestorm-M1-Max + Firestorm-M1-Max";
     QTest::newRow("RK3588") << arm(0, 0x41, 2, 0xd05) + arm(1, 0x41, 4, 0xd0b)
                             << "Cortex-A55 + Cortex-A76";
     QTest::newRow("Kunpeng 920") << arm(0, 0x48, 1, 0xd01) << "Kunpeng-920";
     QTest::newRow("A64FX") << arm(0, 0x46, 1, 0x001) << "A64FX";
     QTest::newRow("Jetson AGX Xavier: Carmel") << arm(0, 0x4e, 0, 0x004) << "Carmel";
-    QTest::newRow("Snapdragon 855: Kryo") << arm(0, 0x51, 0xd, 0x805) + arm(1, 0x51, 0xd, 0x804)
-                                          << "Kryo-4XX-Silver + Kryo-4XX-Gold";
+    QTest::newRow("Snapdragon 855: Kryo")
+        << arm(0, 0x51, 0xd, 0x805) + arm(1, 0x51, 0xd, 0x804) << "Kryo-4XX-Silver + Kryo-4XX-Gold";
     QTest::newRow("Cortex-A17's first part number") << arm(0, 0x41, 0, 0xc0d) << "Cortex-A17";
     QTest::newRow("an older ARM kernel: the maker and part once, after the processors")
         << QStringLiteral("Processor\t: ARMv7 Processor rev 5 (v7l)\nprocessor\t: 0\n"

@@ -153,7 +153,8 @@ QString processorName(const QString &cpuinfo, QString *note)
 
     QStringList notes;
     if (!reader.unknown.isEmpty())
-        notes << QStringLiteral("no core name known for ") + reader.unknown.join(QStringLiteral(", "));
+        notes << QStringLiteral("no core name known for ")
+                + reader.unknown.join(QStringLiteral(", "));
     if (!reader.replaced.isEmpty())
         notes << QStringLiteral("the cores' names stand for the kernel's \"")
                 + reader.replaced.join(QStringLiteral("\", \""))
