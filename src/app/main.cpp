@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/startupwork.h"
 #include "base/logfiles.h"
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
@@ -115,8 +117,25 @@ QString ownName()
 // the terminal raw.
 void printLine(FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", terminaltext::shown(text).toLocal8Bit().constData());
-    std::fflush(stream);
+    standardoutput::write(stream, terminaltext::shown(text).toLocal8Bit() + '\n');
+}
+
+// Words to the standard output that were lost have not been said: the start tells so on the
+// error stream and fails. A run's result counts as unsaved, as with a result file that could not
+// be written; --help, --version and --history end with 1.
+int checkedOutput(int code, bool run)
+{
+    QString why;
+    if (!standardoutput::lost(&why))
+        return code;
+    const QString text
+        = ownName() + QStringLiteral(": the standard output could not be written: ") + why;
+    if (google::IsGoogleLoggingInitialized())
+        LOG(WARNING) << text.toStdString();
+    printLine(stderr, text);
+    if (code != 0)
+        return code;
+    return run ? RenderTest::unsavedResultsExitCode : 1;
 }
 
 bool flagSet(const char *name)
@@ -176,7 +195,7 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
     start.firstArgument = gflags::ParseCommandLineNonHelpFlags(&count, &values, false);
 
     if (FLAGS_h || flagSet("help")) {
-        std::fputs(startup::helpText(ownName(), ownFlags()).toLocal8Bit().constData(), stdout);
+        standardoutput::write(stdout, startup::helpText(ownName(), ownFlags()).toLocal8Bit());
         return 0;
     }
     if (flagSet("version")) {
@@ -307,8 +326,14 @@ std::optional<int> chooseWindowSystem(const Arguments &arguments)
     if (!platformName.isEmpty() && !platformName.startsWith("xcb")
         && !platformName.startsWith("wayland"))
         return std::nullopt;
-    if (platform::displayReachable())
+    if (const std::optional<QByteArray> openable
+        = platform::openablePlatform(arguments.platformOption)) {
+        if (!openable->isEmpty()) {
+            LOG(INFO) << "window system: " << openable->constData();
+            qputenv("QT_QPA_PLATFORM", *openable);
+        }
         return std::nullopt;
+    }
     if (FLAGS_silence) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::nullopt;
@@ -321,6 +346,27 @@ std::optional<int> chooseWindowSystem(const Arguments &arguments)
     LOG(INFO) << text.toStdString();
     printLine(stderr, text);
     return 1;
+}
+
+// Qt ends the program with an abort when none of the platform plugins it tries opens: the start
+// says so in a line of its own and ends with 1 instead.
+QtMessageHandler qtMessages = nullptr;
+QByteArray platformTried;
+
+void endWhenNoPlatformOpens(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, text);
+        return;
+    }
+    const QString line = ownName() + QStringLiteral(": no window system could be opened (Qt's ")
+        + (platformTried.isEmpty() ? QStringLiteral("own platform plugin")
+                                   : QStringLiteral("platform plugin \"")
+                    + QString::fromLocal8Bit(platformTried) + QLatin1Char('"'))
+        + QLatin1Char(')');
+    LOG(WARNING) << line.toStdString();
+    printLine(stderr, line);
+    std::_Exit(1);
 }
 
 // Names the program as desktops show it: the window class that the desktop entry's
@@ -452,8 +498,12 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon
 {
     QString problem;
     const auto outcome = takeInstanceGuard(instanceGuard, &problem);
-    if (outcome == platform::InstanceGuard::Outcome::Taken)
+    if (outcome == platform::InstanceGuard::Outcome::Taken) {
         LOG(INFO) << "single-instance guard: " << instanceGuard.place().toStdString();
+        if (!instanceGuard.note().isEmpty())
+            LOG(WARNING) << "single-instance guard without its name: "
+                         << instanceGuard.note().toStdString();
+    }
     if (outcome == platform::InstanceGuard::Outcome::Unavailable) {
         refuseWithoutGuard(problem, icon);
         *refusedCode = 1;
@@ -569,7 +619,7 @@ int main(int argc, char **argv)
     Arguments arguments(argc, argv);
     Start start;
     if (const std::optional<int> end = readFlags(arguments, start))
-        return *end;
+        return checkedOutput(*end, false);
     // A script's run gives its result on standard output: no window opens for it on the desktop,
     // and a failure ends it, said on the error stream, as where there is no screen.
     if (FLAGS_silence && jsonflag::jsonRequested())
@@ -589,7 +639,11 @@ int main(int argc, char **argv)
     // OpenGL driver for the first window, which would make the window take twice as long to show.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     const std::future<void> fonts = startupwork::loadFonts();
+    platformTried = arguments.platformOption.isEmpty() ? qgetenv("QT_QPA_PLATFORM")
+                                                       : arguments.platformOption.toLocal8Bit();
+    qtMessages = qInstallMessageHandler(endWhenNoPlatformOpens);
     QApplication app(arguments.count, arguments.values);
+    qInstallMessageHandler(qtMessages);
     // Qt's font database, the first text or the application's end would otherwise load a
     // configuration of their own beside the one still being read.
     fonts.wait();
@@ -607,7 +661,7 @@ int main(int argc, char **argv)
     if (!startup::installTranslations(app, translator))
         return 0;
     if (const std::optional<int> end = answerWithoutWindow())
-        return *end;
+        return checkedOutput(*end, false);
     // Past these checks a window shows: the terms, the box or the benchmark window.
     startupwork::Pictures pictures(hasScreen);
     ProgramIcon icon(pictures);
@@ -626,7 +680,8 @@ int main(int argc, char **argv)
 
     if (FLAGS_silence) {
         if (const std::optional<int> end = runHeadless(*window))
-            return *end;
+            return checkedOutput(*end, true);
+        return checkedOutput(app.exec(), true);
     }
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/runflags.h"
 
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/runhistory.h"
@@ -21,9 +22,7 @@ const char jsonForm[] = "json";
 // The history holds what the renderer and the machine said: never handed to a terminal raw.
 void print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = terminaltext::shown(text).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    standardoutput::write(stream, terminaltext::shown(text).toUtf8());
 }
 
 } // namespace

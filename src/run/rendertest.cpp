@@ -1,5 +1,6 @@
 #include "run/rendertest.h"
 
+#include "base/standardoutput.h"
 #include "platform/console.h"
 #include "platform/executables.h"
 #include "platform/processes.h"
@@ -173,8 +174,7 @@ bool RenderTest::renderTestprocedure()
     ui->startBtn->hide();
     ui->progressBar->show();
     ui->Title->setText(tr("Testing"));
-    std::fputs("Vexa Benchmark running...\n\n", reportStream());
-    std::fflush(reportStream());
+    standardoutput::write(reportStream(), QByteArrayLiteral("Vexa Benchmark running...\n\n"));
 
     if (checkRendererVersion() && checkSystemResources()) {
         prepareScene();

@@ -4,6 +4,7 @@
 #include "run/resultrecord.h"
 #include "run/runsconsole.h"
 
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "base/textcut.h"
 #include "platform/boundedfile.h"
@@ -171,9 +172,7 @@ void RenderTest::printHeadlessResults(const QString &outputFullPath, bool saved)
     }
     // The record's values are the renderer's and the machine's words: shown, never obeyed.
     const QByteArray shown = terminaltext::shown(console);
-    std::FILE *const report = reportStream();
-    std::fwrite(shown.constData(), 1, size_t(shown.size()), report);
-    std::fflush(report);
+    standardoutput::write(reportStream(), shown);
 }
 
 QString RenderTest::formatDuration(int ms)

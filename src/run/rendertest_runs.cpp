@@ -1,5 +1,6 @@
 #include "run/rendertest.h"
 
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/programversion.h"
@@ -20,16 +21,12 @@ namespace {
 // characters as \u escapes.
 void print(std::FILE *stream, const QByteArray &text)
 {
-    const QByteArray shown = terminaltext::shown(text);
-    std::fwrite(shown.constData(), 1, size_t(shown.size()), stream);
-    std::fflush(stream);
+    standardoutput::write(stream, terminaltext::shown(text));
 }
 
 void printJson(const QByteArray &json)
 {
-    const QByteArray escaped = terminaltext::jsonEscaped(json);
-    std::fwrite(escaped.constData(), 1, size_t(escaped.size()), stdout);
-    std::fflush(stdout);
+    standardoutput::write(stdout, terminaltext::jsonEscaped(json));
 }
 
 } // namespace

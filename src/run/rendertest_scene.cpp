@@ -63,6 +63,15 @@ QList<scenepackage::Volume> mountedVolumes()
     return volumes;
 }
 
+// Asked of the folder itself first: a plain chroot's table of volumes knows none for it.
+bool roomIn(const QString &folder, const QStringList &rootsWithRoom)
+{
+    const qint64 available = platform::bytesAvailableIn(folder);
+    if (available >= 0)
+        return scenepackage::hasRoom(available);
+    return rootsWithRoom.contains(QStorageInfo(folder).rootPath());
+}
+
 void logRefusal(const QString &refusal)
 {
     LOG(INFO) << "Unzip folder refused: " << refusal.toStdString();
@@ -348,9 +357,9 @@ bool RenderTest::prepareUnzipDir()
         QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     while (temp.size() > 1 && temp.endsWith(QLatin1Char('/')))
         temp.chop(1);
-    const scenepackage::UnzipChoice choice
-        = scenepackage::chooseUnzipDir(mountedVolumes(), temp, QStorageInfo(temp).rootPath());
-    unzipRoomFound = !choice.roots.isEmpty();
+    const scenepackage::UnzipChoice choice = scenepackage::chooseUnzipDir(
+        mountedVolumes(), temp, QStorageInfo(temp).rootPath(), platform::bytesAvailableIn(temp));
+    unzipRoomFound = !choice.roots.isEmpty() || !choice.temporaryFolder.isEmpty();
     const auto take = [this](const platform::UserFolder &folder) {
         if (folder.path.isEmpty()) {
             logRefusal(folder.refusal);
@@ -370,7 +379,7 @@ bool RenderTest::prepareUnzipDir()
     const platform::UserFolder cache = platform::userCacheFolder();
     if (cache.path.isEmpty())
         logRefusal(cache.refusal);
-    else if (!choice.roots.contains(QStorageInfo(cache.path).rootPath()))
+    else if (!roomIn(cache.path, choice.roots))
         logNoRoom(cache.path);
     else if (take(cache))
         return true;

@@ -35,6 +35,8 @@ private slots:
     void startAfterFirstWasKilled();
     void refusedWithoutAGuard_data();
     void refusedWithoutAGuard();
+    void everyStartMeetsBothGuards_data();
+    void everyStartMeetsBothGuards();
 
 private:
     VirtualDisplay display;
@@ -130,6 +132,68 @@ bool waitForGuardLine(const ProgramSandbox &sandbox, QProcess &process, int time
         [&] { return held() || process.state() != QProcess::Running; }, timeoutMs);
     return process.state() == QProcess::Running && held();
 }
+
+// A user's runtime folder (/run/user/<uid>) of the test's own: a mount namespace, held by a
+// process that sleeps in it, whose /run is a fresh one holding that folder alone. Starts entered
+// into it share that folder, and with it the lock of the user's guard, whatever their network.
+class PrivateRuntime
+{
+public:
+    bool start()
+    {
+        holder.start(QStringLiteral("unshare"),
+            { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o mode=755 none /run && mkdir -m 700 -p "
+                               "/run/user/%1 && exec sleep 600")
+                    .arg(::geteuid()) });
+        if (!holder.waitForStarted(5000))
+            return false;
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(holder.processId());
+        return QTest::qWaitFor(
+            [&exe] { return QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/sleep")); },
+            5000);
+    }
+    ~PrivateRuntime()
+    {
+        holder.kill();
+        holder.waitForFinished(5000);
+    }
+    QString mountNamespace() const
+    {
+        return QStringLiteral("--mount=/proc/%1/ns/mnt").arg(holder.processId());
+    }
+
+private:
+    QProcess holder;
+};
+
+// Another user's program in the network, as anyone may start one: bound to the user's guard
+// name as uid 65534, listening, until its input closes.
+const char squatter[] = "import os, socket, sys\n"
+                        "os.setgid(65534)\n"
+                        "os.setuid(65534)\n"
+                        "s = socket.socket(socket.AF_UNIX)\n"
+                        "s.bind(b'\\0' + sys.argv[1].encode())\n"
+                        "s.listen(16)\n"
+                        "print('bound', flush=True)\n"
+                        "sys.stdin.read()\n";
+// Keeps the name's waiting room full of knocks, as another user can, until it is ended; says
+// "full" once the room first refuses a knock.
+const char flooder[] = "import os, socket, sys, time\n"
+                       "os.setgid(65534)\n"
+                       "os.setuid(65534)\n"
+                       "told = False\n"
+                       "while True:\n"
+                       "    s = socket.socket(socket.AF_UNIX)\n"
+                       "    s.setblocking(False)\n"
+                       "    try:\n"
+                       "        s.connect(b'\\0' + sys.argv[1].encode())\n"
+                       "    except BlockingIOError:\n"
+                       "        if not told:\n"
+                       "            print('full', flush=True)\n"
+                       "            told = True\n"
+                       "    s.close()\n";
 
 QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &display)
 {
@@ -807,6 +871,97 @@ void tst_entry::refusedWithoutAGuard()
             errors.contains("VexaBenchmark cannot make sure that it runs only once: " + problem),
             errors.constData());
     QVERIFY(sandbox.logText().contains("no single-instance guard: " + problem));
+}
+
+void tst_entry::everyStartMeetsBothGuards_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between the first start and the second
+
+    QTest::newRow("another user took the name first, then let it go") << "squatted, let go";
+    QTest::newRow("another user fills the name's waiting room") << "flooded";
+    QTest::newRow("the second start in another network") << "another network";
+}
+
+// Every start of the user takes both the lock in the user's runtime folder and the name, and
+// meets both: another user's hold on the name, a waiting room another user keeps full, or a
+// network of its own never lets a second start run beside the first, whose render it would end.
+void tst_entry::everyStartMeetsBothGuards()
+{
+    QFETCH(QString, between);
+    if (::geteuid() != 0)
+        QSKIP("only the superuser can make namespaces and start programs as another user");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    PrivateRuntime runtime;
+    PrivateNetwork network;
+    PrivateNetwork otherNetwork;
+    QVERIFY(runtime.start() && network.start() && otherNetwork.start());
+    const QString name = QStringLiteral("VexaBenchmark-instance-%1").arg(::geteuid());
+    const auto inside = [&](QProcess &process, const PrivateNetwork &net, const QString &program,
+                            const QStringList &arguments) {
+        net.run(process, QStringLiteral("nsenter"),
+            QStringList { runtime.mountNamespace(), QStringLiteral("--"), program } + arguments);
+    };
+    QProcessEnvironment environment = sandbox.environment();
+    environment.remove(QStringLiteral("VEXA_INSTANCE_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess other;
+    if (between == QLatin1String("squatted, let go")) {
+        inside(other, network, QStringLiteral("python3"),
+            { QStringLiteral("-c"), QLatin1String(squatter), name });
+        QVERIFY(other.waitForReadyRead(10000));
+    }
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    inside(first, network, sandbox.program(), {});
+    QVERIFY(first.waitForStarted(10000));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return sandbox.logText().contains("single-instance guard: ")
+                         || first.state() != QProcess::Running;
+                 },
+                 20000),
+        sandbox.logText().constData());
+    QCOMPARE(first.state(), QProcess::Running);
+    const QByteArray held = sandbox.logText();
+    if (between == QLatin1String("squatted, let go")) {
+        QVERIFY2(held.contains("single-instance guard without its name: @" + name.toUtf8()
+                     + ": held by another user (uid 65534)"),
+            held.constData());
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+    } else {
+        QVERIFY2(held.contains("single-instance guard: @" + name.toUtf8() + " and /run/user/"),
+            held.constData());
+    }
+    // A first instance busy elsewhere takes no knocks meanwhile: the room stays full.
+    const pid_t firstProcess = pid_t(first.processId());
+    if (between == QLatin1String("flooded")) {
+        QVERIFY(::kill(firstProcess, SIGSTOP) == 0);
+        inside(other, network, QStringLiteral("python3"),
+            { QStringLiteral("-c"), QLatin1String(flooder), name });
+        QVERIFY(other.waitForReadyRead(20000));
+        QVERIFY(other.readAllStandardOutput().startsWith("full"));
+    }
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    inside(second, between == QLatin1String("another network") ? otherNetwork : network,
+        sandbox.program(), { QStringLiteral("--silence") });
+    QVERIFY(second.waitForFinished(20000));
+    const QByteArray errors = second.readAllStandardError();
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == 1, errors.constData());
+    QVERIFY2(errors.endsWith("VexaBenchmark is already running\n"), errors.constData());
+    ::kill(firstProcess, SIGCONT);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(tst_entry)
