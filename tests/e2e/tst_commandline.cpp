@@ -214,8 +214,11 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
     QFETCH(QString, state);
     const bool stateHomeSet = state == QLatin1String("XDG_STATE_HOME");
     const bool noHome = state == QLatin1String("none");
+    // The superuser writes everywhere: the program then runs as an ordinary user, who owns the
+    // sandbox but not the program's folder, and must reach the sandbox wherever the clone is.
+    const bool asNobody = geteuid() == 0;
 
-    ProgramSandbox sandbox;
+    ProgramSandbox sandbox(asNobody ? QStringLiteral("/tmp") : QDir::tempPath());
     QVERIFY(sandbox.isValid());
     const QDir root(sandbox.root());
     const QString home = root.filePath(QStringLiteral("home"));
@@ -243,9 +246,7 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
 
     QProcess program;
     program.setProcessEnvironment(environment);
-    if (geteuid() == 0) {
-        // The superuser writes everywhere: the program runs as an ordinary user, who owns the
-        // sandbox but not the program's folder.
+    if (asNobody) {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             QSKIP("running as root without setpriv: no ordinary user to run the program as");
