@@ -23,6 +23,7 @@ private slots:
     void startsThatWriteNoLog_data();
     void startsThatWriteNoLog();
     void namedAsStarted();
+    void startsOfOneSecondAndOnePidKeepALogEach();
 
 private:
     VirtualDisplay display;
@@ -353,6 +354,57 @@ void TestCommandLine::namedAsStarted()
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardError(),
         QByteArray("vexa-benchmark: 'stray' is not a flag; vexa-benchmark --help lists them\n"));
+}
+
+// In fresh PID namespaces (containers, and this suite) every start may have the same process
+// number; two such starts in one second each keep a log of their own.
+void TestCommandLine::startsOfOneSecondAndOnePidKeepALogEach()
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty()
+        || QProcess::execute(unshare,
+               { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                   QStringLiteral("true") })
+            != 0)
+        QSKIP("no PID namespace here for the starts");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QDir logs(sandbox.root() + QStringLiteral("/program/logs"));
+    QStringList names;
+    QByteArray errors;
+    // Each pair starts at once; a pair that the turn of a second parts is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QDir(logs).removeRecursively();
+        errors.clear();
+        QProcess starts[2];
+        for (int i = 0; i < 2; ++i) {
+            // The single-instance guard is each start's own: both run.
+            const QString guard = sandbox.root() + QStringLiteral("/guard-%1").arg(i);
+            QVERIFY(QDir().mkpath(guard));
+            QProcessEnvironment environment = sandbox.environment();
+            for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+                environment.remove(QLatin1String(name));
+            environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), guard);
+            starts[i].setProcessEnvironment(environment);
+            starts[i].start(unshare,
+                { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                    sandbox.program(), QStringLiteral("--silence") });
+        }
+        for (QProcess &start : starts) {
+            QVERIFY(start.waitForFinished(30000));
+            errors += start.readAllStandardError();
+        }
+        names = logs.entryList({ QStringLiteral("Render_Test_*") }, QDir::Files, QDir::Name);
+        // Render_Test_<date>-<time>.<process number>…: the same for both.
+        if (names.size() != 2 || names.at(0).section('.', 0, 1) == names.at(1).section('.', 0, 1))
+            break;
+    }
+    QVERIFY2(!errors.contains("Could not create log file"), errors.constData());
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(names.at(0).section('.', 0, 1), names.at(1).section('.', 0, 1));
+    for (const QString &name : names)
+        QVERIFY(testsupport::readFile(logs.filePath(name)).contains("VexaPerfTool beg"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
