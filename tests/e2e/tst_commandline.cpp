@@ -10,7 +10,7 @@
 // The built program's command line as a user meets it: help, version, wrong flags, the output
 // folder and the display, with and without a display; and where its logs go when its own folder
 // cannot be written.
-class TestCommandLine : public QObject
+class tst_commandline : public QObject
 {
     Q_OBJECT
 
@@ -44,14 +44,14 @@ QString firstLineOf(const QByteArray &text)
 
 } // namespace
 
-void TestCommandLine::initTestCase()
+void tst_commandline::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     if (!display.start())
         qWarning("%s: the rows on a desktop are skipped", qPrintable(display.errorText()));
 }
 
-void TestCommandLine::firstLine_data()
+void tst_commandline::firstLine_data()
 {
     QTest::addColumn<QStringList>("arguments"); // <start>: the folder the program is started in
     QTest::addColumn<QString>("screen"); // "none", "desktop" or "nowhere" (DISPLAY names no server)
@@ -133,7 +133,7 @@ void TestCommandLine::firstLine_data()
 
 // Exit code and first line of each; a start that ends before its run prints nothing on the
 // other stream.
-void TestCommandLine::firstLine()
+void tst_commandline::firstLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, screen);
@@ -197,7 +197,7 @@ void TestCommandLine::firstLine()
         QStringList());
 }
 
-void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
+void tst_commandline::logsOfAReadOnlyProgramFolder_data()
 {
     QTest::addColumn<QString>("state"); // what names the state folder: a variable, HOME or none
 
@@ -210,7 +210,7 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
 // An installed copy: the program's folder takes no files, so the log goes into the user's state
 // folder without a word on the terminal (it is the usual place), and the oldest logs there give
 // way to the new one.
-void TestCommandLine::logsOfAReadOnlyProgramFolder()
+void tst_commandline::logsOfAReadOnlyProgramFolder()
 {
     QFETCH(QString, state);
     const bool stateHomeSet = state == QLatin1String("XDG_STATE_HOME");
@@ -299,7 +299,7 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
     QVERIFY(QFile::exists(logs + QStringLiteral("/notes.txt")));
 }
 
-void TestCommandLine::startsThatWriteNoLog_data()
+void tst_commandline::startsThatWriteNoLog_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -313,7 +313,7 @@ void TestCommandLine::startsThatWriteNoLog_data()
 
 // Starts that only answer leave no log behind, in the program's folder or the user's; the
 // answer is all they print.
-void TestCommandLine::startsThatWriteNoLog()
+void tst_commandline::startsThatWriteNoLog()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -337,7 +337,7 @@ void TestCommandLine::startsThatWriteNoLog()
 }
 
 // The installed command passes the name it was started by: the usage and the messages say it.
-void TestCommandLine::namedAsStarted()
+void tst_commandline::namedAsStarted()
 {
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
@@ -358,7 +358,7 @@ void TestCommandLine::namedAsStarted()
 
 // In fresh PID namespaces (containers, and this suite) every start may have the same process
 // number; two such starts in one second each keep a log of their own.
-void TestCommandLine::startsOfOneSecondAndOnePidKeepALogEach()
+void tst_commandline::startsOfOneSecondAndOnePidKeepALogEach()
 {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty()
@@ -407,5 +407,5 @@ void TestCommandLine::startsOfOneSecondAndOnePidKeepALogEach()
         QVERIFY(testsupport::readFile(logs.filePath(name)).contains("VexaPerfTool beg"));
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+QTEST_GUILESS_MAIN(tst_commandline)
 #include "tst_commandline.moc"

@@ -3,7 +3,7 @@
 // database, no NVIDIA library, and a PowerShell and a dxdiag of our own on the search path that
 // note any start (there must be none).
 #include "renderersandbox.h"
-#include "sysfstree.h"
+#include "linux/sysfstree.h"
 #include "testsupport.h"
 #include "virtualdisplay.h"
 

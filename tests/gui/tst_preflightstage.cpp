@@ -3,7 +3,7 @@
 #include "rendertestaccess.h"
 #include "run/programversion.h"
 #include "run/rendertest.h"
-#include "sysfstree.h"
+#include "linux/sysfstree.h"
 #include "testsupport.h"
 
 #include <glog/logging.h>

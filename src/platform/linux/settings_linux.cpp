@@ -1,3 +1,4 @@
+#include "platform/linux/hostsettings.h"
 #include "platform/settings.h"
 
 #include "platform/userfolder.h"
