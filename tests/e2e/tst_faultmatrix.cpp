@@ -318,7 +318,11 @@ void tst_faultmatrix::failedRun()
     QFETCH(QByteArray, status);
     QFETCH(QByteArray, logLine);
 
-    QTemporaryDir root;
+    // As root that row runs the benchmark as nobody, who must reach the sandbox wherever the
+    // clone lies (`/root` is mode 700).
+    QTemporaryDir root(fault == ReportCannotBeRemoved && ::geteuid() == 0
+            ? QStringLiteral("/tmp/VexaSandbox-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/tst_faultmatrix-XXXXXX"));
     RendererSandbox sandbox;
     RendererSandbox::Options options;
     if (fault == ExtractorMissing || fault == ExtractorHangs || fault == ExtractorFails)
