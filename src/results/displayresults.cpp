@@ -201,6 +201,8 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
             LOG(WARNING) << "the CA file " << exchange.caFile.toStdString() << " is not read: "
                          << (ca.ok ? std::string("it is too big") : ca.why.toStdString());
     }
+    exchange.proxy = settings::serviceProxy();
+    exchange.noProxy = settings::noProxy();
     exchange.timeLimitMs = settings::serviceTimeoutMs();
     exchange.maxReplyBytes = submission::maxReplyBytes;
     transport->post(exchange);

@@ -1,7 +1,7 @@
 #include "linux/drmstandin.h"
+#include "linux/sysfstree.h"
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
-#include "linux/sysfstree.h"
 #include "testsupport.h"
 
 #include <QtTest>
