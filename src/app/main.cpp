@@ -30,6 +30,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QRandomGenerator>
 #include <QTranslator>
 
 #include <algorithm>
@@ -271,6 +272,15 @@ void startLogging(const Arguments &arguments, Start &start)
                 + QStringLiteral("; no log is kept"));
 
     google::InitGoogleLogging(arguments.values[0]);
+    // The logging library names a file by the second and the process number, which starts in
+    // fresh PID namespaces (containers) share; it never opens a file that is there already, and
+    // such a start would keep no log. A random end makes every start's name its own, the moved
+    // log's too.
+    google::SetLogFilenameExtension(
+        QStringLiteral(".%1")
+            .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
+            .toLatin1()
+            .constData());
     // With no folder for it, the logging library is not sent looking for one.
     google::SetLogDestination(google::GLOG_INFO,
         noLog.isEmpty()
