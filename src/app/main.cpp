@@ -29,8 +29,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
-#include <QScreen>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTranslator>
 
 #include <algorithm>
