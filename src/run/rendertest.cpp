@@ -164,7 +164,10 @@ QString RenderTest::statusText() const
 
 bool RenderTest::renderTestprocedure()
 {
-    results()->hide();
+    // Made only when a run shows its results: its style sheets' pictures would load Qt's image
+    // plugins into a headless run, which never shows it.
+    if (resultsWindow)
+        resultsWindow->hide();
     ui->startBtn->hide();
     ui->progressBar->show();
     ui->Title->setText(tr("Testing"));
