@@ -212,6 +212,8 @@ private:
     displayResults *resultsWindow = nullptr;
     QString env;
     bool silence = false;
+    // Shown where nobody can see it: nothing of it is laid out or drawn.
+    bool unseen = false;
     QString outputPath;
     int renderRuns = 1;
     bool jsonOutput = false;

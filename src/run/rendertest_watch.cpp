@@ -44,6 +44,7 @@ bool hasScreen()
 
 void RenderTest::showUnseen()
 {
+    unseen = true;
     show();
     setUpdatesEnabled(false);
 }
@@ -63,7 +64,9 @@ void RenderTest::setCover(QImage picture)
 
 void RenderTest::showElapsed(qint64 ms)
 {
-    showElapsedText(timeleft::windowText(ms, expectedRenderMs));
+    // A label nobody sees would still lay out its text every second, beside the render.
+    if (!unseen)
+        showElapsedText(timeleft::windowText(ms, expectedRenderMs));
     if (showsTerminalLine(silence)) {
         std::fprintf(
             stderr, "\r%s", timeleft::terminalText(ms, expectedRenderMs).toLocal8Bit().constData());
