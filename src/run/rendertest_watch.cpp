@@ -107,12 +107,9 @@ void RenderTest::expectRenderTime()
         resultrecord::readQualitySetting(installationFile(QStringLiteral("usr/usr.ini"))));
     QVector<runhistory::Entry> history;
     QString error;
-    const auto enough = [&current](const QVector<runhistory::Entry> &read) {
-        return timeleft::holdsComparable(read, current);
-    };
     expectedRenderMs.reset();
-    if (runhistory::loadUntil(
-            runhistory::historyPath(platform::userDataFolder()), enough, &history, &error))
+    if (runhistory::loadComparable(
+            runhistory::historyPath(platform::userDataFolder()), 0, { current }, &history, &error))
         expectedRenderMs = timeleft::expectedMs(history, current);
     if (expectedRenderMs)
         LOG(INFO) << "the last comparable render took " << *expectedRenderMs << " ms";

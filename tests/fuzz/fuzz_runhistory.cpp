@@ -52,7 +52,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > size_t(runhistory::readLimit))
         return 0;
     const QByteArray text(reinterpret_cast<const char *>(data), int(size));
-    check(runhistory::readEntries(text, true));
+    const QVector<runhistory::Entry> whole = runhistory::readEntries(text, true);
+    check(whole);
     check(runhistory::readEntries(text, false));
+    // Read backwards for the table's rows, passing over lines that cannot matter: the same rows,
+    // and the same run for a time estimate, as a reading of every line gives.
+    const QVector<runhistory::Row> rows = runhistory::lastRows(whole, runhistory::shownRuns);
+    const QVector<runhistory::Row> found = runhistory::lastRows(
+        runhistory::readComparable(text, runhistory::shownRuns, {}), runhistory::shownRuns);
+    require(found.size() == rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        require(runhistory::lineFor(found.at(i).entry) == runhistory::lineFor(rows.at(i).entry));
+        require(found.at(i).hasChange == rows.at(i).hasChange);
+        require(!rows.at(i).hasChange || found.at(i).changePercent == rows.at(i).changePercent);
+    }
+    if (!whole.isEmpty()) {
+        const runhistory::Entry &current = whole.first();
+        const QVector<runhistory::Entry> comparable
+            = runhistory::readComparable(text, 0, { current });
+        auto latest = [&current](const QVector<runhistory::Entry> &entries) {
+            for (int i = entries.size() - 1; i >= 0; --i) {
+                const runhistory::Entry &e = entries.at(i);
+                if (e.totalTime > 0 && e.renderQuality == current.renderQuality
+                    && runhistory::machineKey(e) == runhistory::machineKey(current))
+                    return runhistory::lineFor(e);
+            }
+            return QByteArray();
+        };
+        require(latest(comparable) == latest(whole));
+    }
     return 0;
 }
