@@ -334,6 +334,7 @@ struct Sought
         const std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher;
     };
     std::vector<std::shared_ptr<const Needle>> needles;
+    bool everyLine = false; // no text tells its lines: every one is read
 };
 
 std::string quoted(const QString &text)
@@ -357,8 +358,19 @@ Sought soughtFor(const Entry &entry, bool needsTime)
     sought.quality = entry.renderQuality;
     sought.machine = machineKey(entry);
     sought.needsTime = needsTime;
-    for (const QString &text : { entry.cpu, entry.gpu, entry.memory, entry.renderQuality })
-        sought.needles.push_back(std::make_shared<const Sought::Needle>(quoted(text)));
+    const QString texts[] = { entry.cpu, entry.gpu, entry.memory, entry.renderQuality };
+    // A missing value reads as an empty one, and bytes that are not text as the replacement
+    // character: neither is in the line as it is read.
+    for (const QString &text : texts) {
+        if (text.contains(QChar::ReplacementCharacter)) {
+            sought.everyLine = true;
+            return sought;
+        }
+    }
+    for (const QString &text : texts) {
+        if (!text.isEmpty())
+            sought.needles.push_back(std::make_shared<const Sought::Needle>(quoted(text)));
+    }
     return sought;
 }
 
@@ -415,7 +427,7 @@ private:
         if (line.find('\\') != std::string_view::npos)
             return true;
         for (const Sought &s : sought) {
-            if (holdsAll(line, s.needles))
+            if (s.everyLine || holdsAll(line, s.needles))
                 return true;
         }
         return false;
