@@ -197,7 +197,11 @@ void enterProgramFolder(const Arguments &arguments, Start &start)
     // A relative output folder means the folder the user started the program in.
     start.outputPath = startup::outputPathFrom(
         QString::fromLocal8Bit(FLAGS_outputPath.c_str()), QDir::currentPath());
-    QDir::setCurrent(startup::programFolder(arguments.program()));
+    // The folder of the path the program is started by, a link's own folder where it is started
+    // through a link: the scene archive, 7-Zip and the network module are looked for there, as
+    // the log is written there. A bare name found on the search path leaves both where they were.
+    if (QDir::setCurrent(startup::programFolder(arguments.program())))
+        RenderTest::setProgramFolder(QDir::currentPath());
 }
 
 // --history only reads: it leaves no log file, and the logging library writes nothing on the

@@ -30,6 +30,12 @@ int runExitCode = 0;
 // The one window once made; it is gone again when it has been closed.
 QPointer<RenderTest> madeInstance;
 
+QString &startedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
 RenderTest *RenderTest::instance()
@@ -68,6 +74,11 @@ void RenderTest::endOnTerminationRequests()
     });
 }
 
+void RenderTest::setProgramFolder(const QString &folder)
+{
+    startedFolder() = folder;
+}
+
 RenderTest::RenderTest(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RenderTest)
@@ -103,7 +114,8 @@ RenderTest::RenderTest(QWidget *parent)
     connect(ui->startBtn, &QPushButton::clicked, this, &RenderTest::renderTestprocedure);
     connect(ui->closeBtn, &QPushButton::clicked, this, &RenderTest::onCloseBtnClicked);
 
-    appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    appDir = (startedFolder().isEmpty() ? QCoreApplication::applicationDirPath() : startedFolder())
+        + QLatin1Char('/');
     LOG(INFO) << "app locates: " << appDir.toStdString()
               << "\nworking path: " << QDir::currentPath().toStdString();
 }

@@ -247,6 +247,11 @@ void TestEntry::headlessStart()
     const QByteArray log = sandbox.logText();
     QVERIFY(log.contains("VexaPerfTool beg"));
     QVERIFY(log.contains("0 argv: " + QFile::encodeName(sandbox.program())));
+    // Started through a link, the program's folder is the link's, for the scene and 7-Zip as for
+    // the log.
+    QVERIFY2(log.contains(
+                 "app locates: " + QFile::encodeName(QFileInfo(sandbox.program()).path()) + "/\n"),
+        log.constData());
     QVERIFY(log.contains("parse command line:" + QByteArray::number(arguments.size() + 1)));
     QVERIFY(log.contains("silence: 1\n"));
     QVERIFY(!log.contains("AttachConsole failed"));
