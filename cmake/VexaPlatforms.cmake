@@ -3,6 +3,7 @@
 # in a folder named after it (src/platform/linux/). Linux is the one built here; Windows and
 # macOS are named so that their files are told apart and left out, not yet built.
 set(VEXA_KNOWN_PLATFORMS linux windows macos)
+string(REPLACE ";" "|" VEXA_KNOWN_PLATFORMS_REGEX "${VEXA_KNOWN_PLATFORMS}")
 
 # The platform this build is for, from the system CMake builds for.
 function(vexa_choose_platform out)

@@ -63,6 +63,29 @@ function(vexa_add_test name)
     endif()
 endfunction()
 
+# vexa_own_platform_tests(<out> <sources...>)
+# Of the test sources, those every platform builds and this platform's own: a test that includes
+# one platform's own headers ("platform/linux/...", or the test helpers' "linux/...") tests that
+# platform's answers, and is left out of the others' builds.
+function(vexa_own_platform_tests out)
+    set(kept)
+    foreach(source IN LISTS ARGN)
+        file(STRINGS ${source} platform_includes
+            REGEX "^#include \"(platform/)?(${VEXA_KNOWN_PLATFORMS_REGEX})/")
+        set(own TRUE)
+        foreach(line IN LISTS platform_includes)
+            string(REGEX MATCH "\"(platform/)?([a-z]+)/" found "${line}")
+            if(NOT CMAKE_MATCH_2 STREQUAL VEXA_PLATFORM)
+                set(own FALSE)
+            endif()
+        endforeach()
+        if(own)
+            list(APPEND kept ${source})
+        endif()
+    endforeach()
+    set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # vexa_add_test_folder(LABEL <label> TIMEOUT <seconds> [DEPENDS <targets...>]
 #                      [RENDERER_PROCESSES <tests...>] [DESKTOP <tests...>])
 # Every tst_*.cpp of the calling folder becomes one test; a name ending in _noresources is built
@@ -73,9 +96,10 @@ endfunction()
 # where it does not. The tests named under DESKTOP run programs on an X server of their own.
 function(vexa_add_test_folder)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPENDS;RENDERER_PROCESSES;DESKTOP" ${ARGN})
-    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    file(GLOB all_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    vexa_own_platform_tests(test_sources ${all_test_sources})
     set(names)
-    foreach(source IN LISTS test_sources)
+    foreach(source IN LISTS all_test_sources)
         get_filename_component(name ${source} NAME_WE)
         list(APPEND names ${name})
     endforeach()
@@ -84,6 +108,7 @@ function(vexa_add_test_folder)
             message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no test ${marked}.cpp")
         endif()
     endforeach()
+    # The names above are checked against every test of the folder; only this platform's are built.
     foreach(source IN LISTS test_sources)
         get_filename_component(name ${source} NAME_WE)
         set(extra)

@@ -1,11 +1,10 @@
 // The run conditions sampler's cost where it runs: samples of this process's tree, as the watch
 // of a render takes them, timed one after another over the proc and sysfs roots the settings
-// name. Prints the mean processor time of one sample in microseconds, and how many descriptors
-// the sampler held.
+// name (the machine's own by default). Prints the mean processor time of one sample in
+// microseconds, and how many descriptors the sampler held.
 //
 //   vexa_bench_sampler SAMPLES
 #include "platform/hostsample.h"
-#include "platform/settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +26,7 @@ int main(int argc, char **argv)
     const int samples = argc > 1 ? std::atoi(argv[1]) : 0;
     if (samples < 1)
         return 2;
-    platform::HostSampler sampler(
-        platform::currentProcessId(), settings::procRoot(), settings::sysfsRoot());
+    platform::HostSampler sampler(platform::currentProcessId());
     sampler.sample();
     const double began = processorMicroseconds();
     for (int i = 0; i < samples; ++i)

@@ -38,8 +38,8 @@ template <size_t n> bool listed(const char *const (&names)[n], const QString &na
         [&name](const char *listedName) { return name == QLatin1String(listedName); });
 }
 
-// Every exit code the program can end with, in the order --help lists them; the README's table
-// of exit codes says the same.
+// Every exit code the program can end with, in the order --help lists them; the table of exit
+// codes in docs/usage.md says the same.
 const std::pair<const char *, const char *> exitCodes[] = {
     { "0",
         "the window was closed, a headless run finished, the terms were declined, another "

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/nativehandle.h"
+
 #include <QProcess>
+
+#include <memory>
 
 namespace platform {
 
@@ -12,10 +16,14 @@ class BoundProcess : public QProcess
 {
 public:
     explicit BoundProcess(QObject *parent = nullptr);
+    ~BoundProcess() override;
 
-    // The program started inherits this descriptor of the benchmark's, under the same number,
-    // and no other that the benchmark keeps from its children. -1 for none.
-    void keepDescriptor(int descriptor) { kept = descriptor; }
+    // The program started may reach the benchmark's file behind this handle (see
+    // HeldFile::nameInChild), and no other that the benchmark keeps from its children.
+    void keepHandle(NativeHandle handle) { kept = handle; }
+
+    // What ties the program's life to the benchmark's, where the system needs an object for it.
+    struct Tie;
 
 protected:
     // Runs in the new process, before the program is started in it.
@@ -23,7 +31,8 @@ protected:
 
 private:
     qint64 parentId = 0;
-    int kept = -1;
+    NativeHandle kept = noNativeHandle;
+    std::unique_ptr<Tie> tie;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/nativehandle.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -20,20 +22,23 @@ public:
     // False, with the reason in errorString(), when the path names no regular file that can be
     // read.
     bool open(const QString &path);
-    bool isOpen() const { return descriptor >= 0; }
+    bool isOpen() const { return held != noNativeHandle; }
     QString errorString() const { return error; }
 
     qint64 size() const;
     // Up to length bytes from offset, without moving any position; the count read, -1 on an
     // error. Safe from any one thread at a time beside the others' reads.
     qint64 readAt(qint64 offset, char *data, qint64 length) const;
-    // The name by which a child program that keeps the descriptor (see BoundProcess) opens the
-    // same file.
+    // The name by which a child program that keeps the handle (see BoundProcess) opens the same
+    // file: on Linux the inherited descriptor's; on Windows the file's own path, which names
+    // this file for as long as it is held, since it is held open against being moved, deleted
+    // or written.
     QString nameInChild() const;
-    int handle() const { return descriptor; }
+    NativeHandle handle() const { return held; }
 
 private:
-    int descriptor = -1;
+    NativeHandle held = noNativeHandle;
+    QString openedPath;
     QString error;
 };
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 // What the host was doing at one moment of a render: processor time, clocks, throttling and the
-// power source, read from the proc and sysfs trees. Every figure says whether its source was
-// there; a missing source is never filled with a guess.
+// power source, as the system counts them (on Linux its proc and sysfs trees). Every figure says
+// whether its source was there; a missing source is never filled with a guess.
 namespace platform {
 
 enum class PowerSource { Unknown, Mains, Battery };
@@ -63,7 +63,7 @@ struct HostSample
 class HostSampler
 {
 public:
-    HostSampler(qint64 benchmarkPid, const QString &procRoot, const QString &sysfsRoot);
+    explicit HostSampler(qint64 benchmarkPid);
     ~HostSampler();
     HostSampler(const HostSampler &) = delete;
     HostSampler &operator=(const HostSampler &) = delete;

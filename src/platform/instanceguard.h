@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/nativehandle.h"
+
 #include <QString>
 
 #include <memory>
@@ -34,7 +36,8 @@ public:
     Outcome acquire(const QString &folder, QString *why);
 
     // The guard of the user, whatever the environment of the start (runtime and temporary
-    // folders, home): a name in the system's abstract socket namespace, which needs no folder.
+    // folders, home), which needs no folder: on Linux a name in the system's abstract socket
+    // namespace, on Windows a named mutex in the user's session.
     // A holder of the name is asked who it is; when it is another user's program, which anyone
     // may start first, the guard is the lock file in fallbackFolder instead, a folder no one
     // else can take (empty for none).
@@ -45,7 +48,7 @@ public:
     QString place() const { return where; }
 
 private:
-    int descriptor = -1;
+    NativeHandle held = noNativeHandle;
     QString where;
     // The holder of the name takes each knock at it and lets it go again, so that the waiting
     // room of the name never fills.
@@ -54,7 +57,8 @@ private:
 
 // The name of the current user's guard: the same for every shell and session of the user.
 QString userGuardName();
-// The system's runtime folder of the current user (/run/user/<uid>), made by the system for the
+// The system's runtime folder of the current user (on Linux /run/user/<uid>; Windows has none),
+// made by the system for the
 // user alone, when it is there and is; else empty.
 QString userRuntimeFolder();
 

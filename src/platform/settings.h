@@ -6,26 +6,10 @@
 // so that tests and the main job can point the program at a sandbox.
 namespace settings {
 
-// Folder of the registry store: one .reg file per hive.
-QString registryDir();
-// Where the logs go when the program's own folder cannot take them: the user's state folder
-// ($XDG_STATE_HOME, else ~/.local/state), below VexaBenchmark/logs; empty when the user has
-// neither.
+// Where the logs go when the program's own folder cannot take them: on Linux the user's state
+// folder ($XDG_STATE_HOME, else ~/.local/state), on Windows the user's local application data,
+// below VexaBenchmark/logs; empty when the user has neither.
 QString userLogDir();
-// NVIDIA's management library, loaded at run time.
-QString nvidiaLibraryPath();
-// Root of the sysfs tree in which graphics devices and their drivers, processor clocks,
-// throttle counters and power supplies are looked for.
-QString sysfsRoot();
-// The kernel's memory report, from which total and available memory are read.
-QString meminfoFile();
-// The PCI ID database that names graphics devices; empty for the PCI library's own.
-QString pciIdsPath();
-// libdrm's table of AMD's product names by device and revision.
-QString amdgpuIdsPath();
-// Root of the proc tree from which the processor time of the host's processes and the
-// processor's name (cpuinfo) are read.
-QString procRoot();
 // Whether the host is sampled during the render for the run conditions ("off" leaves it
 // alone, to measure what the sampling costs).
 bool runConditionsWatched();
@@ -42,6 +26,12 @@ QString webHostUsa();
 QString serviceCaFile();
 // Time after which a submission that got no reply counts as refused.
 int serviceTimeoutMs();
+// The proxy for the service's HTTPS address, as curl finds it: https_proxy, HTTPS_PROXY,
+// all_proxy, ALL_PROXY, the first that is set and not empty. It may hold the proxy's user name and
+// password, which are a secret: never logged.
+QString serviceProxy();
+// The hosts reached without the proxy: no_proxy, else NO_PROXY.
+QString noProxy();
 // Folder of the single-instance guard: instances that share it never run at the same time. Empty
 // for the user's own guard, which needs no folder.
 QString instanceDir();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/nativehandle.h"
 #include "probe/gpuinfo.h"
 
 #include <QEventLoop>
@@ -21,9 +22,10 @@ public:
     // Runs a program and waits for it in a nested event loop; timeLimitMs -1 waits for as long
     // as it runs. Returns its standard output when it counts as successful, else "".
     QString executeProgram(QStringList arguments, QString program, int timeLimitMs);
-    // The same, the program inheriting the benchmark's descriptor keptDescriptor (-1: none).
+    // The same, the program reaching the benchmark's file behind keptHandle (see
+    // platform::HeldFile).
     QString executeProgram(
-        QStringList arguments, QString program, int timeLimitMs, int keptDescriptor);
+        QStringList arguments, QString program, int timeLimitMs, platform::NativeHandle keptHandle);
     void quitLoop();
 
     void getOSInfo(QString &os);

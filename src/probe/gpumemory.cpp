@@ -7,6 +7,13 @@
 
 namespace gpumemory {
 
+QString counterCommand()
+{
+    return QStringLiteral("$([math]::Round((((Get-Counter \"\\GPU Process Memory(*)\\local "
+                          "usage\").CounterSamples | where CookedValue).CookedValue | measure "
+                          "-sum).sum/1MB,2))");
+}
+
 double parseMegabytes(const QString &printed)
 {
     QString text = printed.trimmed();

@@ -28,11 +28,12 @@ displaysystemrelatedinfo *displaysystemrelatedinfo::instance()
 QString displaysystemrelatedinfo::executeProgram(
     QStringList arguments, QString program, int timeLimitMs)
 {
-    return executeProgram(std::move(arguments), std::move(program), timeLimitMs, -1);
+    return executeProgram(
+        std::move(arguments), std::move(program), timeLimitMs, platform::noNativeHandle);
 }
 
 QString displaysystemrelatedinfo::executeProgram(
-    QStringList arguments, QString program, int timeLimitMs, int keptDescriptor)
+    QStringList arguments, QString program, int timeLimitMs, platform::NativeHandle keptHandle)
 {
     const QString requestedProgram = program;
     if (program == QLatin1String(powerShellName)) {
@@ -51,7 +52,7 @@ QString displaysystemrelatedinfo::executeProgram(
     // with the benchmark too, however the benchmark ends.
     platform::BoundProcess process;
     process.setProgram(program);
-    process.keepDescriptor(keptDescriptor);
+    process.keepHandle(keptHandle);
     process.setArguments(arguments);
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         &displaysystemrelatedinfo::handleProcessFinished, Qt::DirectConnection);

@@ -3,13 +3,13 @@
 #include "base/textcut.h"
 #include "platform/boundedfile.h"
 #include "platform/settings.h"
-#include "results/closebuttonpicture.h"
 #include "results/durationtext.h"
-#include "results/plaintext.h"
 #include "results/servicetransport.h"
 #include "results/submission.h"
-#include "results/windowaccessible.h"
 #include "ui_displayresults.h"
+#include "widgets/closebuttonpicture.h"
+#include "widgets/plaintext.h"
+#include "widgets/windowaccessible.h"
 
 #include <glog/logging.h>
 
@@ -201,6 +201,8 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
             LOG(WARNING) << "the CA file " << exchange.caFile.toStdString() << " is not read: "
                          << (ca.ok ? std::string("it is too big") : ca.why.toStdString());
     }
+    exchange.proxy = settings::serviceProxy();
+    exchange.noProxy = settings::noProxy();
     exchange.timeLimitMs = settings::serviceTimeoutMs();
     exchange.maxReplyBytes = submission::maxReplyBytes;
     transport->post(exchange);

@@ -2,27 +2,11 @@
 
 #include <QList>
 
+#include <cstring>
+
 namespace replyframing {
 
 namespace {
-
-// The end of the head (the index just after its empty line), or -1 while it has not ended.
-int headEnd(const QByteArray &received, int from)
-{
-    for (int pos = from; pos < received.size(); ++pos) {
-        const int feed = received.indexOf('\n', pos);
-        if (feed < 0)
-            return -1;
-        const int next = feed + 1;
-        if (next < received.size() && received.at(next) == '\n')
-            return next + 1;
-        if (next + 1 < received.size() && received.at(next) == '\r'
-            && received.at(next + 1) == '\n')
-            return next + 2;
-        pos = feed;
-    }
-    return -1;
-}
 
 QList<QByteArray> headLines(const QByteArray &head)
 {
@@ -48,22 +32,14 @@ QList<QByteArray> fields(const QByteArray &head, const QByteArray &name)
     return values;
 }
 
-bool statusOf(const QByteArray &head, int *status)
+bool statusOf(const QByteArray &statusLine, int *status)
 {
-    const QList<QByteArray> words = headLines(head).value(0).split(' ');
+    const QList<QByteArray> words = statusLine.split(' ');
     if (words.size() < 2 || !words.at(0).startsWith("HTTP/1.") || words.at(1).size() != 3)
         return false;
     bool ok = false;
     *status = words.at(1).toInt(&ok);
     return ok && *status >= 100 && *status <= 599;
-}
-
-Reply notComplete(const QString &why)
-{
-    Reply reply;
-    reply.state = State::NotComplete;
-    reply.why = why;
-    return reply;
 }
 
 // The length every Content-Length value gives, -1 where there is none, -2 where they disagree or
@@ -96,54 +72,281 @@ qint64 contentLength(const QByteArray &head, QString *why)
     return length;
 }
 
-// The chunked body from its start; Incomplete while its last chunk has not come.
-Reply chunked(const QByteArray &received, int start, const Limits &limits)
+int hexDigit(char c)
 {
-    Reply reply;
-    int pos = start;
-    for (;;) {
-        const int feed = received.indexOf('\n', pos);
-        if (feed < 0)
-            return received.size() - pos > 64
-                ? notComplete(QStringLiteral("a chunk size without its end"))
-                : reply;
-        QByteArray sizeText = received.mid(pos, feed - pos).trimmed();
-        const int extension = sizeText.indexOf(';');
-        if (extension >= 0)
-            sizeText = sizeText.left(extension).trimmed();
-        bool ok = !sizeText.isEmpty() && sizeText.size() <= 15;
-        const qint64 size = ok ? sizeText.toLongLong(&ok, 16) : -1;
-        if (!ok || size < 0)
-            return notComplete(QStringLiteral("a chunk size that is no number"));
-        if (reply.body.size() + size > limits.maxBodyBytes)
-            return notComplete(QStringLiteral("larger than %1 bytes").arg(limits.maxBodyBytes));
-        const int dataStart = feed + 1;
-        if (size == 0) {
-            // Trailer fields may follow; an empty line ends them, as it ends a head.
-            const bool bare
-                = received.mid(dataStart, 2) == "\r\n" || received.mid(dataStart, 1) == "\n";
-            if (!bare && headEnd(received, dataStart) < 0)
-                return reply;
-            reply.state = State::Complete;
-            return reply;
-        }
-        if (received.size() < dataStart + size + 1)
-            return reply;
-        reply.body += received.mid(dataStart, int(size));
-        int after = dataStart + int(size);
-        if (received.mid(after, 2) == "\r\n")
-            after += 2;
-        else if (received.at(after) == '\n')
-            after += 1;
-        else if (received.size() - after < 2)
-            return Reply();
-        else
-            return notComplete(QStringLiteral("a chunk longer than its size"));
-        pos = after;
-    }
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void chopCarriageReturn(QByteArray &line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
 }
 
 } // namespace
+
+Reader::Reader(const Limits &limits, bool bodyless)
+    : limits(limits)
+    , bodyless(bodyless)
+{ }
+
+State Reader::feed(const char *data, qint64 size)
+{
+    qint64 at = 0;
+    while (at < size && answer.state == State::Incomplete) {
+        const char *next = data + at;
+        const qint64 rest = size - at;
+        switch (phase) {
+        case Phase::Head:
+            at += stepHead(next, rest);
+            break;
+        case Phase::Length:
+        case Phase::UntilClose:
+        case Phase::ChunkData:
+            at += stepBody(next, rest);
+            break;
+        case Phase::ChunkLine:
+            at += stepChunkLine(next, rest);
+            break;
+        case Phase::ChunkEnd:
+            at += stepChunkEnd(next, rest);
+            break;
+        case Phase::Trailer:
+            at += stepTrailer(next, rest);
+            break;
+        case Phase::Done:
+            return answer.state;
+        }
+    }
+    return answer.state;
+}
+
+State Reader::close(bool announced)
+{
+    if (answer.state != State::Incomplete)
+        return answer.state;
+    if (phase == Phase::Head)
+        fail(QStringLiteral("cut short in its head"));
+    else if (phase != Phase::UntilClose)
+        fail(QStringLiteral("cut short"));
+    else if (announced)
+        complete();
+    else
+        fail(QStringLiteral("cut short: the connection closed without TLS close_notify"));
+    return answer.state;
+}
+
+// Takes bytes up to the next line feed into the line, keeping at most a byte more than the
+// limit; returns how many it took, the line feed included.
+qint64 Reader::takeLine(const char *data, qint64 size, int limit, bool *ended)
+{
+    const char *feed = static_cast<const char *>(std::memchr(data, '\n', size_t(size)));
+    const qint64 upTo = feed ? feed - data : size;
+    const qint64 room = qMax<qint64>(0, qint64(limit) + 1 - line.size());
+    line.append(data, int(qMin(upTo, room)));
+    *ended = feed != nullptr;
+    return feed ? upTo + 1 : size;
+}
+
+qint64 Reader::stepHead(const char *data, qint64 size)
+{
+    bool ended = false;
+    const qint64 used = takeLine(data, size, limits.maxHeadBytes - headBytes, &ended);
+    lineBytes = qMin<qint64>(lineBytes + used, limits.maxHeadBytes + 1);
+    if (headBytes + lineBytes > limits.maxHeadBytes) {
+        fail(QStringLiteral("a head larger than %1 bytes").arg(limits.maxHeadBytes));
+        return used;
+    }
+    if (!ended)
+        return used;
+    headBytes += int(lineBytes);
+    lineBytes = 0;
+    chopCarriageReturn(line);
+    if (head.isEmpty()) {
+        if (!statusOf(line, &answer.status)) {
+            fail(QStringLiteral("no HTTP status line"));
+            return used;
+        }
+    } else if (line.isEmpty()) {
+        headEnded();
+        return used;
+    }
+    head += line + '\n';
+    line.clear();
+    return used;
+}
+
+void Reader::headEnded()
+{
+    const int status = answer.status;
+    // 101 would switch protocols, which was never asked for.
+    if (status >= 100 && status < 200 && status != 101) {
+        head.clear();
+        headBytes = 0;
+        answer.status = 0;
+        return;
+    }
+    answer.head = head.trimmed();
+    headBytes = 0;
+    // Answers without a body: a tunnel's, and those HTTP says have none.
+    if (bodyless || status == 204 || status == 304 || status == 101) {
+        complete();
+        return;
+    }
+    const QList<QByteArray> codings = fields(head, "Transfer-Encoding");
+    if (!codings.isEmpty()) {
+        if (codings.size() != 1 || codings.first().toLower() != "chunked")
+            fail(QStringLiteral("a transfer coding other than chunked"));
+        else if (!fields(head, "Content-Length").isEmpty())
+            fail(QStringLiteral("both a length and chunks"));
+        else
+            phase = Phase::ChunkLine;
+        return;
+    }
+    QString why;
+    const qint64 length = contentLength(head, &why);
+    if (length == -2) {
+        fail(why);
+    } else if (length == 0) {
+        complete();
+    } else if (length > 0) {
+        left = length;
+        phase = Phase::Length;
+    } else {
+        phase = Phase::UntilClose;
+    }
+}
+
+// A body beyond the limit is kept up to a byte past it, so that what came can be told.
+bool Reader::appendBody(const char *data, qint64 size)
+{
+    const qint64 room = limits.maxBodyBytes + 1 - answer.body.size();
+    answer.body.append(data, int(qBound<qint64>(0, size, room)));
+    if (answer.body.size() <= limits.maxBodyBytes)
+        return true;
+    fail(QStringLiteral("larger than %1 bytes").arg(limits.maxBodyBytes));
+    return false;
+}
+
+qint64 Reader::stepBody(const char *data, qint64 size)
+{
+    const qint64 used = phase == Phase::UntilClose ? size : qMin(size, left);
+    if (!appendBody(data, used))
+        return used;
+    if (phase == Phase::UntilClose)
+        return used;
+    left -= used;
+    if (left > 0)
+        return used;
+    if (phase == Phase::Length)
+        complete();
+    else
+        phase = Phase::ChunkEnd;
+    return used;
+}
+
+// A chunk's line is its size in hexadecimal digits alone, then optional blanks and extensions
+// after a semicolon: no sign, no "0x", nothing before the digits.
+qint64 Reader::stepChunkLine(const char *data, qint64 size)
+{
+    bool ended = false;
+    const qint64 used = takeLine(data, size, maxChunkLineBytes, &ended);
+    if (line.size() > maxChunkLineBytes) {
+        fail(QStringLiteral("a chunk size without its end"));
+        return used;
+    }
+    if (!ended)
+        return used;
+    chopCarriageReturn(line);
+    int at = 0;
+    qint64 chunk = 0;
+    bool tooLarge = false;
+    for (; at < line.size() && hexDigit(line.at(at)) >= 0; ++at) {
+        if (!tooLarge)
+            chunk = chunk * 16 + hexDigit(line.at(at));
+        tooLarge = tooLarge || chunk > limits.maxBodyBytes;
+    }
+    const int digits = at;
+    while (at < line.size() && (line.at(at) == ' ' || line.at(at) == '\t'))
+        ++at;
+    if (digits == 0 || (at < line.size() && line.at(at) != ';')) {
+        fail(QStringLiteral("a chunk size that is no number"));
+        return used;
+    }
+    line.clear();
+    if (tooLarge || answer.body.size() + chunk > limits.maxBodyBytes) {
+        fail(QStringLiteral("larger than %1 bytes").arg(limits.maxBodyBytes));
+        return used;
+    }
+    if (chunk == 0) {
+        phase = Phase::Trailer;
+        headBytes = 0;
+        return used;
+    }
+    left = chunk;
+    phase = Phase::ChunkData;
+    return used;
+}
+
+qint64 Reader::stepChunkEnd(const char *data, qint64)
+{
+    if (data[0] == '\r' && !chunkEndCarriageReturn) {
+        chunkEndCarriageReturn = true;
+        return 1;
+    }
+    if (data[0] != '\n') {
+        fail(QStringLiteral("a chunk longer than its size"));
+        return 1;
+    }
+    chunkEndCarriageReturn = false;
+    phase = Phase::ChunkLine;
+    return 1;
+}
+
+// Trailer fields may follow the last chunk; an empty line ends them, as it ends a head, and they
+// count against the head's limit.
+qint64 Reader::stepTrailer(const char *data, qint64 size)
+{
+    bool ended = false;
+    const qint64 used = takeLine(data, size, limits.maxHeadBytes - headBytes, &ended);
+    lineBytes = qMin<qint64>(lineBytes + used, limits.maxHeadBytes + 1);
+    if (headBytes + lineBytes > limits.maxHeadBytes) {
+        fail(QStringLiteral("trailer fields larger than %1 bytes").arg(limits.maxHeadBytes));
+        return used;
+    }
+    if (!ended)
+        return used;
+    headBytes += int(lineBytes);
+    lineBytes = 0;
+    chopCarriageReturn(line);
+    if (line.isEmpty())
+        complete();
+    line.clear();
+    return used;
+}
+
+void Reader::complete()
+{
+    answer.state = State::Complete;
+    phase = Phase::Done;
+    line.clear();
+    head.clear();
+}
+
+void Reader::fail(const QString &why)
+{
+    answer.state = State::NotComplete;
+    answer.why = why;
+    phase = Phase::Done;
+    line.clear();
+    head.clear();
+}
 
 QByteArray field(const QByteArray &head, const QByteArray &name)
 {
@@ -152,72 +355,11 @@ QByteArray field(const QByteArray &head, const QByteArray &name)
 
 Reply read(const QByteArray &received, bool closed, const Limits &limits, bool bodyless)
 {
-    int start = 0;
-    for (;;) {
-        const int end = headEnd(received, start);
-        if (end < 0) {
-            if (received.size() - start > limits.maxHeadBytes)
-                return notComplete(
-                    QStringLiteral("a head larger than %1 bytes").arg(limits.maxHeadBytes));
-            return closed ? notComplete(QStringLiteral("cut short in its head")) : Reply();
-        }
-        if (end - start > limits.maxHeadBytes)
-            return notComplete(
-                QStringLiteral("a head larger than %1 bytes").arg(limits.maxHeadBytes));
-        const QByteArray head = received.mid(start, end - start);
-        int status = 0;
-        if (!statusOf(head, &status))
-            return notComplete(QStringLiteral("no HTTP status line"));
-        // 101 would switch protocols, which was never asked for.
-        if (status >= 100 && status < 200 && status != 101) {
-            start = end;
-            continue;
-        }
-        Reply reply;
-        reply.status = status;
-        reply.head = head.trimmed();
-        // Answers without a body: a tunnel's, and those HTTP says have none.
-        if (bodyless || status == 204 || status == 304 || status == 101) {
-            reply.state = State::Complete;
-            return reply;
-        }
-        const QList<QByteArray> codings = fields(head, "Transfer-Encoding");
-        if (!codings.isEmpty()) {
-            if (codings.size() != 1 || codings.first().toLower() != "chunked")
-                return notComplete(QStringLiteral("a transfer coding other than chunked"));
-            if (!fields(head, "Content-Length").isEmpty())
-                return notComplete(QStringLiteral("both a length and chunks"));
-            Reply body = chunked(received, end, limits);
-            if (body.state == State::Complete) {
-                reply.body = body.body;
-                reply.state = State::Complete;
-                return reply;
-            }
-            if (body.state == State::NotComplete)
-                return body;
-            return closed ? notComplete(QStringLiteral("cut short")) : Reply();
-        }
-        QString why;
-        const qint64 length = contentLength(head, &why);
-        if (length == -2)
-            return notComplete(why);
-        const qint64 have = received.size() - end;
-        // A body beyond the limit is read up to a byte past it, so that what came can be told.
-        if (have > limits.maxBodyBytes && (length < 0 || length > limits.maxBodyBytes))
-            return notComplete(QStringLiteral("larger than %1 bytes").arg(limits.maxBodyBytes));
-        if (length >= 0 && have >= length) {
-            // Bytes beyond the length are no part of this reply.
-            reply.body = received.mid(end, int(length));
-            reply.state = State::Complete;
-            return reply;
-        }
-        if (length < 0 && closed) {
-            reply.body = received.mid(end);
-            reply.state = State::Complete;
-            return reply;
-        }
-        return closed ? notComplete(QStringLiteral("cut short")) : Reply();
-    }
+    Reader reader(limits, bodyless);
+    reader.feed(received);
+    if (closed)
+        reader.close(true);
+    return reader.reply();
 }
 
 } // namespace replyframing

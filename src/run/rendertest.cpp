@@ -5,11 +5,11 @@
 #include "platform/processes.h"
 #include "platform/termination.h"
 #include "probe/displaysystemrelatedinfo.h"
-#include "results/closebuttonpicture.h"
 #include "results/displayresults.h"
-#include "results/plaintext.h"
-#include "results/windowaccessible.h"
 #include "ui_rendertest.h"
+#include "widgets/closebuttonpicture.h"
+#include "widgets/plaintext.h"
+#include "widgets/windowaccessible.h"
 
 #include <glog/logging.h>
 

@@ -3,9 +3,9 @@
 #include "platform/processes.h"
 #include "probe/gpuinfo.h"
 #include "results/runrecord.h"
-#include "results/titlebardrag.h"
 #include "run/runconditions.h"
 #include "run/runsummary.h"
+#include "widgets/titlebardrag.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -388,18 +388,23 @@ bool RenderTest::prepareUnzipDir()
 bool RenderTest::validateZipFile()
 {
     // The archive held since its check, when there is one: the one that was unpacked.
-    QFile archive(appDir + QLatin1String(archiveName));
-    if (heldArchive && heldArchive->isOpen())
-        archive.open(heldArchive->handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-    else
+    qint64 size = -1;
+    QByteArray head;
+    if (heldArchive && heldArchive->isOpen()) {
+        size = heldArchive->size();
+        head.resize(scenepackage::headLength);
+        head.resize(int(qMax<qint64>(0, heldArchive->readAt(0, head.data(), head.size()))));
+    } else {
+        QFile archive(appDir + QLatin1String(archiveName));
         archive.open(QIODevice::ReadOnly);
-    archive.seek(0);
-    if (archive.size() != sceneSize) {
-        LOG(INFO) << "validateZipFile projectSize failed: " << archive.size();
+        size = archive.size();
+        head = archive.read(scenepackage::headLength);
+    }
+    if (size != sceneSize) {
+        LOG(INFO) << "validateZipFile projectSize failed: " << size;
         return false;
     }
-    const QString digest = scenepackage::headDigest(archive.read(scenepackage::headLength));
-    archive.close();
+    const QString digest = scenepackage::headDigest(head);
     if (digest != sceneDigest) {
         LOG(INFO) << "validateZipFile MD5 failed: " << digest.toStdString();
         return false;

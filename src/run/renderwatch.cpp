@@ -24,8 +24,7 @@ void RenderWatch::start(bool showsSeconds)
 {
     meter = RunConditionsMeter();
     if (settings::runConditionsWatched()) {
-        sampler = std::make_unique<platform::HostSampler>(
-            platform::currentProcessId(), settings::procRoot(), settings::sysfsRoot());
+        sampler = std::make_unique<platform::HostSampler>(platform::currentProcessId());
         meter.add(sampler->sample());
     }
     clock.start();

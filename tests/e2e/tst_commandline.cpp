@@ -10,7 +10,7 @@
 // The built program's command line as a user meets it: help, version, wrong flags, the output
 // folder and the display, with and without a display; and where its logs go when its own folder
 // cannot be written.
-class TestCommandLine : public QObject
+class tst_commandline : public QObject
 {
     Q_OBJECT
 
@@ -43,14 +43,14 @@ QString firstLineOf(const QByteArray &text)
 
 } // namespace
 
-void TestCommandLine::initTestCase()
+void tst_commandline::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     if (!display.start())
         qWarning("%s: the rows on a desktop are skipped", qPrintable(display.errorText()));
 }
 
-void TestCommandLine::firstLine_data()
+void tst_commandline::firstLine_data()
 {
     QTest::addColumn<QStringList>("arguments"); // <start>: the folder the program is started in
     QTest::addColumn<QString>("screen"); // "none", "desktop" or "nowhere" (DISPLAY names no server)
@@ -132,7 +132,7 @@ void TestCommandLine::firstLine_data()
 
 // Exit code and first line of each; a start that ends before its run prints nothing on the
 // other stream.
-void TestCommandLine::firstLine()
+void tst_commandline::firstLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, screen);
@@ -196,7 +196,7 @@ void TestCommandLine::firstLine()
         QStringList());
 }
 
-void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
+void tst_commandline::logsOfAReadOnlyProgramFolder_data()
 {
     QTest::addColumn<QString>("state"); // what names the state folder: a variable, HOME or none
 
@@ -209,7 +209,7 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
 // An installed copy: the program's folder takes no files, so the log goes into the user's state
 // folder without a word on the terminal (it is the usual place), and the oldest logs there give
 // way to the new one.
-void TestCommandLine::logsOfAReadOnlyProgramFolder()
+void tst_commandline::logsOfAReadOnlyProgramFolder()
 {
     QFETCH(QString, state);
     const bool stateHomeSet = state == QLatin1String("XDG_STATE_HOME");
@@ -297,7 +297,7 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
     QVERIFY(QFile::exists(logs + QStringLiteral("/notes.txt")));
 }
 
-void TestCommandLine::startsThatWriteNoLog_data()
+void tst_commandline::startsThatWriteNoLog_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -311,7 +311,7 @@ void TestCommandLine::startsThatWriteNoLog_data()
 
 // Starts that only answer leave no log behind, in the program's folder or the user's; the
 // answer is all they print.
-void TestCommandLine::startsThatWriteNoLog()
+void tst_commandline::startsThatWriteNoLog()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -335,7 +335,7 @@ void TestCommandLine::startsThatWriteNoLog()
 }
 
 // The installed command passes the name it was started by: the usage and the messages say it.
-void TestCommandLine::namedAsStarted()
+void tst_commandline::namedAsStarted()
 {
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
@@ -354,5 +354,5 @@ void TestCommandLine::namedAsStarted()
         QByteArray("vexa-benchmark: 'stray' is not a flag; vexa-benchmark --help lists them\n"));
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+QTEST_GUILESS_MAIN(tst_commandline)
 #include "tst_commandline.moc"

@@ -8,7 +8,7 @@
 
 // The built program's start, run as a real process in a sandbox: flags, the headless start, the
 // terms dialog of a first windowed start, and the single-instance guard.
-class TestEntry : public QObject
+class tst_entry : public QObject
 {
     Q_OBJECT
 
@@ -139,14 +139,14 @@ QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &di
 
 } // namespace
 
-void TestEntry::initTestCase()
+void tst_entry::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     if (!display.start())
         qWarning("%s: the tests that need a desktop are skipped", qPrintable(display.errorText()));
 }
 
-void TestEntry::flagErrors_data()
+void tst_entry::flagErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("message");
@@ -162,7 +162,7 @@ void TestEntry::flagErrors_data()
         "--nosuchflag" } << QByteArray("unknown command line flag 'nosuchflag'");
 }
 
-void TestEntry::flagErrors()
+void tst_entry::flagErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, message);
@@ -183,7 +183,7 @@ void TestEntry::flagErrors()
     QVERIFY(!sandbox.guardHeld());
 }
 
-void TestEntry::headlessStart_data()
+void tst_entry::headlessStart_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("screen");
@@ -198,7 +198,7 @@ void TestEntry::headlessStart_data()
 // No renderer is installed in the sandbox: the run fails in its first stage, while the console
 // shows only that the run began. On a desktop the window stays for the user to read and close;
 // without a screen nobody could, so the program says why on its error stream and ends.
-void TestEntry::headlessStart()
+void tst_entry::headlessStart()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, screen);
@@ -261,7 +261,7 @@ void TestEntry::headlessStart()
 
 // Started with its standard output closed (from a shortcut, say), the program has no console
 // to attach to; its printed lines must not end up in the log file that took the stream's place.
-void TestEntry::headlessWithoutConsole()
+void tst_entry::headlessWithoutConsole()
 {
     if (display.name().isEmpty())
         QSKIP("no virtual desktop");
@@ -285,7 +285,7 @@ void TestEntry::headlessWithoutConsole()
     program.waitForFinished(5000);
 }
 
-void TestEntry::termsOnFirstWindowedStart_data()
+void tst_entry::termsOnFirstWindowedStart_data()
 {
     QTest::addColumn<QByteArray>("resources");
     QTest::addColumn<QSize>("size");
@@ -299,7 +299,7 @@ void TestEntry::termsOnFirstWindowedStart_data()
 
 // Terms not yet accepted: the dialog comes first, scaled by the desktop's resolution; closing it
 // ends the program with 0 and leaves the terms unaccepted.
-void TestEntry::termsOnFirstWindowedStart()
+void tst_entry::termsOnFirstWindowedStart()
 {
     QFETCH(QByteArray, resources);
     QFETCH(QSize, size);
@@ -329,7 +329,7 @@ void TestEntry::termsOnFirstWindowedStart()
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
-void TestEntry::endedWhileTermsAreOpen_data()
+void tst_entry::endedWhileTermsAreOpen_data()
 {
     QTest::addColumn<int>("signal");
     QTest::newRow("terminated") << int(SIGTERM);
@@ -339,7 +339,7 @@ void TestEntry::endedWhileTermsAreOpen_data()
 
 // Asked by the system to end while the terms are shown, the program ends as it does later, with
 // the request's code, and the terms stay unaccepted.
-void TestEntry::endedWhileTermsAreOpen()
+void tst_entry::endedWhileTermsAreOpen()
 {
     QFETCH(int, signal);
     if (display.name().isEmpty())
@@ -361,7 +361,7 @@ void TestEntry::endedWhileTermsAreOpen()
 
 // Accepted once, with the keyboard: the program goes on past the terms and stores the acceptance;
 // the next start asks no more.
-void TestEntry::termsAccepted()
+void tst_entry::termsAccepted()
 {
     if (display.name().isEmpty())
         QSKIP("no virtual desktop");
@@ -391,7 +391,7 @@ void TestEntry::termsAccepted()
     next.waitForFinished(5000);
 }
 
-void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten_data()
+void tst_entry::termsAcceptedWithAStoreThatCannotBeWritten_data()
 {
     QTest::addColumn<QString>("store");
     QTest::newRow("a read-only registry folder") << "read-only";
@@ -400,7 +400,7 @@ void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten_data()
 
 // Accepted, but the store cannot keep it: the user is told that the terms could not be
 // remembered, and the program goes on to its window.
-void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten()
+void tst_entry::termsAcceptedWithAStoreThatCannotBeWritten()
 {
     QFETCH(QString, store);
     if (display.name().isEmpty())
@@ -466,7 +466,7 @@ void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten()
 
 // Each window is one a task bar can name and show: a title, the program's icon, and the window
 // class that the desktop entry's StartupWMClass names, however the program was started.
-void TestEntry::windowIdentity()
+void tst_entry::windowIdentity()
 {
     if (display.name().isEmpty())
         QSKIP("no virtual desktop");
@@ -493,7 +493,7 @@ void TestEntry::windowIdentity()
     program.waitForFinished(5000);
 }
 
-void TestEntry::secondInstance_data()
+void tst_entry::secondInstance_data()
 {
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("language");
@@ -534,7 +534,7 @@ void TestEntry::secondInstance_data()
 // A second start meets the first one's guard: it says so in a message box (on the error stream
 // as well for a headless start) and, once that is closed, ends with 0 when windowed, 1 when
 // headless; the first instance runs on undisturbed.
-void TestEntry::secondInstance()
+void tst_entry::secondInstance()
 {
     QFETCH(QString, platform);
     QFETCH(QString, language);
@@ -609,7 +609,7 @@ void TestEntry::secondInstance()
 
 // However the starts interleave, the test for a running instance and the taking of the guard
 // are one step: exactly one of several starts at once runs.
-void TestEntry::startsAtTheSameMoment()
+void tst_entry::startsAtTheSameMoment()
 {
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
@@ -649,7 +649,7 @@ void TestEntry::startsAtTheSameMoment()
     }
 }
 
-void TestEntry::startAfterFirstWasKilled_data()
+void tst_entry::startAfterFirstWasKilled_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("endsItself"); // takes the request and ends as its close button does
@@ -662,7 +662,7 @@ void TestEntry::startAfterFirstWasKilled_data()
 
 // An instance that ended without a word, or when the system asked it to, leaves nothing that
 // the next start could take for a running instance.
-void TestEntry::startAfterFirstWasKilled()
+void tst_entry::startAfterFirstWasKilled()
 {
     QFETCH(int, signal);
     QFETCH(bool, endsItself);
@@ -695,7 +695,7 @@ void TestEntry::startAfterFirstWasKilled()
     QVERIFY2(errors.contains("Test failed"), errors.constData());
 }
 
-void TestEntry::refusedWithoutAGuard_data()
+void tst_entry::refusedWithoutAGuard_data()
 {
     QTest::addColumn<QString>("kind"); // what stands where the guard should be
     QTest::addColumn<QByteArray>("why");
@@ -716,7 +716,7 @@ void TestEntry::refusedWithoutAGuard_data()
 
 // Where the guard cannot be taken, a start that went on without it could end another one's
 // render: it is refused, says why and ends with 1, and never runs unguarded.
-void TestEntry::refusedWithoutAGuard()
+void tst_entry::refusedWithoutAGuard()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, why);
@@ -764,5 +764,5 @@ void TestEntry::refusedWithoutAGuard()
     QVERIFY(sandbox.logText().contains("no single-instance guard: " + problem));
 }
 
-QTEST_GUILESS_MAIN(TestEntry)
+QTEST_GUILESS_MAIN(tst_entry)
 #include "tst_entry.moc"

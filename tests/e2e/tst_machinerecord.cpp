@@ -2,8 +2,8 @@
 // with VEXA_SYSFS_ROOT at a tree of graphics cards in the kernel's layout, the system's PCI ID
 // database, no NVIDIA library, and a PowerShell and a dxdiag of our own on the search path that
 // note any start (there must be none).
+#include "linux/sysfstree.h"
 #include "renderersandbox.h"
-#include "sysfstree.h"
 #include "testsupport.h"
 #include "virtualdisplay.h"
 

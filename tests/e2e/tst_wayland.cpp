@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-class TestWayland : public QObject
+class tst_wayland : public QObject
 {
     Q_OBJECT
 
@@ -58,7 +58,7 @@ void endProgram(QProcess &program)
 
 } // namespace
 
-void TestWayland::initTestCase()
+void tst_wayland::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty(),
@@ -67,7 +67,7 @@ void TestWayland::initTestCase()
     QVERIFY(x11.setResources("Xft.dpi:\t192\n"));
 }
 
-void TestWayland::scaledOnce_data()
+void tst_wayland::scaledOnce_data()
 {
     QTest::addColumn<double>("scale");
     // An X server beside the compositor, with Xft.dpi 192, as desktops set it for X11 programs.
@@ -89,7 +89,7 @@ void TestWayland::scaledOnce_data()
         << 1.0 << true << false << QStringLiteral("2") << QSize(1332, 858);
 }
 
-void TestWayland::scaledOnce()
+void tst_wayland::scaledOnce()
 {
     QFETCH(double, scale);
     QFETCH(bool, xBeside);
@@ -137,7 +137,7 @@ void TestWayland::scaledOnce()
 // A frameless window cannot place itself on Wayland: only the compositor's move carries it, and
 // only from the title strip. A drag on the cover comes first; the strip's drag that follows is
 // then the only move there was.
-void TestWayland::movedByTheCompositor()
+void tst_wayland::movedByTheCompositor()
 {
     WaylandCompositor compositor;
     const QSize pixels(1920, 1080);
@@ -202,5 +202,5 @@ void TestWayland::movedByTheCompositor()
     endProgram(program);
 }
 
-QTEST_GUILESS_MAIN(TestWayland)
+QTEST_GUILESS_MAIN(tst_wayland)
 #include "tst_wayland.moc"

@@ -1,9 +1,9 @@
 // The host's graphics cards as the platform layer describes them, from trees in the layout of
 // Linux's /sys, named through the system's PCI ID database.
-#include "drmstandin.h"
+#include "linux/drmstandin.h"
+#include "linux/sysfstree.h"
 #include "platform/displayadapters.h"
 #include "platform/registry.h"
-#include "sysfstree.h"
 #include "testsupport.h"
 
 #include <QtTest>

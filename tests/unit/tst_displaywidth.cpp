@@ -40,6 +40,13 @@ void tst_displaywidth::columns_data()
     QTest::newRow("a zero-width joiner") << QStringLiteral("a\u200Db") << 2;
     QTest::newRow("the ellipsis a cut cell ends with") << QStringLiteral("\u2026") << 1;
     QTest::newRow("the box drawing beside the wide blocks") << QStringLiteral("\u2500") << 1;
+    // Where a table of blocks and Unicode's own property part: the terminal follows the property.
+    QTest::newRow("a circled number on a black square, of ambiguous width")
+        << QStringLiteral("\u3248") << 1;
+    QTest::newRow("a Vietnamese reading mark, wide since Unicode 13")
+        << QString::fromUcs4(std::vector<uint> { 0x16FF0 }.data(), 1) << 2;
+    QTest::newRow("a point of the symbols block that Unicode leaves unassigned")
+        << QString::fromUcs4(std::vector<uint> { 0x1FA7D }.data(), 1) << 1;
 }
 
 void tst_displaywidth::columns()

@@ -1,7 +1,7 @@
-#include "drmstandin.h"
+#include "linux/drmstandin.h"
+#include "linux/sysfstree.h"
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
-#include "sysfstree.h"
 #include "testsupport.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
+#include "linux/sysfstree.h"
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "probe/gpumemory.h"
-#include "sysfstree.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -20,9 +20,19 @@ private slots:
     void readsPrintedNumber();
     void megabytesText_data();
     void megabytesText();
+    void counterCommandIsTheCountersQuery();
     void asksTheHost_data();
     void asksTheHost();
 };
+
+// PowerShell is handed the query whole, as one argument, quotation marks and all.
+void tst_gpumemory::counterCommandIsTheCountersQuery()
+{
+    const QString expected = QStringLiteral(
+        R"($([math]::Round((((Get-Counter "\GPU Process Memory(*)\local usage").CounterSamples | where CookedValue).CookedValue | measure -sum).sum/1MB,2)))");
+    QCOMPARE(gpumemory::counterCommand(), expected);
+    QCOMPARE(gpumemory::counterCommand().size(), 144);
+}
 
 void tst_gpumemory::readsPrintedNumber_data()
 {

@@ -78,6 +78,7 @@ private slots:
     void passesOverLinesThatSayNothing_data();
     void passesOverLinesThatSayNothing();
     void writesWhatItReadsBack();
+    void writesTheUnnamedValueAsAt();
     void readsNamesAsTheRegistryDoes_data();
     void readsNamesAsTheRegistryDoes();
     void updateChangesOnlyWhatChanged_data();
@@ -275,6 +276,17 @@ void tst_regfile::writesWhatItReadsBack()
     QCOMPARE(back, values);
 }
 
+// "reg import" makes a value named Default of a quoted "Default"; the key's own value is "@".
+void tst_regfile::writesTheUnnamedValueAsAt()
+{
+    QSettings::SettingsMap values;
+    values.insert(vexaRender + "Default", QStringLiteral("unnamed"));
+    values.insert(vexaRender + "DisplayName", QStringLiteral("Vexa Render"));
+    const QString text = readable(regfile::serialize(QStringLiteral("HKEY_CURRENT_USER"), values));
+    QVERIFY2(text.contains(QLatin1String("]\r\n@=\"unnamed\"\r\n")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("\"Default\"")), qPrintable(text));
+}
+
 void tst_regfile::readsNamesAsTheRegistryDoes_data()
 {
     QTest::addColumn<QString>("body"); // keys and values after the header
@@ -365,6 +377,9 @@ void tst_regfile::updateChangesOnlyWhatChanged_data()
     QTest::newRow("a value in a new key")
         << otherKeys << "utf16" << QVariantMap { { "Software/New Key/Count", 7u } }
         << otherKeys + "\r\n[HKEY_CURRENT_USER\\Software\\New Key]\r\n\"Count\"=dword:00000007\r\n";
+    QTest::newRow("the unnamed value added to a key")
+        << otherKeys << "utf16" << QVariantMap { { "Software/Empty/Default", "x" } }
+        << QString(otherKeys).replace("Empty]\r\n", "Empty]\r\n@=\"x\"\r\n");
     QTest::newRow("a value removed")
         << otherKeys << "utf16" << QVariantMap { { vexaRender + "Marker", QVariant() } }
         << QString(otherKeys).remove("\"Marker\"=hex(0):\r\n");

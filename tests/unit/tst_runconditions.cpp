@@ -1,6 +1,7 @@
 // The run conditions of a render, from proc and sysfs trees written by the test: each row is a
 // short render of a few samples, with the section's figures and the warning they give.
 #include "platform/hostsample.h"
+#include "platform/linux/hostsettings.h"
 #include "run/runconditions.h"
 
 #include <QtTest>
@@ -153,9 +154,16 @@ RunConditions measure(const QString &root, const Steps &steps)
         const Step &step = steps.at(i);
         if (!writeStep(root, step))
             return RunConditions();
-        if (!sampler)
-            sampler = std::make_unique<platform::HostSampler>(
-                benchmark, root + QStringLiteral("/proc"), root + QStringLiteral("/sys"));
+        if (!sampler) {
+            // The sampler reads the trees its settings name, here the fixture's.
+            qputenv("VEXA_PROC_ROOT", QFile::encodeName(root + QStringLiteral("/proc")));
+            qputenv("VEXA_SYSFS_ROOT", QFile::encodeName(root + QStringLiteral("/sys")));
+            if (settings::procRoot() != root + QStringLiteral("/proc"))
+                return RunConditions();
+            sampler = std::make_unique<platform::HostSampler>(benchmark);
+            qunsetenv("VEXA_PROC_ROOT");
+            qunsetenv("VEXA_SYSFS_ROOT");
+        }
         platform::HostSample sample = sampler->sample();
         sample.atMs = step.atMs;
         sample.ticksPerSecond = 100;
@@ -523,8 +531,11 @@ void tst_runconditions::descriptorsStayFew()
     platform::HostSample second;
     int held = 0;
     {
-        platform::HostSampler sampler(
-            benchmark, root.path() + QStringLiteral("/proc"), root.path() + QStringLiteral("/sys"));
+        qputenv("VEXA_PROC_ROOT", QFile::encodeName(root.path() + QStringLiteral("/proc")));
+        qputenv("VEXA_SYSFS_ROOT", QFile::encodeName(root.path() + QStringLiteral("/sys")));
+        platform::HostSampler sampler(benchmark);
+        qunsetenv("VEXA_PROC_ROOT");
+        qunsetenv("VEXA_SYSFS_ROOT");
         first = sampler.sample();
         second = sampler.sample();
         held = openNow() - before;

@@ -5,7 +5,7 @@
 
 // The start's rules that need no window: the arguments the flag library reads, the help, the
 // interface scale, the program and output folders, and a quit asked for before the main loop.
-class TestStartup : public QObject
+class tst_startup : public QObject
 {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ private slots:
     void quitRequested();
 };
 
-void TestStartup::scaleFactor_data()
+void tst_startup::scaleFactor_data()
 {
     QTest::addColumn<int>("horizontal");
     QTest::addColumn<int>("vertical");
@@ -41,7 +41,7 @@ void TestStartup::scaleFactor_data()
     QTest::newRow("odd sum below 96") << 95 << 96 << "0.989583";
 }
 
-void TestStartup::scaleFactor()
+void tst_startup::scaleFactor()
 {
     QFETCH(int, horizontal);
     QFETCH(int, vertical);
@@ -49,7 +49,7 @@ void TestStartup::scaleFactor()
     QCOMPARE(startup::scaleFactorText(horizontal, vertical), text);
 }
 
-void TestStartup::xftDpi_data()
+void tst_startup::xftDpi_data()
 {
     QTest::addColumn<QByteArray>("resources");
     QTest::addColumn<int>("dpi");
@@ -67,14 +67,14 @@ void TestStartup::xftDpi_data()
     QTest::newRow("absurd") << QByteArray("Xft.dpi:\t1e30\n") << 0;
 }
 
-void TestStartup::xftDpi()
+void tst_startup::xftDpi()
 {
     QFETCH(QByteArray, resources);
     QFETCH(int, dpi);
     QCOMPARE(xresources::xftDpi(resources), dpi);
 }
 
-void TestStartup::programFolder_data()
+void tst_startup::programFolder_data()
 {
     QTest::addColumn<QString>("argv0");
     QTest::addColumn<QString>("folder");
@@ -93,14 +93,14 @@ void TestStartup::programFolder_data()
                                  << "";
 }
 
-void TestStartup::programFolder()
+void tst_startup::programFolder()
 {
     QFETCH(QString, argv0);
     QFETCH(QString, folder);
     QCOMPARE(startup::programFolder(argv0), folder);
 }
 
-void TestStartup::withoutQtOptions_data()
+void tst_startup::withoutQtOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("kept");
@@ -125,14 +125,14 @@ void TestStartup::withoutQtOptions_data()
         << QStringList { "-reverse", "--silence" } << QStringList { "-reverse", "--silence" };
 }
 
-void TestStartup::withoutQtOptions()
+void tst_startup::withoutQtOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, kept);
     QCOMPARE(startup::withoutQtOptions(arguments), kept);
 }
 
-void TestStartup::helpText_data()
+void tst_startup::helpText_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("name");
@@ -157,7 +157,7 @@ void TestStartup::helpText_data()
 
 // Every flag of the program is on the usage line and has its line with its whole meaning; no
 // line is wider than a terminal.
-void TestStartup::helpText()
+void tst_startup::helpText()
 {
     QFETCH(QString, type);
     QFETCH(QString, name);
@@ -182,7 +182,7 @@ void TestStartup::helpText()
     QVERIFY(text.contains(QLatin1String("\nExit status:\n  0  ")));
 }
 
-void TestStartup::outputPathFrom_data()
+void tst_startup::outputPathFrom_data()
 {
     QTest::addColumn<QString>("outputPath");
     QTest::addColumn<QString>("path");
@@ -205,14 +205,14 @@ void TestStartup::outputPathFrom_data()
         << QStringLiteral("结果") << QStringLiteral("/home/user/start/结果");
 }
 
-void TestStartup::outputPathFrom()
+void tst_startup::outputPathFrom()
 {
     QFETCH(QString, outputPath);
     QFETCH(QString, path);
     QCOMPARE(startup::outputPathFrom(outputPath, QStringLiteral("/home/user/start")), path);
 }
 
-void TestStartup::quitRequested()
+void tst_startup::quitRequested()
 {
     QVERIFY(!startup::quitRequested());
     // What a headless run does at its end, before the main loop ever ran.
@@ -220,5 +220,5 @@ void TestStartup::quitRequested()
     QVERIFY(startup::quitRequested());
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+QTEST_GUILESS_MAIN(tst_startup)
 #include "tst_startup.moc"

@@ -9,10 +9,16 @@
 
 namespace platform {
 
+// The kernel ties the child to the benchmark by itself (below): no object is needed.
+struct BoundProcess::Tie
+{ };
+
 BoundProcess::BoundProcess(QObject *parent)
     : QProcess(parent)
     , parentId(QCoreApplication::applicationPid())
 { }
+
+BoundProcess::~BoundProcess() = default;
 
 void BoundProcess::setupChildProcess()
 {
@@ -22,7 +28,7 @@ void BoundProcess::setupChildProcess()
     if (::getppid() != pid_t(parentId))
         ::_exit(127);
     // Only in the child: the benchmark's own descriptor stays closed to every other program.
-    if (kept >= 0 && ::fcntl(kept, F_SETFD, 0) != 0)
+    if (kept != noNativeHandle && ::fcntl(static_cast<int>(kept), F_SETFD, 0) != 0)
         ::_exit(127);
 }
 

@@ -1,10 +1,10 @@
 #include "platform/displayadapters.h"
 
 #include "platform/boundedfile.h"
-#include "platform/drmnode.h"
+#include "platform/linux/drmnode.h"
+#include "platform/linux/hostsettings.h"
 #include "platform/linux/nvml.h"
 #include "platform/linux/pciids.h"
-#include "platform/settings.h"
 
 #include <glog/logging.h>
 

@@ -1,4 +1,4 @@
-#include "platform/drmnode.h"
+#include "platform/linux/drmnode.h"
 
 #include <QByteArray>
 #include <QFile>

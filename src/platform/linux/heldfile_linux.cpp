@@ -10,17 +10,26 @@
 
 namespace platform {
 
+namespace {
+
+int descriptorOf(NativeHandle handle)
+{
+    return static_cast<int>(handle);
+}
+
+} // namespace
+
 HeldFile::~HeldFile()
 {
-    if (descriptor >= 0)
-        ::close(descriptor);
+    if (isOpen())
+        ::close(descriptorOf(held));
 }
 
 bool HeldFile::open(const QString &path)
 {
-    if (descriptor >= 0) {
-        ::close(descriptor);
-        descriptor = -1;
+    if (isOpen()) {
+        ::close(descriptorOf(held));
+        held = noNativeHandle;
     }
     const int fd
         = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -38,7 +47,8 @@ bool HeldFile::open(const QString &path)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The whole file is read once from start to end.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    descriptor = fd;
+    held = fd;
+    openedPath = path;
     error.clear();
     return true;
 }
@@ -46,7 +56,7 @@ bool HeldFile::open(const QString &path)
 qint64 HeldFile::size() const
 {
     struct stat status = {};
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
+    if (!isOpen() || ::fstat(descriptorOf(held), &status) != 0)
         return -1;
     return status.st_size;
 }
@@ -56,7 +66,7 @@ qint64 HeldFile::readAt(qint64 offset, char *data, qint64 length) const
     qint64 done = 0;
     while (done < length) {
         const ssize_t got
-            = ::pread(descriptor, data + done, size_t(length - done), off_t(offset + done));
+            = ::pread(descriptorOf(held), data + done, size_t(length - done), off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -70,7 +80,7 @@ qint64 HeldFile::readAt(qint64 offset, char *data, qint64 length) const
 
 QString HeldFile::nameInChild() const
 {
-    return QStringLiteral("/proc/self/fd/") + QString::number(descriptor);
+    return QStringLiteral("/proc/self/fd/") + QString::number(descriptorOf(held));
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/hostsample.h"
 
+#include "platform/linux/hostsettings.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -287,9 +289,11 @@ struct HostSampler::Sources
     bool processTimes(qint64 pid, ProcessTimes &times);
 };
 
-HostSampler::HostSampler(qint64 benchmarkPid, const QString &procRoot, const QString &sysfsRoot)
+HostSampler::HostSampler(qint64 benchmarkPid)
     : sources(new Sources)
 {
+    const QString procRoot = settings::procRoot();
+    const QString sysfsRoot = settings::sysfsRoot();
     Sources &s = *sources;
     s.benchmarkPid = benchmarkPid;
     s.procRoot = procRoot.toStdString();

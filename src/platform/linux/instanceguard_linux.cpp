@@ -71,13 +71,13 @@ InstanceGuard::InstanceGuard() = default;
 InstanceGuard::~InstanceGuard()
 {
     knocks.reset();
-    if (descriptor >= 0)
-        ::close(descriptor);
+    if (held != noNativeHandle)
+        ::close(int(held));
 }
 
 InstanceGuard::Outcome InstanceGuard::acquire(const QString &folder, QString *why)
 {
-    if (descriptor >= 0)
+    if (held != noNativeHandle)
         return Outcome::Taken;
     if (folder.isEmpty()) {
         *why = QStringLiteral("no folder for the single-instance guard");
@@ -124,7 +124,7 @@ InstanceGuard::Outcome InstanceGuard::acquire(const QString &folder, QString *wh
         *why = lockFile + QStringLiteral(": ") + systemError(error);
         return Outcome::Unavailable;
     }
-    descriptor = fd;
+    held = fd;
     where = lockFile;
     return Outcome::Taken;
 }
@@ -132,7 +132,7 @@ InstanceGuard::Outcome InstanceGuard::acquire(const QString &folder, QString *wh
 InstanceGuard::Outcome InstanceGuard::acquireNamed(
     const QString &name, const QString &fallbackFolder, QString *why)
 {
-    if (descriptor >= 0)
+    if (held != noNativeHandle)
         return Outcome::Taken;
     const QByteArray encoded = name.toUtf8();
     sockaddr_un address;
@@ -158,7 +158,7 @@ InstanceGuard::Outcome InstanceGuard::acquireNamed(
                 ::close(fd);
                 return Outcome::Unavailable;
             }
-            descriptor = fd;
+            held = fd;
             where = QStringLiteral("@") + name;
             knocks = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
             QObject::connect(knocks.get(), &QSocketNotifier::activated, knocks.get(), [fd] {

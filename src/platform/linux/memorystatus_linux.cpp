@@ -1,8 +1,8 @@
 #include "platform/memorystatus.h"
 
 #include "platform/boundedfile.h"
+#include "platform/linux/hostsettings.h"
 #include "platform/linux/meminfo.h"
-#include "platform/settings.h"
 
 #include <glog/logging.h>
 

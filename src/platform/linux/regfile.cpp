@@ -621,7 +621,10 @@ QString exportPath(const QString &hive, const QString &path)
 
 QString valueLine(const QString &name, const QVariant &data)
 {
-    return quote(name) + QLatin1Char('=') + formatData(data);
+    // The key's unnamed value, which the map calls "Default", is "@" in an export: a quoted
+    // "Default" is a value of that name, which an import would make beside it.
+    const bool unnamed = name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
+    return (unnamed ? QStringLiteral("@") : quote(name)) + QLatin1Char('=') + formatData(data);
 }
 
 // A store's text read: its lines and what they say.

@@ -4,8 +4,8 @@
 #include "platform/boundedfile.h"
 #include "platform/displayadapters.h"
 #include "platform/linux/hostfacts.h"
+#include "platform/linux/hostsettings.h"
 #include "platform/linux/regfile.h"
-#include "platform/settings.h"
 
 #include <glog/logging.h>
 

@@ -1,3 +1,4 @@
+#include "platform/linux/hostsettings.h"
 #include "platform/settings.h"
 
 #include "platform/userfolder.h"
@@ -106,6 +107,21 @@ int serviceTimeoutMs()
     bool ok = false;
     const int value = qEnvironmentVariableIntValue("VEXA_SERVICE_TIMEOUT_MS", &ok);
     return ok && value > 0 ? value : 30000;
+}
+
+QString serviceProxy()
+{
+    for (const char *name : { "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" }) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+QString noProxy()
+{
+    return fromEnvironment("no_proxy", qEnvironmentVariable("NO_PROXY"));
 }
 
 QString instanceDir()

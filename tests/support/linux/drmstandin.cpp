@@ -1,4 +1,4 @@
-#include "drmstandin.h"
+#include "linux/drmstandin.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sysfstree.h"
+#include "linux/sysfstree.h"
 
 #include "testsupport.h"
 

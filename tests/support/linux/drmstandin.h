@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/drmnode.h"
+#include "platform/linux/drmnode.h"
 
 #include <QByteArray>
 #include <QMap>
