@@ -13,6 +13,7 @@
 #include "platform/settings.h"
 #include "platform/userfolder.h"
 #include "run/rendertest.h"
+#include "widgets/buttonstyle.h"
 
 #include <gflags/gflags.h>
 #include <glog/logging.h>
@@ -574,6 +575,7 @@ int main(int argc, char **argv)
     AnimationPace animationPace(hasScreen ? 200 : 0);
     animationPace.install();
     platform::installFontSubstitutes();
+    QApplication::setStyle(new ButtonTextStyle);
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
     RenderTest::endOnTerminationRequests();
 

@@ -60,30 +60,6 @@ QStringList launchers(const RendererSandbox &sandbox)
     return found;
 }
 
-// The shared libraries the benchmark's own process loaded, from the dynamic linker's account of
-// each process of the run (LD_DEBUG=files, one file per process): the launcher, the renderer and
-// 7-Zip keep their own.
-QStringList benchmarkLibraries(const QString &accountPrefix)
-{
-    const QFileInfo prefix(accountPrefix);
-    static const QRegularExpression benchmark(
-        QStringLiteral("needed by \\S*/VexaBenchmark \\[0\\]"));
-    for (const QFileInfo &account :
-        QDir(prefix.path()).entryInfoList({ prefix.fileName() + ".*" })) {
-        const QByteArray text = testsupport::readFile(account.filePath());
-        if (!benchmark.match(QString::fromUtf8(text)).hasMatch())
-            continue;
-        QStringList loaded;
-        static const QRegularExpression file(
-            QStringLiteral("file=(\\S+) \\[0\\];  dynamically loaded"));
-        QRegularExpressionMatchIterator matches = file.globalMatch(QString::fromUtf8(text));
-        while (matches.hasNext())
-            loaded << matches.next().captured(1);
-        return loaded;
-    }
-    return { QStringLiteral("<no account of the benchmark's process>") };
-}
-
 QStringList resultFiles(const QString &folder)
 {
     return QDir(folder).entryList({ QStringLiteral("VexaBenchmark_Result_*") }, QDir::Files);
@@ -153,7 +129,7 @@ void tst_headless::savesAndPrintsTheResults()
     const QRegularExpressionMatch report = consoleReport.match(QString::fromUtf8(run.out));
     QVERIFY2(report.hasMatch(), run.out.constData());
     // A run nobody sees reads no picture through a style sheet, and so loads no image plugin.
-    const QStringList loaded = benchmarkLibraries(account);
+    const QStringList loaded = testsupport::benchmarkLoadedLibraries(account);
     QVERIFY2(!loaded.isEmpty(), "the account names no library loaded at run time");
     QVERIFY2(loaded.filter(QStringLiteral("imageformats/")).isEmpty()
             && !loaded.contains(QStringLiteral("<no account of the benchmark's process>")),
