@@ -23,8 +23,8 @@
 <context>
     <name>JsonFlag</name>
     <message>
-        <source>--json prints the result of a headless run only: start it with --silence.</source>
-        <translation>--json 只能输出无界面测试的结果，请同时使用 --silence 启动。</translation>
+        <source>--json is ignored: it prints the result of a headless run only (--silence).</source>
+        <translation>已忽略 --json：它只输出无界面测试（--silence）的结果。</translation>
     </message>
 </context>
 <context>
@@ -312,6 +312,22 @@
         <source>Rendering… %1, about %2 left</source>
         <translation>渲染中… %1，预计还剩约 %2</translation>
     </message>
+    <message>
+        <source>Elapsed %1, longer than last time</source>
+        <translation>已用时 %1，比上次更久</translation>
+    </message>
+    <message>
+        <source>Rendering… %1, longer than last time</source>
+        <translation>渲染中… %1，比上次更久</translation>
+    </message>
+    <message>
+        <source>Checking the scene… %1</source>
+        <translation>正在校验测试项目… %1</translation>
+    </message>
+    <message>
+        <source>Unpacking the scene… %1</source>
+        <translation>正在解压测试项目… %1</translation>
+    </message>
 </context>
 <context>
     <name>RunFlags</name>
@@ -320,8 +336,19 @@
         <translation>无法读取历史记录%1：%2</translation>
     </message>
     <message>
-        <source>--runs repeats the render of a headless run only: start it with --silence.</source>
-        <translation>--runs 只能重复无界面测试的渲染，请同时使用 --silence 启动。</translation>
+        <source>--runs is ignored: it repeats the render of a headless run only (--silence).</source>
+        <translation>已忽略 --runs：它只重复无界面测试（--silence）的渲染。</translation>
+    </message>
+    <message>
+        <source>--outputPath is ignored: it names the folder of a headless run&apos;s result file (--silence).</source>
+        <translation>已忽略 --outputPath：它只指定无界面测试（--silence）结果文件的文件夹。</translation>
+    </message>
+</context>
+<context>
+    <name>Refusal</name>
+    <message>
+        <source>Try &apos;%1 --help&apos;.</source>
+        <translation>运行“%1 --help”查看用法。</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,7 @@
 //
 //   vexa_bench_replyframing PIECE_BYTES
 // prints, for each answer, "<form>: <processor milliseconds> ms for <pieces> pieces".
-#include "results/replyframing.h"
+#include "transport/replyframing.h"
 
 #include <QByteArray>
 

@@ -46,4 +46,16 @@ QString cut(const QString &text, int width)
     return QString::fromUcs4(points.constData(), kept);
 }
 
+QString terminalLine(const QString &text, int terminalColumns)
+{
+    if (terminalColumns <= 0)
+        return text;
+    const int room = terminalColumns - 1;
+    if (columns(text) <= room)
+        return text;
+    if (room < 1)
+        return QString();
+    return cut(text, room - 1) + QChar(0x2026);
+}
+
 } // namespace displaywidth

@@ -79,6 +79,7 @@ Entry entryFor(
     entry.programVersion = programVersion;
     entry.rendererVersion = run.installerVersion;
     entry.renderQuality = run.renderQuality;
+    entry.resolutionScale = run.resolutionScale;
     entry.averageFPS = run.averageFPS;
     entry.picTime = run.picTime;
     entry.videoTime = run.videoTime;
@@ -116,6 +117,8 @@ QJsonObject entryJson(const Entry &entry)
             { QStringLiteral("screen"), entry.screen } });
     if (!entry.conditions.isEmpty())
         json.insert(conditionsName, entry.conditions);
+    if (entry.resolutionScale > 0.0)
+        json.insert(QStringLiteral("resolutionScale"), entry.resolutionScale);
     return json;
 }
 
@@ -147,6 +150,8 @@ bool readLine(const QByteArray &line, Entry *entry)
     read.programVersion = text(json, "programVersion");
     read.rendererVersion = text(json, "rendererVersion");
     read.renderQuality = text(json, "renderQuality");
+    const double scale = json.value(QStringLiteral("resolutionScale")).toDouble(0.0);
+    read.resolutionScale = std::isfinite(scale) && scale > 0.0 ? scale : 0.0;
     read.cid = text(json, "cid");
     const QJsonObject machine = json.value(machineName).toObject();
     read.cpu = text(machine, "cpu");
@@ -314,7 +319,9 @@ struct Sought
 {
     QString quality;
     QString machine;
-    bool needsTime = false; // only a run with a total time will do
+    // Only a run with a total time, at the same resolution, will do: the time a render takes.
+    bool needsTime = false;
+    double resolutionScale = 0.0;
     // The texts, quoted, that a line without escapes holds when it is of this machine and
     // quality: the processor first, which tells machines apart soonest. Looked for with a
     // table of skips, as a line holds many quotes and other texts.
@@ -358,6 +365,7 @@ Sought soughtFor(const Entry &entry, bool needsTime)
     sought.quality = entry.renderQuality;
     sought.machine = machineKey(entry);
     sought.needsTime = needsTime;
+    sought.resolutionScale = entry.resolutionScale;
     const QString texts[] = { entry.cpu, entry.gpu, entry.memory, entry.renderQuality };
     // A missing value reads as an empty one, and bytes that are not text as the replacement
     // character: neither is in the line as it is read.
@@ -404,7 +412,9 @@ public:
             if (s.quality != entry.renderQuality || s.machine != machine)
                 continue;
             compared = true;
-            if (!s.needsTime || entry.totalTime > 0)
+            if (!s.needsTime
+                || (entry.totalTime > 0 && s.resolutionScale > 0.0 && entry.resolutionScale > 0.0
+                    && qFuzzyCompare(s.resolutionScale, entry.resolutionScale)))
                 sought.remove(i);
         }
         if (newestLeft > 0) {

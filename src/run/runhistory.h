@@ -33,6 +33,9 @@ struct Entry
     QString programVersion;
     QString rendererVersion;
     QString renderQuality;
+    // The renderer's resolution scale; 0 where the line does not say (lines of earlier
+    // versions), which makes the render comparable with none for its time.
+    double resolutionScale = 0.0;
     double averageFPS = 0.0;
     int picTime = 0; // milliseconds
     int videoTime = 0;
@@ -99,13 +102,13 @@ bool append(const QString &path, const Entry &entry, QString *error);
 bool load(const QString &path, QVector<Entry> *entries, QString *error);
 // The entries a table or a time estimate needs from the file's end at path: the newest
 // `newest` runs, and for each of them and for each run of `current`, the latest earlier run it
-// is compared with (of the same quality and machine; for `current` one with a total time). The
-// file is read from its end in growing pieces, each line at most once, until all of those are
-// found, the whole file is read or readLimit is reached. Earlier lines that cannot be one of
-// those are left out unread, so that a machine's first run costs no more than a few parsed
-// lines: this program writes every text of a line as it is, so a line without escapes that
-// lacks one of the sought texts is not of that machine and quality. bytesRead, when given,
-// tells how much of the file's end was read.
+// is compared with (of the same quality and machine; for `current` one with a total time, at
+// the same resolution). The file is read from its end in pieces, each line at most once, until
+// all of those are found, the whole file is read or readLimit is reached. Earlier lines that
+// cannot be one of those are left out unread, so that a machine's first run costs no more than
+// a few parsed lines: this program writes every text of a line as it is, so a line without
+// escapes that lacks one of the sought texts is not of that machine and quality. bytesRead,
+// when given, tells how much of the file's end was read.
 bool loadComparable(const QString &path, int newest, const QVector<Entry> &current,
     QVector<Entry> *entries, QString *error, qint64 *bytesRead = nullptr);
 // The same entries from a whole file's text.

@@ -2,8 +2,8 @@
 
 #include <glog/logging.h>
 
-#include "results/replyframing.h"
 #include "transport/httprules.h"
+#include "transport/replyframing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

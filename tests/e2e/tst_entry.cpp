@@ -20,6 +20,9 @@ private slots:
     void headlessStart_data();
     void headlessStart();
     void headlessWithoutConsole();
+    void scriptsRunShowsNoWindow();
+    void headlessFlagsOfAWindowedStart_data();
+    void headlessFlagsOfAWindowedStart();
     void termsOnFirstWindowedStart_data();
     void termsOnFirstWindowedStart();
     void endedWhileTermsAreOpen_data();
@@ -35,6 +38,8 @@ private slots:
     void startAfterFirstWasKilled();
     void refusedWithoutAGuard_data();
     void refusedWithoutAGuard();
+    void everyStartMeetsBothGuards_data();
+    void everyStartMeetsBothGuards();
 
 private:
     VirtualDisplay display;
@@ -131,6 +136,68 @@ bool waitForGuardLine(const ProgramSandbox &sandbox, QProcess &process, int time
     return process.state() == QProcess::Running && held();
 }
 
+// A user's runtime folder (/run/user/<uid>) of the test's own: a mount namespace, held by a
+// process that sleeps in it, whose /run is a fresh one holding that folder alone. Starts entered
+// into it share that folder, and with it the lock of the user's guard, whatever their network.
+class PrivateRuntime
+{
+public:
+    bool start()
+    {
+        holder.start(QStringLiteral("unshare"),
+            { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o mode=755 none /run && mkdir -m 700 -p "
+                               "/run/user/%1 && exec sleep 600")
+                    .arg(::geteuid()) });
+        if (!holder.waitForStarted(5000))
+            return false;
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(holder.processId());
+        return QTest::qWaitFor(
+            [&exe] { return QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/sleep")); },
+            5000);
+    }
+    ~PrivateRuntime()
+    {
+        holder.kill();
+        holder.waitForFinished(5000);
+    }
+    QString mountNamespace() const
+    {
+        return QStringLiteral("--mount=/proc/%1/ns/mnt").arg(holder.processId());
+    }
+
+private:
+    QProcess holder;
+};
+
+// Another user's program in the network, as anyone may start one: bound to the user's guard
+// name as uid 65534, listening, until its input closes.
+const char squatter[] = "import os, socket, sys\n"
+                        "os.setgid(65534)\n"
+                        "os.setuid(65534)\n"
+                        "s = socket.socket(socket.AF_UNIX)\n"
+                        "s.bind(b'\\0' + sys.argv[1].encode())\n"
+                        "s.listen(16)\n"
+                        "print('bound', flush=True)\n"
+                        "sys.stdin.read()\n";
+// Keeps the name's waiting room full of knocks, as another user can, until it is ended; says
+// "full" once the room first refuses a knock.
+const char flooder[] = "import os, socket, sys, time\n"
+                       "os.setgid(65534)\n"
+                       "os.setuid(65534)\n"
+                       "told = False\n"
+                       "while True:\n"
+                       "    s = socket.socket(socket.AF_UNIX)\n"
+                       "    s.setblocking(False)\n"
+                       "    try:\n"
+                       "        s.connect(b'\\0' + sys.argv[1].encode())\n"
+                       "    except BlockingIOError:\n"
+                       "        if not told:\n"
+                       "            print('full', flush=True)\n"
+                       "            told = True\n"
+                       "    s.close()\n";
+
 QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &display)
 {
     environment.insert(QStringLiteral("DISPLAY"), display);
@@ -152,15 +219,25 @@ void tst_entry::flagErrors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("message");
 
+    // Every refusal names the program, says what is wrong and points to the help, in the same
+    // two lines, whether the flag library or the program itself finds the fault.
     QTest::newRow("unknown flag") << QStringList { "--nosuchflag" }
-                                  << QByteArray("unknown command line flag 'nosuchflag'");
-    QTest::newRow("malformed bool")
-        << QStringList { "--silence=maybe" }
-        << QByteArray("illegal value 'maybe' specified for bool flag 'silence'");
-    QTest::newRow("missing value") << QStringList { "--outputPath" }
-                                   << QByteArray("flag '--outputPath' is missing its argument");
-    QTest::newRow("unknown flag of a headless start") << QStringList { "--silence",
-        "--nosuchflag" } << QByteArray("unknown command line flag 'nosuchflag'");
+                                  << QByteArray("unknown flag '--nosuchflag'");
+    QTest::newRow("malformed bool") << QStringList { "--silence=maybe" }
+                                    << QByteArray("--silence is a switch: give it alone, or as "
+                                                  "--silence=true or --silence=false, not 'maybe'");
+    QTest::newRow("missing value")
+        << QStringList { "--outputPath" } << QByteArray("--outputPath needs a value");
+    QTest::newRow("unknown flag of a headless start")
+        << QStringList { "--silence", "--nosuchflag" } << QByteArray("unknown flag '--nosuchflag'");
+    QTest::newRow("a negated switch with a value")
+        << QStringList { "--nosilence=true" } << QByteArray("--nosilence takes no value");
+    QTest::newRow("a word that is not a flag")
+        << QStringList { "--silence", "stray" } << QByteArray("'stray' is not a flag");
+    QTest::newRow("renders out of range") << QStringList { "--silence",
+        "--runs=0" } << QByteArray("--runs must be a whole number from 1 to 10");
+    QTest::newRow("renders not a number") << QStringList { "--silence", "--runs", "x" }
+                                          << QByteArray("--runs takes a whole number, not 'x'");
 }
 
 void tst_entry::flagErrors()
@@ -176,7 +253,8 @@ void tst_entry::flagErrors()
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
-    QVERIFY2(program.readAllStandardError().contains(message), message.constData());
+    QCOMPARE(program.readAllStandardError(),
+        "VexaBenchmark: " + message + "\nTry 'VexaBenchmark --help'.\n");
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     // The flags come first: no log was opened, the terms were never reached.
     QVERIFY(sandbox.logText().isEmpty());
@@ -260,6 +338,28 @@ void tst_entry::headlessStart()
     program.waitForFinished(5000);
 }
 
+// A run whose result goes to a script as JSON opens no window on the desktop: its failure ends
+// it, said on the error stream, as where there is no screen.
+void tst_entry::scriptsRunShowsNoWindow()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), { QStringLiteral("--silence"), QStringLiteral("--json") });
+    bool windowSeen = false;
+    QDeadlineTimer deadline(20000);
+    while (!program.waitForFinished(50) && !deadline.hasExpired())
+        windowSeen = windowSeen || display.waitForWindow(QStringLiteral("VexaBenchmark"), 0) != 0;
+    QVERIFY2(program.state() == QProcess::NotRunning, "the failed run did not end");
+    QVERIFY(!windowSeen);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(program.readAllStandardError().contains(
+        "Test failed: Vexa Render is not installed yet. Please install it first."));
+}
+
 // Started with its standard output closed (from a shortcut, say), the program has no console
 // to attach to; its printed lines must not end up in the log file that took the stream's place.
 void tst_entry::headlessWithoutConsole()
@@ -284,6 +384,50 @@ void tst_entry::headlessWithoutConsole()
     QCOMPARE(QFileInfo(output).symLinkTarget(), QStringLiteral("/dev/null"));
     program.kill();
     program.waitForFinished(5000);
+}
+
+void tst_entry::headlessFlagsOfAWindowedStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("said");
+
+    const QString output = QStringLiteral("VexaBenchmark: --outputPath is ignored: it names the "
+                                          "folder of a headless run's result file (--silence).");
+    const QString runs = QStringLiteral(
+        "VexaBenchmark: --runs is ignored: it repeats the render of a headless run only "
+        "(--silence).");
+    const QString json = QStringLiteral(
+        "VexaBenchmark: --json is ignored: it prints the result of a headless run only "
+        "(--silence).");
+    QTest::newRow("output folder") << QStringList { "--outputPath=." } << QStringList { output };
+    QTest::newRow("renders") << QStringList { "--runs=2" } << QStringList { runs };
+    QTest::newRow("JSON") << QStringList { "--json" } << QStringList { json };
+    QTest::newRow("all three, said in one order") << QStringList { "--json", "--runs", "3",
+        "--outputPath", "/nowhere" } << QStringList { output, runs, json };
+}
+
+// The flags of a headless run alone are said to be ignored by a windowed start, all alike, and
+// the start goes on as without them: to the terms.
+void tst_entry::headlessFlagsOfAWindowedStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, said);
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), arguments);
+    QVERIFY(display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    const QStringList lines
+        = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines, said);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 void tst_entry::termsOnFirstWindowedStart_data()
@@ -601,6 +745,8 @@ void tst_entry::secondInstance()
     if (!title.isEmpty()) {
         const unsigned long box = display.waitForWindow(title, 20000);
         QVERIFY(box);
+        // The first instance's window stays on top of the others: the box stands in its layer.
+        QVERIFY(display.staysOnTop(box));
         QVERIFY(display.closeWindow(box));
     }
     QVERIFY(second.waitForFinished(10000));
@@ -775,6 +921,97 @@ void tst_entry::refusedWithoutAGuard()
             errors.contains("VexaBenchmark cannot make sure that it runs only once: " + problem),
             errors.constData());
     QVERIFY(sandbox.logText().contains("no single-instance guard: " + problem));
+}
+
+void tst_entry::everyStartMeetsBothGuards_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between the first start and the second
+
+    QTest::newRow("another user took the name first, then let it go") << "squatted, let go";
+    QTest::newRow("another user fills the name's waiting room") << "flooded";
+    QTest::newRow("the second start in another network") << "another network";
+}
+
+// Every start of the user takes both the lock in the user's runtime folder and the name, and
+// meets both: another user's hold on the name, a waiting room another user keeps full, or a
+// network of its own never lets a second start run beside the first, whose render it would end.
+void tst_entry::everyStartMeetsBothGuards()
+{
+    QFETCH(QString, between);
+    if (::geteuid() != 0)
+        QSKIP("only the superuser can make namespaces and start programs as another user");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    PrivateRuntime runtime;
+    PrivateNetwork network;
+    PrivateNetwork otherNetwork;
+    QVERIFY(runtime.start() && network.start() && otherNetwork.start());
+    const QString name = QStringLiteral("VexaBenchmark-instance-%1").arg(::geteuid());
+    const auto inside = [&](QProcess &process, const PrivateNetwork &net, const QString &program,
+                            const QStringList &arguments) {
+        net.run(process, QStringLiteral("nsenter"),
+            QStringList { runtime.mountNamespace(), QStringLiteral("--"), program } + arguments);
+    };
+    QProcessEnvironment environment = sandbox.environment();
+    environment.remove(QStringLiteral("VEXA_INSTANCE_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess other;
+    if (between == QLatin1String("squatted, let go")) {
+        inside(other, network, QStringLiteral("python3"),
+            { QStringLiteral("-c"), QLatin1String(squatter), name });
+        QVERIFY(other.waitForReadyRead(10000));
+    }
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    inside(first, network, sandbox.program(), {});
+    QVERIFY(first.waitForStarted(10000));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return sandbox.logText().contains("single-instance guard: ")
+                         || first.state() != QProcess::Running;
+                 },
+                 20000),
+        sandbox.logText().constData());
+    QCOMPARE(first.state(), QProcess::Running);
+    const QByteArray held = sandbox.logText();
+    if (between == QLatin1String("squatted, let go")) {
+        QVERIFY2(held.contains("single-instance guard without its name: @" + name.toUtf8()
+                     + ": held by another user (uid 65534)"),
+            held.constData());
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+    } else {
+        QVERIFY2(held.contains("single-instance guard: @" + name.toUtf8() + " and /run/user/"),
+            held.constData());
+    }
+    // A first instance busy elsewhere takes no knocks meanwhile: the room stays full.
+    const pid_t firstProcess = pid_t(first.processId());
+    if (between == QLatin1String("flooded")) {
+        QVERIFY(::kill(firstProcess, SIGSTOP) == 0);
+        inside(other, network, QStringLiteral("python3"),
+            { QStringLiteral("-c"), QLatin1String(flooder), name });
+        QVERIFY(other.waitForReadyRead(20000));
+        QVERIFY(other.readAllStandardOutput().startsWith("full"));
+    }
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    inside(second, between == QLatin1String("another network") ? otherNetwork : network,
+        sandbox.program(), { QStringLiteral("--silence") });
+    QVERIFY(second.waitForFinished(20000));
+    const QByteArray errors = second.readAllStandardError();
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == 1, errors.constData());
+    QVERIFY2(errors.endsWith("VexaBenchmark is already running\n"), errors.constData());
+    ::kill(firstProcess, SIGCONT);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(tst_entry)

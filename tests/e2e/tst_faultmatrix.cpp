@@ -547,6 +547,8 @@ void tst_faultmatrix::completedRun()
         const QByteArray notSaved = "\n\nThe results above could not be saved to " + out.toUtf8()
             + "/VexaBenchmark_Result_";
         QVERIFY2(run.out.contains(notSaved), run.out.constData());
+        // With the system's reason.
+        QVERIFY2(run.out.contains(".txt: No space left on device\n"), run.out.constData());
         QVERIFY(!run.out.contains("have been saved"));
         // Not even a part of it, under any name.
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList { "filler" });
@@ -753,6 +755,7 @@ void tst_faultmatrix::unsavedSummary()
         QVERIFY(!QJsonDocument::fromJson(testsupport::readFile(out + '/' + name)).isNull());
     QVERIFY2(run.out.contains("could not be saved to " + out.toUtf8() + "/VexaBenchmark_Summary_"),
         run.out.constData());
+    QVERIFY2(run.out.contains(".json: No space left on device\n"), run.out.constData());
     QVERIFY(QDir(out).entryList({ "VexaBenchmark_Summary_*" }, QDir::Files).isEmpty());
 }
 

@@ -18,6 +18,9 @@ private slots:
     void scaledOnce_data();
     void scaledOnce();
     void movedByTheCompositor();
+    void floatsWhereTheCompositorTiles();
+    void sessionKnownOnlyByItsSocket_data();
+    void sessionKnownOnlyByItsSocket();
 
 private:
     VirtualDisplay x11;
@@ -200,6 +203,82 @@ void tst_wayland::movedByTheCompositor()
                        .arg(moved.y())
                        .arg(beforeTheMove.y())));
     endProgram(program);
+}
+
+// sway's own rules tile every window that does not ask otherwise: the window, of one size only,
+// floats at that size instead of being stretched over the output with its layout in a corner.
+void tst_wayland::floatsWhereTheCompositorTiles()
+{
+    WaylandCompositor compositor;
+    QVERIFY2(
+        compositor.start(1.0, QSize(1920, 1080), WaylandCompositor::Placement::TileAsByDefault),
+        qPrintable(compositor.errorText()));
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcessEnvironment environment = compositor.clientEnvironment(sandbox.environment());
+    environment.remove(QStringLiteral("DISPLAY"));
+    QProcess program;
+    QVERIFY(startWindow(sandbox, program, environment));
+    const QRect window = compositor.waitForWindow(windowTitle, 20000);
+    QVERIFY2(!window.isEmpty(), "the window did not show on the compositor");
+    QVERIFY2(compositor.windowFloats(windowTitle), "the window was tiled");
+    QCOMPARE(window.size(), QSize(666, 429));
+    endProgram(program);
+}
+
+void tst_wayland::sessionKnownOnlyByItsSocket_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<bool>("compositor"); // WAYLAND_DISPLAY names a compositor that runs
+    QTest::addColumn<QByteArray>("error"); // the error stream's line of a start that ends
+
+    QTest::newRow("windowed") << false << true << QByteArray();
+    QTest::newRow("headless") << true << true << QByteArray();
+    QTest::newRow("windowed, no compositor at the socket")
+        << false << false
+        << QByteArray("VexaBenchmark: no display can be reached (DISPLAY is not set)");
+    // Without a screen a failed headless run ends, with its reason.
+    QTest::newRow("headless, no compositor at the socket")
+        << true << false << QByteArray("Test failed: ");
+}
+
+// A Wayland session known only by WAYLAND_DISPLAY, as a compositor started from a console
+// without an X server leaves it: no DISPLAY, no XDG_SESSION_TYPE. The window shows on the
+// compositor; where none answers, the start says why and ends, and never aborts.
+void tst_wayland::sessionKnownOnlyByItsSocket()
+{
+    QFETCH(bool, headless);
+    QFETCH(bool, compositor);
+    QFETCH(QByteArray, error);
+
+    WaylandCompositor sway;
+    QVERIFY2(sway.start(1.0), qPrintable(sway.errorText()));
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcessEnvironment environment = sway.clientEnvironment(sandbox.environment());
+    for (const char *name : { "DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE" })
+        environment.remove(QLatin1String(name));
+    if (!compositor)
+        environment.insert(
+            QStringLiteral("WAYLAND_DISPLAY"), sandbox.root() + QStringLiteral("/wayland-9"));
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(
+        sandbox.program(), headless ? QStringList { QStringLiteral("--silence") } : QStringList());
+    QVERIFY(program.waitForStarted(10000));
+    if (compositor) {
+        const QRect window = sway.waitForWindow(windowTitle, 20000);
+        QVERIFY2(!window.isEmpty(), program.readAllStandardError().constData());
+        QCOMPARE(program.state(), QProcess::Running);
+        endProgram(program);
+        return;
+    }
+    QVERIFY(program.waitForFinished(30000));
+    const QByteArray errors = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 1, errors.constData());
+    QVERIFY2(errors.contains(error), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_wayland)

@@ -1,6 +1,6 @@
 // Any bytes as the service's answer, or a proxy's answer to CONNECT: read at once and read in
 // pieces, they make the same reply, and no reply holds more than its limits allow.
-#include "results/replyframing.h"
+#include "transport/replyframing.h"
 
 #include <cstdint>
 #include <cstdlib>

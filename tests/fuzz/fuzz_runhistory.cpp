@@ -3,6 +3,7 @@
 // that reads as the same run, and the table and the JSON array made of the runs must keep one
 // line and one element per run.
 #include "run/runhistory.h"
+#include "run/timeleft.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,19 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(!rows.at(i).hasChange || found.at(i).changePercent == rows.at(i).changePercent);
     }
     if (!whole.isEmpty()) {
+        // The time left of a run like the file's first: the same earlier run is found.
         const runhistory::Entry &current = whole.first();
         const QVector<runhistory::Entry> comparable
             = runhistory::readComparable(text, 0, { current });
-        auto latest = [&current](const QVector<runhistory::Entry> &entries) {
-            for (int i = entries.size() - 1; i >= 0; --i) {
-                const runhistory::Entry &e = entries.at(i);
-                if (e.totalTime > 0 && e.renderQuality == current.renderQuality
-                    && runhistory::machineKey(e) == runhistory::machineKey(current))
-                    return runhistory::lineFor(e);
-            }
-            return QByteArray();
-        };
-        require(latest(comparable) == latest(whole));
+        require(timeleft::expectedMs(comparable, current) == timeleft::expectedMs(whole, current));
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "results/replyframing.h"
+#include "transport/replyframing.h"
 
 #include <QtTest>
 

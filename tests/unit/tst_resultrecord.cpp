@@ -259,7 +259,7 @@ void tst_resultrecord::printsTheConsoleReport_data()
         << path << false
         << QByteArray("installerVersion: 2.9.1.0204\n\n"
                       "\nThe results above could not be saved to /out/"
-                      "VexaBenchmark_Result_20240131-235959-123.txt\n");
+                      "VexaBenchmark_Result_20240131-235959-123.txt: No space left on device\n");
     QTest::newRow("no file") << QString() << false
                              << QByteArray("installerVersion: 2.9.1.0204\n\n");
 }
@@ -269,7 +269,9 @@ void tst_resultrecord::printsTheConsoleReport()
     QFETCH(QString, savedTo);
     QFETCH(bool, saved);
     QFETCH(QByteArray, ending);
-    const QByteArray text = consoleReport(machine(60.0, 61234, 100000), savedTo, saved);
+    // The reason, as the system gave it, goes with a file that could not be saved only.
+    const QByteArray text = consoleReport(machine(60.0, 61234, 100000), savedTo, saved,
+        saved || savedTo.isEmpty() ? QString() : QStringLiteral("No space left on device"));
     QCOMPARE(text,
         "Vexa Benchmark Test Results:\n"
         "averageFPS: 60.000000\n"

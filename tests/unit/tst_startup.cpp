@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "platform/linux/windowsystemchoice.h"
 #include "platform/linux/xresources.h"
 
 #include <QtTest>
@@ -22,6 +23,8 @@ private slots:
     void helpText();
     void outputPathFrom_data();
     void outputPathFrom();
+    void platformToOpen_data();
+    void platformToOpen();
     // Last: a quit request stays with the application and would end later tests' waits.
     void quitRequested();
 };
@@ -218,6 +221,61 @@ void tst_startup::quitRequested()
     // What a headless run does at its end, before the main loop ever ran.
     QCoreApplication::quit();
     QVERIFY(startup::quitRequested());
+}
+
+void tst_startup::platformToOpen_data()
+{
+    QTest::addColumn<QString>("named"); // by the command line or QT_QPA_PLATFORM
+    QTest::addColumn<QString>("qtsOwn"); // Qt's choice from the session's type
+    QTest::addColumn<bool>("x11");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QByteArray>("name"); // named to Qt instead of its own choice
+
+    QTest::newRow("an X desktop") << ""
+                                  << "xcb" << true << false << true << QByteArray();
+    QTest::newRow("a Wayland session known only by its socket")
+        << ""
+        << "xcb" << false << true << true << QByteArray("wayland");
+    QTest::newRow("a Wayland session beside an X server, by its socket only")
+        << ""
+        << "xcb" << true << true << true << QByteArray();
+    QTest::newRow("a Wayland session") << ""
+                                       << "wayland;xcb" << true << true << true << QByteArray();
+    QTest::newRow("a Wayland session whose compositor is gone, beside an X server")
+        << ""
+        << "wayland;xcb" << true << false << true << QByteArray("xcb");
+    QTest::newRow("nothing answers") << ""
+                                     << "xcb" << false << false << false << QByteArray();
+    QTest::newRow("X11 named, only Wayland answers")
+        << "xcb"
+        << "xcb" << false << true << false << QByteArray();
+    QTest::newRow("a list named, its second answers")
+        << "wayland;xcb:nomitshm"
+        << "xcb" << true << false << true << QByteArray();
+    QTest::newRow("another plugin named") << "offscreen"
+                                          << "xcb" << false << false << true << QByteArray();
+}
+
+// Qt is never left to take a plugin that cannot open when another can, and a plugin the user
+// named is never replaced.
+void tst_startup::platformToOpen()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, qtsOwn);
+    QFETCH(bool, x11);
+    QFETCH(bool, wayland);
+    QFETCH(bool, opens);
+    QFETCH(QByteArray, name);
+
+    windowsystemchoice::Reachable reachable;
+    reachable.x11 = x11;
+    reachable.wayland = wayland;
+    const std::optional<QByteArray> chosen
+        = windowsystemchoice::platformToOpen(named, qtsOwn, reachable);
+    QCOMPARE(chosen.has_value(), opens);
+    if (opens)
+        QCOMPARE(*chosen, name);
 }
 
 QTEST_GUILESS_MAIN(tst_startup)
