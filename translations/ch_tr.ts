@@ -213,6 +213,10 @@
         <translation>其他程序平均占用 %2 个处理器中的 %1 个（峰值 %3）</translation>
     </message>
     <message>
+        <source>other programs used %1 of %2 processors on average (peak %3), seen only as the machine&apos;s total from inside a PID namespace</source>
+        <translation>其他程序平均占用 %2 个处理器中的 %1 个（峰值 %3），在 PID 命名空间内只能从整机总量看到</translation>
+    </message>
+    <message>
         <source>other programs used %1 processors on average (peak %2)</source>
         <translation>其他程序平均占用 %1 个处理器（峰值 %2）</translation>
     </message>
@@ -275,6 +279,10 @@
     <message>
         <source>other programs used %1 of %2 processors</source>
         <translation>其他程序占用了 %2 个处理器中的 %1 个</translation>
+    </message>
+    <message>
+        <source>other programs used %1 of %2 processors, seen only as the machine&apos;s total</source>
+        <translation>其他程序占用了 %2 个处理器中的 %1 个（只能从整机总量看到）</translation>
     </message>
     <message>
         <source>the processor clock stayed below 90 % of its maximum for %1 % of the render</source>

@@ -16,6 +16,7 @@
 #include "platform/settings.h"
 #include "platform/userfolder.h"
 #include "run/rendertest.h"
+#include "widgets/buttonstyle.h"
 #include "widgets/windowplacement.h"
 
 #include <gflags/gflags.h>
@@ -224,7 +225,11 @@ void enterProgramFolder(const Arguments &arguments, Start &start)
     // A relative output folder means the folder the user started the program in.
     start.outputPath = startup::outputPathFrom(
         QString::fromLocal8Bit(FLAGS_outputPath.c_str()), QDir::currentPath());
-    QDir::setCurrent(startup::programFolder(arguments.program()));
+    // The folder of the path the program is started by, a link's own folder where it is started
+    // through a link: the scene archive, 7-Zip and the network module are looked for there, as
+    // the log is written there. A bare name found on the search path leaves both where they were.
+    if (QDir::setCurrent(startup::programFolder(arguments.program())))
+        RenderTest::setProgramFolder(QDir::currentPath());
 }
 
 // --history only reads: it leaves no log file, and the logging library writes nothing on the
@@ -665,6 +670,7 @@ int main(int argc, char **argv)
     AnimationPace animationPace(hasScreen ? 200 : 0);
     animationPace.install();
     platform::installFontSubstitutes();
+    QApplication::setStyle(new ButtonTextStyle);
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
     RenderTest::endOnTerminationRequests();
 

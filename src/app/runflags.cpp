@@ -79,10 +79,7 @@ int printHistory()
     const QString path = runhistory::historyPath(platform::userDataFolder());
     QVector<runhistory::Entry> entries;
     QString error;
-    const auto enough = [](const QVector<runhistory::Entry> &read) {
-        return runhistory::enoughForRows(read, runhistory::shownRuns);
-    };
-    if (!runhistory::loadUntil(path, enough, &entries, &error)) {
+    if (!runhistory::loadComparable(path, runhistory::shownRuns, {}, &entries, &error)) {
         print(stderr,
             QCoreApplication::translate("RunFlags", "The history %1 could not be read: %2")
                     .arg(QDir::toNativeSeparators(path), error)

@@ -4,6 +4,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <cstddef>
+
 #include <memory>
 
 // What the host was doing at one moment of a render: processor time, clocks, throttling and the
@@ -34,7 +36,8 @@ struct HostSample
     int processors = 0; // 0 when unknown
 
     // Whether the proc root shows the whole machine (the kernel's own threads are there) or only
-    // the processes of a PID namespace, as in a container.
+    // the processes of a PID namespace, as in a container. Either way the machine's count is the
+    // whole machine's: from a namespace, what other programs do is seen only in that count.
     bool wholeMachineView = false;
 
     // The benchmark and every process below it: their own time and that of their children that
@@ -44,9 +47,6 @@ struct HostSample
     // The benchmark's own process alone, without its children.
     bool selfKnown = false;
     quint64 selfTicks = 0;
-    // In a namespace view: every other process the proc root shows, counted the same way.
-    bool othersKnown = false;
-    quint64 othersTicks = 0;
 
     // One entry per processor with a cpufreq folder; empty when there is none.
     QVector<ProcessorClock> clocks;
@@ -68,10 +68,11 @@ public:
     HostSampler(const HostSampler &) = delete;
     HostSampler &operator=(const HostSampler &) = delete;
 
-    // A render's first and last samples are complete. The ones between hold what must be read
-    // every second; in a namespace view the machine's whole count is not among them.
-    enum class Extent { Complete, Between };
-    HostSample sample(Extent extent = Extent::Complete);
+    // Reads the machine's count and the benchmark's tree, never every process the proc root
+    // shows: the cost and the descriptors held stay the same however many processes run.
+    HostSample sample();
+    // The files kept open from one sample to the next: a few, whatever the machine runs.
+    size_t openDescriptors() const;
 
     struct Sources;
 

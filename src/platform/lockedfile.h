@@ -21,4 +21,11 @@ bool appendLocked(const QString &path, const QByteArray &bytes, QString *error);
 bool readTailLocked(
     const QString &path, qint64 maxBytes, QByteArray *bytes, bool *wholeFile, QString *error);
 
+// Reads under a shared lock at most maxBytes of the file at path that end at the offset end, or
+// at the file's end when end is below 0, so that a file can be read backwards piece by piece
+// without reading any part twice: start gets where the bytes begin in the file, fileSize the
+// file's size. A missing file reads as empty. False, with the reason in error, as above.
+bool readPieceLocked(const QString &path, qint64 end, qint64 maxBytes, QByteArray *bytes,
+    qint64 *start, qint64 *fileSize, QString *error);
+
 } // namespace platform

@@ -32,6 +32,12 @@ int runExitCode = 0;
 // The one window once made; it is gone again when it has been closed.
 QPointer<RenderTest> madeInstance;
 
+QString &startedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
 RenderTest *RenderTest::instance()
@@ -68,6 +74,11 @@ void RenderTest::endOnTerminationRequests()
         // tell that it was stopped.
         QCoreApplication::exit(code);
     });
+}
+
+void RenderTest::setProgramFolder(const QString &folder)
+{
+    startedFolder() = folder;
 }
 
 RenderTest::RenderTest(QWidget *parent)
@@ -109,7 +120,8 @@ RenderTest::RenderTest(QWidget *parent)
     connect(ui->startBtn, &QPushButton::clicked, this, &RenderTest::renderTestprocedure);
     connect(ui->closeBtn, &QPushButton::clicked, this, &RenderTest::onCloseBtnClicked);
 
-    appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    appDir = (startedFolder().isEmpty() ? QCoreApplication::applicationDirPath() : startedFolder())
+        + QLatin1Char('/');
     LOG(INFO) << "app locates: " << appDir.toStdString()
               << "\nworking path: " << QDir::currentPath().toStdString();
 }
@@ -170,7 +182,10 @@ QString RenderTest::statusText() const
 
 bool RenderTest::renderTestprocedure()
 {
-    results()->hide();
+    // Made only when a run shows its results: its style sheets' pictures would load Qt's image
+    // plugins into a headless run, which never shows it.
+    if (resultsWindow)
+        resultsWindow->hide();
     ui->startBtn->hide();
     ui->progressBar->show();
     ui->Title->setText(tr("Testing"));

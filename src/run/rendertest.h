@@ -51,6 +51,10 @@ class RenderTest : public QWidget
 
 public:
     static RenderTest *instance();
+    // The program folder, where the scene archive, 7-Zip and the network module are: the folder
+    // of the path the program was started by, a link's own folder included, given before the
+    // window is made. Without it, the folder of the program's file.
+    static void setProgramFolder(const QString &folder);
 
     explicit RenderTest(QWidget *parent = nullptr);
     ~RenderTest() override;
@@ -217,6 +221,8 @@ private:
     displayResults *resultsWindow = nullptr;
     QString env;
     bool silence = false;
+    // Shown where nobody can see it: nothing of it is laid out or drawn.
+    bool unseen = false;
     QString outputPath;
     // Why the last result file could not be written, as the system said.
     QString unsavedWhy;

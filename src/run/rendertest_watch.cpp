@@ -45,6 +45,7 @@ bool hasScreen()
 
 void RenderTest::showUnseen()
 {
+    unseen = true;
     show();
     setUpdatesEnabled(false);
 }
@@ -64,7 +65,9 @@ void RenderTest::setCover(QImage picture)
 
 void RenderTest::showElapsed(qint64 ms)
 {
-    showElapsedText(timeleft::windowText(ms, expectedRenderMs));
+    // A label nobody sees would still lay out its text every second, beside the render.
+    if (!unseen)
+        showElapsedText(timeleft::windowText(ms, expectedRenderMs));
     if (showsTerminalLine(silence))
         writeTerminalLine(timeleft::terminalText(ms, expectedRenderMs));
 }
@@ -122,12 +125,9 @@ void RenderTest::expectRenderTime()
     current.resolutionScale = resultrecord::readResolutionScale(settings);
     QVector<runhistory::Entry> history;
     QString error;
-    const auto enough = [&current](const QVector<runhistory::Entry> &read) {
-        return timeleft::holdsComparable(read, current);
-    };
     expectedRenderMs.reset();
-    if (runhistory::loadUntil(
-            runhistory::historyPath(platform::userDataFolder()), enough, &history, &error))
+    if (runhistory::loadComparable(
+            runhistory::historyPath(platform::userDataFolder()), 0, { current }, &history, &error))
         expectedRenderMs = timeleft::expectedMs(history, current);
     if (expectedRenderMs)
         LOG(INFO) << "the last comparable render took " << *expectedRenderMs << " ms";

@@ -54,7 +54,7 @@ void RenderWatch::timerEvent(QTimerEvent *event)
     }
     ++ticks;
     if (sampler && (!tickSeconds || ticks % secondsPerSample == 0))
-        meter.add(sampler->sample(platform::HostSampler::Extent::Between));
+        meter.add(sampler->sample());
     if (tickSeconds)
         emit elapsed(clock.elapsed());
 }

@@ -125,21 +125,18 @@ void RunConditionsMeter::addMachine(const platform::HostSample &sample)
 void RunConditionsMeter::addOthers(
     const platform::HostSample &before, const platform::HostSample &sample, qint64 ms)
 {
+    // Everything the processors did that was not the benchmark's or the render's. From inside a
+    // PID namespace the machine's count still holds the whole machine, whose other programs slow
+    // the render as much as the namespace's own.
     std::optional<quint64> otherTicks;
-    if (sample.wholeMachineView && before.wholeMachineView) {
-        // Everything the processors did that was not the benchmark's or the render's.
-        const auto busy = difference(before.machineKnown, before.machineBusyTicks,
-            sample.machineKnown, sample.machineBusyTicks);
-        const auto total = difference(before.machineKnown, before.machineTotalTicks,
-            sample.machineKnown, sample.machineTotalTicks);
-        const auto ours
-            = difference(before.oursKnown, before.oursTicks, sample.oursKnown, sample.oursTicks);
-        if (busy && total && ours)
-            otherTicks = *busy > *ours ? *busy - *ours : 0;
-    } else {
-        otherTicks = difference(
-            before.othersKnown, before.othersTicks, sample.othersKnown, sample.othersTicks);
-    }
+    const auto busy = difference(
+        before.machineKnown, before.machineBusyTicks, sample.machineKnown, sample.machineBusyTicks);
+    const auto total = difference(before.machineKnown, before.machineTotalTicks,
+        sample.machineKnown, sample.machineTotalTicks);
+    const auto ours
+        = difference(before.oursKnown, before.oursTicks, sample.oursKnown, sample.oursTicks);
+    if (busy && total && ours)
+        otherTicks = *busy > *ours ? *busy - *ours : 0;
     if (!otherTicks)
         return;
     others.ticks += *otherTicks;
@@ -272,7 +269,13 @@ namespace runconditions {
 QString summary(const RunConditions &c)
 {
     QStringList parts;
-    if (c.otherProcessorsAverage && c.processors)
+    if (c.otherProcessorsAverage && c.processors && c.namespaceView)
+        parts << Texts::tr("other programs used %1 of %2 processors on average (peak %3), seen "
+                           "only as the machine's total from inside a PID namespace")
+                     .arg(decimal(*c.otherProcessorsAverage, 1))
+                     .arg(*c.processors)
+                     .arg(decimal(c.otherProcessorsPeak.value_or(0.0), 1));
+    else if (c.otherProcessorsAverage && c.processors)
         parts << Texts::tr("other programs used %1 of %2 processors on average (peak %3)")
                      .arg(decimal(*c.otherProcessorsAverage, 1))
                      .arg(*c.processors)
@@ -316,7 +319,10 @@ QString warning(const RunConditions &c)
     for (const RunConditions::Cause cause : c.causes()) {
         switch (cause) {
         case RunConditions::Cause::OtherPrograms:
-            named << Texts::tr("other programs used %1 of %2 processors")
+            named << (c.namespaceView
+                    ? Texts::tr("other programs used %1 of %2 processors, seen only as the "
+                                "machine's total")
+                    : Texts::tr("other programs used %1 of %2 processors"))
                          .arg(decimal(*c.otherProcessorsAverage, 1))
                          .arg(*c.processors);
             break;
@@ -370,8 +376,10 @@ QString logSection(const RunConditions &c)
     lines << QStringLiteral("processors: %1")
                  .arg(c.processors ? QString::number(*c.processors) : QStringLiteral("unknown"));
     lines << QStringLiteral("other programs (%1): %2 on average, peak %3")
-                 .arg(c.namespaceView ? QStringLiteral("processes of this PID namespace")
-                                      : QStringLiteral("whole machine less the benchmark"))
+                 .arg(c.namespaceView
+                         ? QStringLiteral("whole machine less the benchmark, seen only as the "
+                                          "machine's total from a PID namespace")
+                         : QStringLiteral("whole machine less the benchmark"))
                  .arg(figure(c.otherProcessorsAverage, 2, " processors"))
                  .arg(figure(c.otherProcessorsPeak, 2, " processors"));
     lines << QStringLiteral("all processors busy: %1 on average")

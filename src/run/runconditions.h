@@ -22,7 +22,8 @@ struct RunConditions
     // Processors' worth of time that other programs used, on average and in the busiest second.
     std::optional<double> otherProcessorsAverage;
     std::optional<double> otherProcessorsPeak;
-    // Other programs were those of a PID namespace (a container) rather than of the machine.
+    // The render ran in a PID namespace (a container): the other programs were seen only as the
+    // machine's total less the benchmark's own processes, none of them by name.
     bool namespaceView = false;
     // All processors' busy time, whole machine, whatever ran.
     std::optional<double> machineBusyAverage;

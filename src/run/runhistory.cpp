@@ -11,8 +11,15 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace runhistory {
 
@@ -305,19 +312,214 @@ bool load(const QString &path, QVector<Entry> *entries, QString *error)
     return true;
 }
 
-bool loadUntil(const QString &path, const std::function<bool(const QVector<Entry> &)> &enough,
-    QVector<Entry> *entries, QString *error)
+namespace {
+
+// A run of the file, or of the caller, that waits for the earlier run it is compared with.
+struct Sought
 {
-    for (qint64 piece = firstReadBytes;; piece *= 4) {
-        QByteArray text;
-        bool wholeFile = true;
-        const qint64 bytes = qMin(piece, readLimit);
-        if (!platform::readTailLocked(path, bytes, &text, &wholeFile, error))
+    QString quality;
+    QString machine;
+    // Only a run with a total time, at the same resolution, will do: the time a render takes.
+    bool needsTime = false;
+    double resolutionScale = 0.0;
+    // The texts, quoted, that a line without escapes holds when it is of this machine and
+    // quality: the processor first, which tells machines apart soonest. Looked for with a
+    // table of skips, as a line holds many quotes and other texts.
+    struct Needle
+    {
+        explicit Needle(std::string text)
+            : text(std::move(text))
+            , searcher(this->text.cbegin(), this->text.cend())
+        { }
+        Needle(const Needle &) = delete;
+        Needle &operator=(const Needle &) = delete;
+        bool in(std::string_view line) const
+        {
+            return std::search(line.cbegin(), line.cend(), searcher) != line.cend();
+        }
+        const std::string text;
+        const std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher;
+    };
+    std::vector<std::shared_ptr<const Needle>> needles;
+    bool everyLine = false; // no text tells its lines: every one is read
+};
+
+std::string quoted(const QString &text)
+{
+    return '"' + text.toUtf8().toStdString() + '"';
+}
+
+bool holdsAll(
+    std::string_view line, const std::vector<std::shared_ptr<const Sought::Needle>> &needles)
+{
+    for (const auto &needle : needles) {
+        if (!needle->in(line))
             return false;
-        *entries = readEntries(text, wholeFile);
-        if (wholeFile || bytes == readLimit || enough(*entries))
-            return true;
     }
+    return true;
+}
+
+Sought soughtFor(const Entry &entry, bool needsTime)
+{
+    Sought sought;
+    sought.quality = entry.renderQuality;
+    sought.machine = machineKey(entry);
+    sought.needsTime = needsTime;
+    sought.resolutionScale = entry.resolutionScale;
+    const QString texts[] = { entry.cpu, entry.gpu, entry.memory, entry.renderQuality };
+    // A missing value reads as an empty one, and bytes that are not text as the replacement
+    // character: neither is in the line as it is read.
+    for (const QString &text : texts) {
+        if (text.contains(QChar::ReplacementCharacter)) {
+            sought.everyLine = true;
+            return sought;
+        }
+    }
+    for (const QString &text : texts) {
+        if (!text.isEmpty())
+            sought.needles.push_back(std::make_shared<const Sought::Needle>(quoted(text)));
+    }
+    return sought;
+}
+
+// The reading of one file's end, newest line first.
+class BackwardReader
+{
+public:
+    BackwardReader(int newest, const QVector<Entry> &current)
+        : newestLeft(qMax(0, newest))
+    {
+        for (const Entry &entry : current)
+            sought.append(soughtFor(entry, true));
+    }
+
+    bool done() const { return newestLeft == 0 && sought.isEmpty(); }
+
+    // One line, newer ones all read before it.
+    void take(std::string_view line)
+    {
+        if (done() || line.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
+            return;
+        if (newestLeft == 0 && !worthReading(line))
+            return;
+        Entry entry;
+        if (!readLine(QByteArray::fromRawData(line.data(), int(line.size())), &entry))
+            return;
+        const QString machine = machineKey(entry);
+        bool compared = false;
+        for (int i = sought.size() - 1; i >= 0; --i) {
+            const Sought &s = sought.at(i);
+            if (s.quality != entry.renderQuality || s.machine != machine)
+                continue;
+            compared = true;
+            if (!s.needsTime
+                || (entry.totalTime > 0 && s.resolutionScale > 0.0 && entry.resolutionScale > 0.0
+                    && qFuzzyCompare(s.resolutionScale, entry.resolutionScale)))
+                sought.remove(i);
+        }
+        if (newestLeft > 0) {
+            --newestLeft;
+            sought.append(soughtFor(entry, false));
+        } else if (!compared) {
+            return;
+        }
+        newestFirst.append(entry);
+    }
+
+    QVector<Entry> entries() const
+    {
+        return QVector<Entry>(newestFirst.crbegin(), newestFirst.crend());
+    }
+
+private:
+    bool worthReading(std::string_view line) const
+    {
+        if (line.find('\\') != std::string_view::npos)
+            return true;
+        for (const Sought &s : sought) {
+            if (s.everyLine || holdsAll(line, s.needles))
+                return true;
+        }
+        return false;
+    }
+
+    int newestLeft = 0;
+    QVector<Sought> sought;
+    QVector<Entry> newestFirst;
+};
+
+// Gives the reader the lines of text from before `end` back to `start`, newest first. The line
+// that starts before start, or at it when the text is not the file's beginning, is left: it may
+// be cut. Returns where the lines given begin.
+int takeLines(const QByteArray &text, int end, bool fromFileStart, BackwardReader &reader)
+{
+    // The line feeds found forwards, which goes fastest, and the lines then given backwards.
+    const char *data = text.constData();
+    std::vector<int> lineFeeds;
+    for (const char *p = data; p < data + end;) {
+        const void *found = std::memchr(p, '\n', size_t(data + end - p));
+        if (!found)
+            break;
+        lineFeeds.push_back(int(static_cast<const char *>(found) - data));
+        p = static_cast<const char *>(found) + 1;
+    }
+    // The lines between the line feeds, newest first; the one before the first line feed
+    // only where the text is the file's beginning.
+    int lineEnd = end;
+    for (auto it = lineFeeds.crbegin(); it != lineFeeds.crend() && !reader.done(); ++it) {
+        reader.take(std::string_view(data + *it + 1, size_t(lineEnd - *it - 1)));
+        lineEnd = *it;
+    }
+    if (!fromFileStart)
+        return lineFeeds.empty() ? end : lineFeeds.front() + 1;
+    reader.take(std::string_view(data, size_t(lineEnd)));
+    return 0;
+}
+
+} // namespace
+
+QVector<Entry> readComparable(const QByteArray &text, int newest, const QVector<Entry> &current)
+{
+    BackwardReader reader(newest, current);
+    takeLines(text, text.size(), true, reader);
+    return reader.entries();
+}
+
+bool loadComparable(const QString &path, int newest, const QVector<Entry> &current,
+    QVector<Entry> *entries, QString *error, qint64 *bytesRead)
+{
+    if (!QDir::isAbsolutePath(path)) {
+        *error = platform::noBaseFolder("XDG_DATA_HOME");
+        return false;
+    }
+    // Each piece ends where the lines already given begin: the file only grows at its end, so
+    // what was read stays where it was, and only the line cut at a piece's start is read again.
+    BackwardReader reader(newest, current);
+    qint64 fileEnd = -1;
+    qint64 givenFrom = -1;
+    qint64 from = 0;
+    QByteArray text;
+    text.reserve(int(laterReadBytes));
+    for (qint64 reached = firstReadBytes;; reached += laterReadBytes) {
+        qint64 size = 0;
+        const qint64 reach = qMin(reached, readLimit);
+        const qint64 bytes = fileEnd < 0 ? reach : reach - (fileEnd - givenFrom);
+        if (!platform::readPieceLocked(path, givenFrom, bytes, &text, &from, &size, error))
+            return false;
+        if (fileEnd < 0) {
+            fileEnd = size;
+            givenFrom = size;
+        } else if (size < fileEnd) {
+            break; // made anew meanwhile: what was read stands
+        }
+        givenFrom = from + takeLines(text, text.size(), from == 0, reader);
+        if (from == 0 || reach == readLimit || reader.done())
+            break;
+    }
+    if (bytesRead)
+        *bytesRead = fileEnd < 0 ? 0 : fileEnd - from;
+    *entries = reader.entries();
+    return true;
 }
 
 } // namespace runhistory

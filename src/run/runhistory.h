@@ -8,8 +8,6 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
-
 // The local history of completed runs: one line of JSON per run in the user's history file, so
 // that a run can be compared with the ones before it without any service.
 namespace runhistory {
@@ -20,10 +18,11 @@ constexpr int lineFormat = 1;
 // The most of the file's end that is read. Thousands of lines fit; an older line matters only as
 // the run a later one is compared with.
 constexpr qint64 readLimit = 4 << 20;
-// The first piece of the file's end that is read: a hundred lines or so. Each further piece is
-// four times the one before, until what was read is enough, so that reading costs what is
-// needed and not what the file has grown to.
+// The first piece of the file's end that is read: a hundred lines or so. Further pieces, each
+// before the one read last, are read into the same buffer until what was read is enough, so
+// that reading costs what is needed and not what the file has grown to.
 constexpr qint64 firstReadBytes = 64 << 10;
+constexpr qint64 laterReadBytes = 256 << 10;
 // Runs shown by --history.
 constexpr int shownRuns = 20;
 
@@ -101,9 +100,18 @@ bool append(const QString &path, const Entry &entry, QString *error);
 // The entries of the file's end at path; a missing file holds none. False with the reason when
 // the file could not be read.
 bool load(const QString &path, QVector<Entry> *entries, QString *error);
-// The same, read from the end in growing pieces until enough says the entries read suffice, the
-// whole file is read or readLimit is reached.
-bool loadUntil(const QString &path, const std::function<bool(const QVector<Entry> &)> &enough,
-    QVector<Entry> *entries, QString *error);
+// The entries a table or a time estimate needs from the file's end at path: the newest
+// `newest` runs, and for each of them and for each run of `current`, the latest earlier run it
+// is compared with (of the same quality and machine; for `current` one with a total time, at
+// the same resolution). The file is read from its end in pieces, each line at most once, until
+// all of those are found, the whole file is read or readLimit is reached. Earlier lines that
+// cannot be one of those are left out unread, so that a machine's first run costs no more than
+// a few parsed lines: this program writes every text of a line as it is, so a line without
+// escapes that lacks one of the sought texts is not of that machine and quality. bytesRead,
+// when given, tells how much of the file's end was read.
+bool loadComparable(const QString &path, int newest, const QVector<Entry> &current,
+    QVector<Entry> *entries, QString *error, qint64 *bytesRead = nullptr);
+// The same entries from a whole file's text.
+QVector<Entry> readComparable(const QByteArray &text, int newest, const QVector<Entry> &current);
 
 } // namespace runhistory

@@ -1,4 +1,5 @@
 #include "programsandbox.h"
+#include "testsupport.h"
 #include "virtualdisplay.h"
 
 #include <QtTest>
@@ -325,6 +326,11 @@ void tst_entry::headlessStart()
     const QByteArray log = sandbox.logText();
     QVERIFY(log.contains("VexaPerfTool beg"));
     QVERIFY(log.contains("0 argv: " + QFile::encodeName(sandbox.program())));
+    // Started through a link, the program's folder is the link's, for the scene and 7-Zip as for
+    // the log.
+    QVERIFY2(log.contains(
+                 "app locates: " + QFile::encodeName(QFileInfo(sandbox.program()).path()) + "/\n"),
+        log.constData());
     QVERIFY(log.contains("parse command line:" + QByteArray::number(arguments.size() + 1)));
     QVERIFY(log.contains("silence: 1\n"));
     QVERIFY(!log.contains("AttachConsole failed"));
@@ -449,7 +455,11 @@ void tst_entry::termsOnFirstWindowedStart()
     QVERIFY(sandbox.isValid());
     QVERIFY(display.setResources(resources));
     QProcess program;
-    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    QProcessEnvironment environment = onDisplay(sandbox.environment(), display.name());
+    QTemporaryDir accounts;
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    environment.insert(QStringLiteral("LD_DEBUG_OUTPUT"), accounts.filePath(QStringLiteral("ld")));
+    program.setProcessEnvironment(environment);
     program.start(sandbox.program(), QStringList());
     const unsigned long terms
         = display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000);
@@ -466,6 +476,14 @@ void tst_entry::termsOnFirstWindowedStart()
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(sandbox.uninstallValue(QLatin1String(agreement)).toBool(), false);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    // The terms' OK and Cancel show their text alone: no picture of the theme's, whose first
+    // would load every image plugin before the dialog's first frame.
+    const QStringList loaded
+        = testsupport::benchmarkLoadedLibraries(accounts.filePath(QStringLiteral("ld")));
+    QVERIFY2(loaded.filter(QStringLiteral("imageformats/")).isEmpty()
+            && loaded.filter(QStringLiteral("iconengines/")).isEmpty()
+            && !loaded.contains(QStringLiteral("<no account of the benchmark's process>")),
+        qPrintable(loaded.join('\n')));
 }
 
 void tst_entry::endedWhileTermsAreOpen_data()

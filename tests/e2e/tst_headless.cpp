@@ -123,10 +123,20 @@ void tst_headless::savesAndPrintsTheResults()
     if (!outputPath.isEmpty())
         arguments << "--outputPath=" + QString(outputPath).replace("<out>", out);
 
+    const QString account = temp.filePath("ld");
+    sandbox.environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    sandbox.environment.insert(QStringLiteral("LD_DEBUG_OUTPUT"), account);
+
     const ProgramRun run = sandbox.run(arguments, runLimitMs);
     QVERIFY2(run.endedWith(0), run.story().constData());
     const QRegularExpressionMatch report = consoleReport.match(QString::fromUtf8(run.out));
     QVERIFY2(report.hasMatch(), run.out.constData());
+    // A run nobody sees reads no picture through a style sheet, and so loads no image plugin.
+    const QStringList loaded = testsupport::benchmarkLoadedLibraries(account);
+    QVERIFY2(!loaded.isEmpty(), "the account names no library loaded at run time");
+    QVERIFY2(loaded.filter(QStringLiteral("imageformats/")).isEmpty()
+            && !loaded.contains(QStringLiteral("<no account of the benchmark's process>")),
+        qPrintable(loaded.join('\n')));
 
     if (!tempFolder.isEmpty()) {
         // The scene was unpacked and rendered below the awkward folder.

@@ -3,6 +3,7 @@
 // that reads as the same run, and the table and the JSON array made of the runs must keep one
 // line and one element per run.
 #include "run/runhistory.h"
+#include "run/timeleft.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,7 +53,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > size_t(runhistory::readLimit))
         return 0;
     const QByteArray text(reinterpret_cast<const char *>(data), int(size));
-    check(runhistory::readEntries(text, true));
+    const QVector<runhistory::Entry> whole = runhistory::readEntries(text, true);
+    check(whole);
     check(runhistory::readEntries(text, false));
+    // Read backwards for the table's rows, passing over lines that cannot matter: the same rows,
+    // and the same run for a time estimate, as a reading of every line gives.
+    const QVector<runhistory::Row> rows = runhistory::lastRows(whole, runhistory::shownRuns);
+    const QVector<runhistory::Row> found = runhistory::lastRows(
+        runhistory::readComparable(text, runhistory::shownRuns, {}), runhistory::shownRuns);
+    require(found.size() == rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        require(runhistory::lineFor(found.at(i).entry) == runhistory::lineFor(rows.at(i).entry));
+        require(found.at(i).hasChange == rows.at(i).hasChange);
+        require(!rows.at(i).hasChange || found.at(i).changePercent == rows.at(i).changePercent);
+    }
+    if (!whole.isEmpty()) {
+        // The time left of a run like the file's first: the same earlier run is found.
+        const runhistory::Entry &current = whole.first();
+        const QVector<runhistory::Entry> comparable
+            = runhistory::readComparable(text, 0, { current });
+        require(timeleft::expectedMs(comparable, current) == timeleft::expectedMs(whole, current));
+    }
     return 0;
 }

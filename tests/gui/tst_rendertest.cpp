@@ -307,7 +307,8 @@ void tst_rendertest::testAgainStartsANewRun()
         during << QStringList { A::title(window), A::content(window),
             QString::number(A::startBtn(window)->isVisible()),
             QString::number(A::progressBar(window)->isVisible()),
-            QString::number(A::resultsWindow(window) && !A::resultsWindow(window)->isVisible()) };
+            // No results window shows during the run: none is made before a run shows one.
+            QString::number(!A::resultsWindow(window) || !A::resultsWindow(window)->isVisible()) };
     };
     QTest::mouseClick(A::startBtn(window), Qt::LeftButton);
     // The installation check's pause, then the pause after its failure.
@@ -325,12 +326,15 @@ void tst_rendertest::testAgainStartsANewRun()
     QVERIFY(A::startBtn(window)->isVisible());
     QVERIFY(!A::progressBar(window)->isVisible());
 
-    // The results window is made once, as a child of the window, and kept for the next run.
-    displayResults *results = A::resultsWindow(window);
-    QVERIFY(results);
+    // A run that shows no results makes no results window (its style sheets' pictures would
+    // load Qt's image plugins); one made once is a child of the window, kept and hidden for the
+    // next run.
+    QVERIFY(!A::resultsWindow(window));
+    displayResults *results = A::results(window);
     QCOMPARE(results->parentWidget(), window);
     QTest::mouseClick(A::startBtn(window), Qt::LeftButton);
     QCOMPARE(A::resultsWindow(window), results);
+    QVERIFY(!results->isVisible());
 }
 
 void tst_rendertest::chineseTexts_data()

@@ -37,6 +37,7 @@ class tst_renderwatch : public QObject
 private slots:
     void elapsedTimeBesideTheStatus_data();
     void elapsedTimeBesideTheStatus();
+    void nothingLaidOutWhereNobodySees();
     void warningBesideTheResult();
 };
 
@@ -102,6 +103,17 @@ void tst_renderwatch::elapsedTimeBesideTheStatus()
     QVERIFY(elapsed->fontMetrics().horizontalAdvance(shown) < ElapsedTime::width);
     QVERIFY(
         title->fontMetrics().horizontalAdvance(titleText) < title->width() - ElapsedTime::width);
+}
+
+void tst_renderwatch::nothingLaidOutWhereNobodySees()
+{
+    // A headless run's window: the time goes to the terminal alone, never into a label laid out
+    // every second beside the render.
+    RenderTest window;
+    A::keepProcesses(&window);
+    window.showUnseen();
+    A::showElapsed(&window, 133000);
+    QVERIFY(!window.findChild<ElapsedTime *>(QStringLiteral("elapsedTime")));
 }
 
 void tst_renderwatch::warningBesideTheResult()

@@ -39,6 +39,14 @@ void ProgramSandbox::make()
         && QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
         && QFile::link(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark"), program());
+    // The link's folder is the program's folder: what the program finds beside itself is
+    // linked beside the link.
+    for (const char *name : { "7z", "7z.so", "BenchmarkScene.7z", "libvexa_transport.so" }) {
+        const QString file = QStringLiteral(VEXA_PROGRAM_DIR "/") + QLatin1String(name);
+        if (valid && QFile::exists(file))
+            valid = QFile::link(
+                file, root.filePath(QStringLiteral("program/")) + QLatin1String(name));
+    }
 }
 
 QString ProgramSandbox::program() const

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace testsupport {
@@ -42,6 +43,27 @@ void screenshot(QWidget &window, const QString &name)
         return;
     useProgramFonts();
     window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QStringList benchmarkLoadedLibraries(const QString &accountPrefix)
+{
+    static const QRegularExpression benchmark(
+        QStringLiteral("needed by \\S*/VexaBenchmark \\[0\\]"));
+    static const QRegularExpression file(
+        QStringLiteral("file=(\\S+) \\[0\\];  dynamically loaded"));
+    const QFileInfo prefix(accountPrefix);
+    for (const QFileInfo &account :
+        QDir(prefix.path()).entryInfoList({ prefix.fileName() + QStringLiteral(".*") })) {
+        const QString text = QString::fromUtf8(readFile(account.filePath()));
+        if (!benchmark.match(text).hasMatch())
+            continue;
+        QStringList loaded;
+        QRegularExpressionMatchIterator matches = file.globalMatch(text);
+        while (matches.hasNext())
+            loaded << matches.next().captured(1);
+        return loaded;
+    }
+    return { QStringLiteral("<no account of the benchmark's process>") };
 }
 
 } // namespace testsupport

@@ -23,4 +23,10 @@ void useProgramFonts();
 // variable is set, in the program's fonts.
 void screenshot(QWidget &window, const QString &name);
 
+// The libraries the benchmark's own process loaded at run time, from the dynamic linker's account
+// of each process of a start (LD_DEBUG=files with LD_DEBUG_OUTPUT=accountPrefix, one file a
+// process: the launcher, the renderer and 7-Zip keep their own). One entry saying that no
+// account named the benchmark when none did.
+QStringList benchmarkLoadedLibraries(const QString &accountPrefix);
+
 } // namespace testsupport

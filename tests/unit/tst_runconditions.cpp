@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 // The benchmark's process in every fixture, its launcher and the launcher's renderer.
@@ -162,9 +164,7 @@ RunConditions measure(const QString &root, const Steps &steps)
             qunsetenv("VEXA_PROC_ROOT");
             qunsetenv("VEXA_SYSFS_ROOT");
         }
-        const bool end = i == 0 || i == steps.size() - 1;
-        platform::HostSample sample = sampler->sample(
-            end ? platform::HostSampler::Extent::Complete : platform::HostSampler::Extent::Between);
+        platform::HostSample sample = sampler->sample();
         sample.atMs = step.atMs;
         sample.ticksPerSecond = 100;
         meter.add(sample);
@@ -194,6 +194,8 @@ private slots:
     void consoleLinesFollowTheReport_data();
     void consoleLinesFollowTheReport();
     void chineseTexts();
+    void descriptorsStayFew_data();
+    void descriptorsStayFew();
 };
 
 void tst_runconditions::initTestCase()
@@ -332,20 +334,37 @@ void tst_runconditions::conditionsOfARender_data()
                           "mains power; the benchmark itself used 0.33 % of a processor.")
         << QString();
 
-    // In a PID namespace the machine's count holds programs nobody here can see: the other
-    // programs are the namespace's own.
-    QTest::newRow("a PID namespace counts its own processes")
+    // In a PID namespace the proc root's "stat" is still the machine's: what the processors did
+    // beyond the benchmark's tree counts, whether the namespace's own process or programs
+    // nobody here can see did it.
+    QTest::newRow("a PID namespace counts the machine's total")
         << render(2, 390, 200,
                [](int k, QMap<QString, QString> &files) {
                    files.remove(statFile(2));
                    files.insert(statFile(1), process(1, QStringLiteral("init"), 0, 3));
                    files.insert(statFile(7), process(7, QStringLiteral("cc1plus"), 1, 100 * k));
                })
-        << QStringLiteral("Run conditions: other programs used 1.0 of 4 processors on average "
-                          "(peak 1.0); processor clock 98 % of its maximum, no throttling; on "
+        << QStringLiteral("Run conditions: other programs used 1.9 of 4 processors on average "
+                          "(peak 1.9), seen only as the machine's total from inside a PID "
+                          "namespace; processor clock 98 % of its maximum, no throttling; on "
                           "mains power; the benchmark itself used 0.50 % of a processor.")
         << QStringLiteral("The result may be lower than this machine can reach: other programs "
-                          "used 1.0 of 4 processors.");
+                          "used 1.9 of 4 processors, seen only as the machine's total.");
+    QTest::newRow("a container alone on a busy machine")
+        << render(2, 0, 100,
+               [](int k, QMap<QString, QString> &files) {
+                   // 14.8 of 15 processors busy, the render's one among them.
+                   files.remove(statFile(2));
+                   files.insert(
+                       QStringLiteral("proc/stat"), machine(1000 + 1480 * k, 5000 + 20 * k, 15));
+                   files.insert(statFile(1), process(1, QStringLiteral("sh"), 0, 3));
+               })
+        << QStringLiteral("Run conditions: other programs used 13.8 of 15 processors on average "
+                          "(peak 13.8), seen only as the machine's total from inside a PID "
+                          "namespace; processor clock 98 % of its maximum, no throttling; on "
+                          "mains power; the benchmark itself used 0.50 % of a processor.")
+        << QStringLiteral("The result may be lower than this machine can reach: other programs "
+                          "used 13.8 of 15 processors, seen only as the machine's total.");
 }
 
 void tst_runconditions::conditionsOfARender()
@@ -460,6 +479,77 @@ void tst_runconditions::chineseTexts()
         QStringLiteral(
             "测试结果可能低于本机应有的水平：其他程序占用了 4 个处理器中的 1.6 个；本机使用"
             "电池供电。"));
+}
+
+void tst_runconditions::descriptorsStayFew_data()
+{
+    QTest::addColumn<bool>("wholeMachine");
+    QTest::addColumn<bool>("processesAreTheRenders");
+
+    // The machine's soft limit of descriptors is lower than the processes there are.
+    QTest::newRow("a container of 1,100 processes") << false << false;
+    QTest::newRow("a render of 1,100 processes in a container") << false << true;
+    QTest::newRow("a render of 1,100 processes on the whole machine") << true << true;
+}
+
+void tst_runconditions::descriptorsStayFew()
+{
+    QFETCH(bool, wholeMachine);
+    QFETCH(bool, processesAreTheRenders);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    Step step;
+    if (wholeMachine)
+        addWholeMachineView(step.files);
+    step.files.insert(QStringLiteral("proc/stat"), machine(1000, 5000));
+    step.files.insert(
+        statFile(benchmark), process(benchmark, QStringLiteral("VexaBenchmark"), 1, 10));
+    step.files.insert(childrenFile(benchmark), QStringLiteral("200"));
+    step.files.insert(statFile(200), process(200, QStringLiteral("vexa_launcher"), 100, 5));
+    QStringList workers;
+    for (qint64 pid = 1000; pid < 2100; ++pid) {
+        const qint64 parent = processesAreTheRenders ? 200 : 1;
+        step.files.insert(statFile(pid), process(pid, QStringLiteral("worker"), parent, 2));
+        step.files.insert(childrenFile(pid), QString());
+        if (processesAreTheRenders)
+            workers << QString::number(pid);
+    }
+    step.files.insert(childrenFile(200), workers.join(' '));
+    addClocks(step.files, 3900000, 4000000, 64);
+    QVERIFY(writeStep(root.path(), step));
+
+    const auto openNow = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+    };
+    const int before = openNow();
+    rlimit saved = {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = qMin<rlim_t>(saved.rlim_cur, rlim_t(before + 200));
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+    platform::HostSample first;
+    platform::HostSample second;
+    int held = 0;
+    {
+        qputenv("VEXA_PROC_ROOT", QFile::encodeName(root.path() + QStringLiteral("/proc")));
+        qputenv("VEXA_SYSFS_ROOT", QFile::encodeName(root.path() + QStringLiteral("/sys")));
+        platform::HostSampler sampler(benchmark);
+        qunsetenv("VEXA_PROC_ROOT");
+        qunsetenv("VEXA_SYSFS_ROOT");
+        first = sampler.sample();
+        second = sampler.sample();
+        held = openNow() - before;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QCOMPARE(openNow(), before);
+    QVERIFY2(held <= 64, qPrintable(QStringLiteral("%1 descriptors held").arg(held)));
+    for (const platform::HostSample &sample : { first, second }) {
+        // Every process of the render read, none of the container's others needed.
+        QVERIFY(sample.machineKnown);
+        QVERIFY(sample.oursKnown);
+        QCOMPARE(sample.oursTicks, quint64(processesAreTheRenders ? 10 + 5 + 1100 * 2 : 10 + 5));
+        QCOMPARE(sample.clocks.size(), 64);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_runconditions)

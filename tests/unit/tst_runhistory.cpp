@@ -69,6 +69,8 @@ private slots:
     void hugeFileIsReadFromItsEnd();
     void rowsReadBackwardsFromTheEnd_data();
     void rowsReadBackwardsFromTheEnd();
+    void comparableRunFoundUnderOlderLines_data();
+    void comparableRunFoundUnderOlderLines();
     void unreadablePlaces_data();
     void unreadablePlaces();
     void appendKeepsEarlierLines_data();
@@ -272,13 +274,11 @@ void tst_runhistory::rowsReadBackwardsFromTheEnd()
 
     QVector<Entry> read;
     QString error;
-    QVERIFY2(loadUntil(
-                 path, [](const QVector<Entry> &e) { return enoughForRows(e, shownRuns); }, &read,
-                 &error),
-        qPrintable(error));
+    qint64 bytesRead = -1;
+    QVERIFY2(loadComparable(path, shownRuns, {}, &read, &error, &bytesRead), qPrintable(error));
     const QVector<Entry> whole = readEntries(content, true);
 
-    QCOMPARE(read.size() < whole.size(), readInPart);
+    QCOMPARE(bytesRead < content.size(), readInPart);
     const QVector<Row> expected = lastRows(whole, shownRuns);
     const QVector<Row> rows = lastRows(read, shownRuns);
     QCOMPARE(rows.size(), expected.size());
@@ -288,6 +288,48 @@ void tst_runhistory::rowsReadBackwardsFromTheEnd()
         QCOMPARE(rows.at(i).hasChange, expected.at(i).hasChange);
         QCOMPARE(rows.at(i).changePercent, expected.at(i).changePercent);
     }
+}
+
+void tst_runhistory::comparableRunFoundUnderOlderLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<double>("found"); // the frame rate of the run found; 0 for none
+
+    Entry other = entry(7, 2000);
+    other.cpu = QStringLiteral("another processor");
+    const QByteArray runs = lineFor(other).repeated(3000);
+    QTest::newRow("far back, under thousands of another machine's") << line(5, 1000) + runs << 5.0;
+    QTest::newRow("none in the file") << runs << 0.0;
+    QTest::newRow("one without a total time passed over for an earlier one")
+        << line(5, 1000) + line(6, 0) + runs << 5.0;
+    QTest::newRow("another quality is not comparable")
+        << line(5, 1000) + lineFor(entry(6, 1000, QStringLiteral("ray"))) + runs << 5.0;
+    // Written by another program: the same processor, its letters escaped.
+    QTest::newRow("a value spelled with escapes")
+        << QByteArray(line(8, 1000)).replace("\"AMD Ryzen", "\"\\u0041MD Ryzen") + runs << 8.0;
+}
+
+// The time-left estimate looks for the run of this machine and quality alone: it reads back to
+// it past lines it never needs to read whole, and finds it however a writer spelled it.
+void tst_runhistory::comparableRunFoundUnderOlderLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(double, found);
+    const QString path = temp.filePath(QTest::currentDataTag());
+    QVERIFY(testsupport::writeFile(path, content));
+
+    QVector<Entry> read;
+    QString error;
+    QVERIFY2(loadComparable(path, 0, { entry(9, 1000) }, &read, &error), qPrintable(error));
+    double latest = 0.0;
+    for (int i = read.size() - 1; i >= 0 && latest == 0.0; --i) {
+        if (read.at(i).totalTime > 0 && read.at(i).renderQuality == QStringLiteral("lumen")
+            && machineKey(read.at(i)) == machineKey(entry(9, 1000)))
+            latest = read.at(i).averageFPS;
+    }
+    QCOMPARE(latest, found);
+    // Only the runs that may be compared are kept, never the other machine's thousands.
+    QVERIFY2(read.size() <= 3, qPrintable(QString::number(read.size())));
 }
 
 void tst_runhistory::unreadablePlaces_data()

@@ -3,10 +3,8 @@
 #include "platform/linux/hostsettings.h"
 
 #include <QDir>
-#include <QHash>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -14,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,13 +65,40 @@ bool readFile(const std::string &path, std::string &text, size_t limit = 4096)
     return ok;
 }
 
+// Reads what is left of a descriptor's file from its start, through a buffer kept from one read
+// to the next: making the text as long as its limit first would clear that many bytes every time.
+bool readFrom(int fd, std::string &text, size_t limit, std::vector<char> &scratch)
+{
+    text.clear();
+    while (text.size() < limit) {
+        const size_t want = qMin(scratch.size(), limit - text.size());
+        const ssize_t got = ::pread(fd, scratch.data(), want, off_t(text.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            text.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        text.append(scratch.data(), size_t(got));
+        if (size_t(got) < want)
+            break;
+    }
+    return true;
+}
+
 // Files read at every sample stay open and are read again from their start: the proc and sysfs
 // files then write their text anew, and the cost of finding the file by its path is paid once.
 // A file not read in a sample is closed at its end, so that the processes that ended leave
-// nothing open behind.
+// nothing open behind. Only the first few files stay open: a machine of many processors or a
+// render of many processes is read through descriptors closed at once, so that the program's
+// descriptors stay few whatever the machine runs.
 class OpenFiles
 {
 public:
+    static constexpr size_t keptOpen = 48;
+
     ~OpenFiles()
     {
         for (const auto &entry : files)
@@ -88,29 +112,19 @@ public:
             const int fd = openRegular(path);
             if (fd < 0)
                 return false;
+            if (files.size() >= keptOpen) {
+                const bool ok = readFrom(fd, text, limit, scratch);
+                ::close(fd);
+                return ok;
+            }
             it = files.emplace(path, Entry { fd, 0 }).first;
         }
         it->second.sample = sample;
-        // Read through a buffer kept from one sample to the next: making the text as long as
-        // its limit first would clear that many bytes every time.
-        text.clear();
-        while (text.size() < limit) {
-            const size_t want = qMin(scratch.size(), limit - text.size());
-            const ssize_t got = ::pread(it->second.fd, scratch.data(), want, off_t(text.size()));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                // A process that ended: its files answer no more.
-                ::close(it->second.fd);
-                files.erase(it);
-                text.clear();
-                return false;
-            }
-            if (got == 0)
-                break;
-            text.append(scratch.data(), size_t(got));
-            if (size_t(got) < want)
-                break;
+        if (!readFrom(it->second.fd, text, limit, scratch)) {
+            // A process that ended: its files answer no more.
+            ::close(it->second.fd);
+            files.erase(it);
+            return false;
         }
         return true;
     }
@@ -127,6 +141,8 @@ public:
         }
         ++sample;
     }
+
+    size_t openCount() const { return files.size(); }
 
 private:
     struct Entry
@@ -217,17 +233,6 @@ bool parseProcessStat(const std::string &text, ProcessTimes &times)
     return true;
 }
 
-bool isProcessId(const char *name)
-{
-    if (!*name)
-        return false;
-    for (; *name; ++name) {
-        if (*name < '0' || *name > '9')
-            return false;
-    }
-    return true;
-}
-
 QStringList entries(const QString &folder, const QStringList &patterns = {})
 {
     return QDir(folder).entryList(
@@ -243,20 +248,6 @@ bool isProcessorFolder(const QString &name)
             return false;
     }
     return true;
-}
-
-// Below the benchmark when a parent on the way up is the benchmark.
-bool isBelow(const QHash<qint64, ProcessTimes> &all, qint64 parent, qint64 benchmarkPid)
-{
-    for (int depth = 0; depth < 64 && parent > 0; ++depth) {
-        if (parent == benchmarkPid)
-            return true;
-        const auto up = all.constFind(parent);
-        if (up == all.cend())
-            return false;
-        parent = up->parent;
-    }
-    return false;
 }
 
 } // namespace
@@ -292,9 +283,6 @@ struct HostSampler::Sources
 
     void readMachine(HostSample &s);
     void readProcesses(HostSample &s);
-    // The two ways to tell the benchmark's processes: its children, or the whole table.
-    void readBenchmarkTree(HostSample &s, quint64 ours);
-    void readNamespace(HostSample &s, quint64 ours);
     void readClocks(HostSample &s);
     void readThrottle(HostSample &s);
     void readPower(HostSample &s);
@@ -405,27 +393,23 @@ void HostSampler::Sources::readProcesses(HostSample &s)
         return;
     s.selfKnown = true;
     s.selfTicks = self.own;
-    const quint64 own = self.own + self.children;
-    if (wholeMachineView)
-        readBenchmarkTree(s, own);
-    else
-        readNamespace(s, own);
-}
-
-void HostSampler::Sources::readBenchmarkTree(HostSample &s, quint64 ours)
-{
-    // Walking the whole process table every second would cost more than the render can
-    // spare: follow the benchmark's children instead. A process starts its children from
-    // its main thread here (the launcher, the renderer), so that thread's list is read.
+    quint64 ours = self.own + self.children;
+    // Walking the whole process table every second would cost more than the render can spare,
+    // and a PID namespace may hold thousands of processes: follow the benchmark's children
+    // instead. A process starts its children from its main thread here (the launcher, the
+    // renderer), so that thread's list is read.
+    // Each child takes at most eight characters of the list: room for as many as are followed.
+    constexpr int mostProcesses = 4096;
     QVector<qint64> pending;
     auto addChildren = [&](qint64 pid) {
         const std::string id = std::to_string(pid);
-        if (!open.read(procRoot + '/' + id + "/task/" + id + "/children", buffer, 4096))
+        if (!open.read(
+                procRoot + '/' + id + "/task/" + id + "/children", buffer, 8 * mostProcesses))
             return;
         const char *p = buffer.data();
         const char *end = p + buffer.size();
         quint64 child = 0;
-        while (parseNumber(p, end, child) && pending.size() < 4096)
+        while (parseNumber(p, end, child) && pending.size() < mostProcesses)
             pending.append(qint64(child));
     };
     addChildren(benchmarkPid);
@@ -438,40 +422,6 @@ void HostSampler::Sources::readBenchmarkTree(HostSample &s, quint64 ours)
     }
     s.oursKnown = true;
     s.oursTicks = ours;
-}
-
-void HostSampler::Sources::readNamespace(HostSample &s, quint64 ours)
-{
-    // A PID namespace shows few processes: all of them are read, and what is not the
-    // benchmark's is the other programs'.
-    QHash<qint64, ProcessTimes> all;
-    DIR *folder = ::opendir(procRoot.c_str());
-    if (!folder)
-        return;
-    while (const dirent *entry = ::readdir(folder)) {
-        if (!isProcessId(entry->d_name))
-            continue;
-        const qint64 pid = std::strtoll(entry->d_name, nullptr, 10);
-        ProcessTimes times;
-        if (processTimes(pid, times))
-            all.insert(pid, times);
-    }
-    ::closedir(folder);
-    if (all.isEmpty())
-        return;
-    quint64 others = 0;
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        if (it.key() == benchmarkPid)
-            continue;
-        if (isBelow(all, it->parent, benchmarkPid))
-            ours += it->own + it->children;
-        else
-            others += it->own + it->children;
-    }
-    s.oursKnown = true;
-    s.oursTicks = ours;
-    s.othersKnown = true;
-    s.othersTicks = others;
 }
 
 void HostSampler::Sources::readClocks(HostSample &s)
@@ -537,7 +487,7 @@ void HostSampler::Sources::readPower(HostSample &s)
         s.power = PowerSource::Mains;
 }
 
-HostSample HostSampler::sample(Extent extent)
+HostSample HostSampler::sample()
 {
     HostSample s;
     timespec now {};
@@ -545,14 +495,19 @@ HostSample HostSampler::sample(Extent extent)
     s.atMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     s.ticksPerSecond = sources->ticksPerSecond;
     s.wholeMachineView = sources->wholeMachineView;
-    if (extent == Extent::Complete || sources->wholeMachineView)
-        sources->readMachine(s);
+    // Inside a PID namespace the proc root's "stat" is still the whole machine's.
+    sources->readMachine(s);
     sources->readProcesses(s);
     sources->readClocks(s);
     sources->readThrottle(s);
     sources->readPower(s);
     sources->open.endSample();
     return s;
+}
+
+size_t HostSampler::openDescriptors() const
+{
+    return sources->open.openCount();
 }
 
 qint64 currentProcessId()
