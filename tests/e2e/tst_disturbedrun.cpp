@@ -2,9 +2,9 @@
 // and vexa_immerse at their fast setting), once with another program busy beside the render and
 // once without: the console names the other programs only when they were there.
 //
-// The program reads the processes through a proc root of the test's own: the benchmark's real
-// entry, and another program whose processor time the test states. What the program says is
-// then the test's doing, whatever else the machine runs and however loaded it is.
+// The program reads the machine through a proc root of the test's own: the benchmark's real
+// entry, and a machine's count in which the test states another program's processor time. What the
+// program says is then the test's doing, whatever else the machine runs and however loaded it is.
 #include "renderersandbox.h"
 #include "testsupport.h"
 
@@ -47,8 +47,8 @@ QByteArray installationLogs(const QString &installPath)
 
 // A proc root of the test's own: a machine of `processors` processors whose count stands
 // still, its processor names, and, once the program starts, the program's own entry, which the
-// program's shell links in before it becomes the program. Another program is there only while
-// an OtherProgram writes it.
+// program's shell links in before it becomes the program. The machine is busy only while an
+// OtherProgram moves its count.
 class StandInProcRoot
 {
 public:
@@ -57,11 +57,8 @@ public:
     bool make(const QString &folder)
     {
         path = folder;
-        QByteArray stat = "cpu  1000 0 1000 100000 0 0 0 0 0 0\n";
-        for (int i = 0; i < processors; ++i)
-            stat += "cpu" + QByteArray::number(i) + " 250 0 250 25000 0 0 0 0 0 0\n";
         return QDir(folder).removeRecursively() && QDir().mkpath(folder)
-            && testsupport::writeFile(folder + "/stat", stat)
+            && testsupport::writeFile(folder + "/stat", statText(0, 0))
             && QFile::link(QStringLiteral("/proc/cpuinfo"), folder + "/cpuinfo");
     }
 
@@ -72,31 +69,47 @@ public:
             QStringLiteral("ln -s \"/proc/$$\" \"$0/$$\" && exec \"$@\""), path };
     }
 
+    // The machine's count after `busy` ticks of work and `idle` ticks of rest, every number of
+    // the same width, so that a reader of the file kept open never meets a shorter line's
+    // remains.
+    static QByteArray statText(quint64 busy, quint64 idle)
+    {
+        const auto field
+            = [](quint64 value) { return QByteArray::number(value).rightJustified(20, '0'); };
+        QByteArray stat
+            = "cpu  " + field(1000 + busy) + " 0 1000 " + field(100000 + idle) + " 0 0 0 0 0 0\n";
+        for (int i = 0; i < processors; ++i)
+            stat += "cpu" + QByteArray::number(i) + " 250 0 250 25000 0 0 0 0 0 0\n";
+        return stat;
+    }
+
     QString path;
 };
 
-// Another program in the stand-in proc root, using `processors` processors from its start to its
-// end: its processor time is written anew every 20 ms, from the clock the program's samples
-// read, in place, as the kernel's files change (the program keeps its files open).
+// Another program on the stand-in machine, using `processors` processors from its start to its
+// end: the machine's count is written anew every 20 ms, from the clock the program's samples
+// read, in place, as the kernel's file changes. The machine's busy time is the other program's
+// and the benchmark's own (read from the benchmark's real entry), as the kernel would count it.
 class OtherProgram
 {
 public:
     OtherProgram(const QString &procRoot, double processors)
+        : procRoot(procRoot)
     {
-        const QString folder = procRoot + QStringLiteral("/4999999");
-        QDir().mkpath(folder);
-        fd = ::open(QFile::encodeName(folder + QStringLiteral("/stat")).constData(),
-            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const double ticksPerMs = processors * double(::sysconf(_SC_CLK_TCK)) / 1000.0;
+        fd = ::open(QFile::encodeName(procRoot + QStringLiteral("/stat")).constData(),
+            O_WRONLY | O_CLOEXEC);
+        const double ticksPerMs = double(::sysconf(_SC_CLK_TCK)) / 1000.0;
         const auto start = std::chrono::steady_clock::now();
-        write(0);
-        writer = std::thread([this, ticksPerMs, start] {
+        writer = std::thread([this, processors, ticksPerMs, start] {
             while (!stop) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - start)
                                     .count();
-                write(quint64(double(ms) * ticksPerMs));
+                const quint64 other = quint64(double(ms) * ticksPerMs * processors);
+                const quint64 all = quint64(double(ms) * ticksPerMs * StandInProcRoot::processors);
+                const quint64 busy = other + benchmarkTicks();
+                write(StandInProcRoot::statText(busy, all > busy ? all - busy : 0));
             }
         });
     }
@@ -109,15 +122,47 @@ public:
     bool isValid() const { return fd >= 0; }
 
 private:
-    void write(quint64 ticks)
+    // The time of the benchmark's process tree as the kernel counts it into the machine's total
+    // while it runs: each process's own and its waited-for children's, from the real entries
+    // below the one the benchmark's shell linked in.
+    quint64 benchmarkTicks() const
     {
-        // The same length every time, so that a reader never meets a shorter line's remains.
-        const QByteArray line = "4999999 (busy program) R 1 1 1 0 -1 0 0 0 0 0 "
-            + QByteArray::number(ticks).rightJustified(20, '0') + " 0 0 0 20 0 1 0 100\n";
-        if (fd >= 0)
-            ::pwrite(fd, line.constData(), size_t(line.size()), 0);
+        for (const QFileInfo &entry : QDir(procRoot).entryInfoList(QDir::System | QDir::Dirs)) {
+            if (entry.isSymLink() && entry.fileName().toLongLong() > 0)
+                return treeTicks(entry.fileName());
+        }
+        return 0;
     }
 
+    static quint64 treeTicks(const QString &pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // After the name: state, parent, ... user (14), system, children's user and system.
+        if (fields.size() < 15)
+            return 0;
+        quint64 ticks = fields.at(11).toULongLong() + fields.at(12).toULongLong()
+            + fields.at(13).toULongLong() + fields.at(14).toULongLong();
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (children.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &child : children.readAll().split(' ')) {
+                if (!child.trimmed().isEmpty())
+                    ticks += treeTicks(QString::fromLatin1(child.trimmed()));
+            }
+        }
+        return ticks;
+    }
+
+    void write(const QByteArray &stat)
+    {
+        if (fd >= 0)
+            ::pwrite(fd, stat.constData(), size_t(stat.size()), 0);
+    }
+
+    QString procRoot;
     int fd = -1;
     std::atomic<bool> stop { false };
     std::thread writer;
@@ -171,7 +216,7 @@ void tst_disturbedrun::namesOtherProgramsOnlyWhenTheyRan()
     }
     QVERIFY2(disturbed.endedWith(0), disturbed.story().constData());
     const QList<QByteArray> disturbedLines = conditionLines(disturbed.out);
-    QCOMPARE(disturbedLines.size(), 2);
+    QVERIFY2(disturbedLines.size() == 2, disturbed.out.constData());
     QVERIFY2(disturbedLines.at(0).startsWith("Run conditions: other programs used "),
         disturbedLines.at(0).constData());
     const QRegularExpression used("^" + QRegularExpression::escape(warningStart)
