@@ -16,19 +16,62 @@ platform::UserFolder refused(const QString &path, const QString &why)
     return { QString(), QDir::toNativeSeparators(path) + QStringLiteral(": ") + why };
 }
 
-// The folder's owner, or an empty text with the reason.
-QString ownerOf(const QString &path, QString *why)
+// Who, besides the user, may always change what is in a folder: the system and the
+// administrators, and the folder's owner, whoever that is.
+bool trusted(const QString &sid)
+{
+    return sid == platform::currentUserSid() || sid == QLatin1String("S-1-5-18")
+        || sid == QLatin1String("S-1-5-32-544") || sid == QLatin1String("S-1-3-0");
+}
+
+// The rights that let someone put a file in a folder, take one out, or give themselves those
+// rights.
+constexpr ACCESS_MASK changingRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD
+    | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+// Someone other than the user, the system and the administrators whom the access list lets
+// change the folder's content, by name; empty when there is no one.
+QString othersWhoMayWrite(PACL list)
+{
+    if (!list)
+        return QStringLiteral("everyone"); // no list at all lets everyone in
+    ACL_SIZE_INFORMATION size = {};
+    if (!::GetAclInformation(list, &size, sizeof(size), AclSizeInformation))
+        return QStringLiteral("an access list that cannot be read");
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void *entry = nullptr;
+        if (!::GetAce(list, i, &entry))
+            continue;
+        const auto *header = static_cast<const ACE_HEADER *>(entry);
+        // An entry only for what is made inside the folder says nothing of the folder.
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        const auto *allowed = static_cast<const ACCESS_ALLOWED_ACE *>(entry);
+        const QString sid = platform::sidText(PSID(const_cast<DWORD *>(&allowed->SidStart)));
+        if ((allowed->Mask & changingRights) && !trusted(sid))
+            return sid;
+    }
+    return QString();
+}
+
+// The folder's owner, or an empty text with the reason; others who may change its content in
+// `others`.
+QString ownerOf(const QString &path, QString *why, QString *others = nullptr)
 {
     PSID owner = nullptr;
+    PACL list = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const std::wstring native = platform::nativePath(path);
     const DWORD result = ::GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT,
-        OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &list, nullptr,
+        &descriptor);
     if (result != ERROR_SUCCESS) {
         *why = platform::systemErrorText(result);
         return QString();
     }
     const QString text = platform::sidText(owner);
+    if (others)
+        *others = othersWhoMayWrite(list);
     ::LocalFree(descriptor);
     return text;
 }
@@ -82,17 +125,21 @@ UserFolder ownFolder(const QString &path, FolderUse use)
     if (!problem.isEmpty())
         return refused(path, problem);
     QString why;
-    const QString owner = ownerOf(path, &why);
+    QString others;
+    const QString owner = ownerOf(path, &why, &others);
     if (owner.isEmpty())
         return refused(path, QStringLiteral("its owner cannot be read: ") + why);
     if (owner != currentUserSid())
         return refused(path, QStringLiteral("it belongs to another user (%1)").arg(owner));
+    if (!others.isEmpty())
+        return refused(path, QStringLiteral("others may write into it (%1)").arg(others));
     return { QDir::fromNativeSeparators(QDir::cleanPath(path)), QString() };
 }
 
 // The user's temporary folder is the user's own. A drive's "Temp" folder is shared: whoever
-// made it first owns it and others may add to it, so the user's files go into a folder of the
-// user's own inside it.
+// made it first owns it, and what it inherits from the drive's root lets every user add to it,
+// so the user's files go into a folder of the user's own inside it, which no one else may
+// change.
 UserFolder userOnlyFolder(const QString &folder)
 {
     QString path = QDir::fromNativeSeparators(folder);
@@ -102,7 +149,8 @@ UserFolder userOnlyFolder(const QString &folder)
     if (!problem.isEmpty())
         return refused(path, problem);
     QString why;
-    if (ownerOf(path, &why) == currentUserSid())
+    QString others;
+    if (ownerOf(path, &why, &others) == currentUserSid() && others.isEmpty())
         return { path, QString() };
     return ownFolder(path + QStringLiteral("/VexaBenchmark-") + currentUserName());
 }
