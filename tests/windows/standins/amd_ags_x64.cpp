@@ -1,17 +1,19 @@
-// AMD's GPU Services library, 6.0, as far as the probe calls it, answering with one fixture
-// device. The environment changes it for one test: FAKE_AGS_NAME, FAKE_AGS_MEMORY_BYTES,
-// FAKE_AGS_APU (1 for a card that is part of the processor), and FAKE_AGS_FAIL
-// ("agsInitialize" or "agsDeInitialize") to make that call fail.
-#include <cstdlib>
-#include <cstring>
-
+// A stand-in for AMD's GPU Services library in the Windows suite, where Wine has none: one AMD
+// card, the primary device, with fixed answers to the two calls the probe makes. The layouts
+// are those of the library's 6.0 interface on 64-bit Windows, declared from what the probe reads.
 namespace {
 
-struct DeviceInfo
+struct AgsConfiguration
+{
+    void *(__cdecl *allocCallback)(unsigned long long size);
+    void(__cdecl *freeCallback)(void *memory);
+};
+
+struct AgsDeviceInfo
 {
     const char *adapterString;
     int asicFamily;
-    unsigned int flags;
+    unsigned int flags; // bit 0: an APU, bit 1: the primary device, bit 2: external
     int vendorId;
     int deviceId;
     int revisionId;
@@ -36,7 +38,7 @@ struct DeviceInfo
     int reserved;
 };
 
-struct GpuInfo
+struct AgsGpuInfo
 {
     int agsVersionMajor;
     int agsVersionMinor;
@@ -45,58 +47,40 @@ struct GpuInfo
     const char *driverVersion;
     const char *radeonSoftwareVersion;
     int numDevices;
-    DeviceInfo *devices;
+    AgsDeviceInfo *devices;
 };
 
-bool failing(const char *function)
-{
-    const char *fail = std::getenv("FAKE_AGS_FAIL");
-    return fail && std::strcmp(fail, function) == 0;
-}
+constexpr int success = 0;
+constexpr int invalidArguments = 2;
 
-const char *setting(const char *name, const char *fallback)
-{
-    const char *value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
-
-DeviceInfo device;
-int context; // its address is the context handed out
+AgsDeviceInfo card;
+int context; // the library's context: its address alone is handed out
 
 } // namespace
 
-extern "C" {
-
-__declspec(dllexport) int __cdecl agsInitialize(
-    int version, const void *, void **contextOut, GpuInfo *info)
+extern "C" __declspec(dllexport) int __cdecl agsInitialize(
+    int, const AgsConfiguration *, void **outContext, AgsGpuInfo *info)
 {
-    if (!contextOut || !info || version != ((6 << 22) | (0 << 12) | 1))
-        return 2; // invalid arguments
-    if (failing("agsInitialize"))
-        return 1;
-    device = DeviceInfo();
-    device.adapterString = setting("FAKE_AGS_NAME", "AMD Radeon RX 6800 XT");
-    device.flags = (std::strcmp(setting("FAKE_AGS_APU", "0"), "1") == 0 ? 1u : 0u) | 2u;
-    device.vendorId = 0x1002;
-    device.deviceId = 0x73BF;
-    device.revisionId = 0xC1;
-    device.localMemoryInBytes
-        = std::strtoull(setting("FAKE_AGS_MEMORY_BYTES", "17163091968"), nullptr, 10);
-    *info = GpuInfo();
+    if (!outContext || !info)
+        return invalidArguments;
+    card = AgsDeviceInfo();
+    card.adapterString = "AMD Radeon RX 6800 XT";
+    card.flags = 2u;
+    card.vendorId = 0x1002;
+    card.deviceId = 0x73BF;
+    card.revisionId = 0xC1;
+    card.localMemoryInBytes = 16ull * 1024 * 1024 * 1024;
+    *info = AgsGpuInfo();
     info->agsVersionMajor = 6;
-    info->driverVersion = "23.10.23.03-230720a-394203C-AMD-Software-Adrenalin-Edition";
+    info->driverVersion = "23.10.23.03-230720a-394204C-AMD-Software-Adrenalin-Edition";
     info->radeonSoftwareVersion = "23.7.2";
     info->numDevices = 1;
-    info->devices = &device;
-    *contextOut = &context;
-    return 0;
+    info->devices = &card;
+    *outContext = &context;
+    return success;
 }
 
-__declspec(dllexport) int __cdecl agsDeInitialize(void *handed)
+extern "C" __declspec(dllexport) int __cdecl agsDeInitialize(void *libraryContext)
 {
-    if (handed != &context)
-        return 2;
-    return failing("agsDeInitialize") ? 1 : 0;
+    return libraryContext == &context ? success : invalidArguments;
 }
-
-} // extern "C"

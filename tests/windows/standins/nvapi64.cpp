@@ -1,126 +1,141 @@
-// NVIDIA's driver library as far as the probe calls it, answering with fixture values through
-// its one entry point. The environment changes them for one test: FAKE_NVAPI_NAME,
-// FAKE_NVAPI_MEMORY_KB (dedicated video memory), FAKE_NVAPI_DRIVER (the version number,
-// 53141 for 531.41), FAKE_NVAPI_COUNT (physical GPUs), and FAKE_NVAPI_FAIL (a call's name) to
-// make that call fail.
-#include <cstdlib>
+// A stand-in for NVIDIA's driver library in the Windows suite, where Wine has none: one NVIDIA
+// card with fixed answers to the calls the probe makes, handed out by interface identifier from
+// the library's single entry point as the driver does. Only what the probe calls is declared.
 #include <cstring>
 
 namespace {
 
-constexpr int ok = 0;
-constexpr int error = -1;
-constexpr int invalidArgument = -5;
-constexpr int incompatibleStructVersion = -9;
+using Status = int;
+constexpr Status ok = 0;
+constexpr Status invalidArgument = -5;
+constexpr Status endEnumeration = -7;
+constexpr Status invalidHandle = -8;
+constexpr Status incompatibleStructVersion = -9;
 
-const char *setting(const char *name, const char *fallback)
+constexpr unsigned initializeId = 0x0150E828u;
+constexpr unsigned unloadId = 0xD22BDD7Eu;
+constexpr unsigned enumPhysicalGpusId = 0xE5AC921Fu;
+constexpr unsigned getFullNameId = 0xCEEE8E9Fu;
+constexpr unsigned getMemoryInfoId = 0x07F9B368u;
+constexpr unsigned getDriverAndBranchVersionId = 0x2926AAADu;
+constexpr unsigned getErrorMessageId = 0x6C2D048Cu;
+
+constexpr int shortStringSize = 64;
+
+// Sizes in KB, as the driver gives them.
+struct MemoryInfo
 {
-    const char *value = std::getenv(name);
-    return value && *value ? value : fallback;
+    unsigned version;
+    unsigned dedicatedVideoMemory;
+    unsigned availableDedicatedVideoMemory;
+    unsigned systemVideoMemory;
+    unsigned sharedSystemMemory;
+    unsigned currentAvailableDedicatedVideoMemory;
+    unsigned dedicatedVideoMemoryEvictionsSize;
+    unsigned dedicatedVideoMemoryEvictionCount;
+};
+constexpr unsigned memoryInfoVersion = sizeof(MemoryInfo) | (3u << 16);
+
+// The one card: its handle is the address of this object.
+int theCard;
+void *const cardHandle = &theCard;
+
+const char cardName[] = "NVIDIA GeForce RTX 3080";
+constexpr unsigned dedicatedKb = 10u * 1024u * 1024u;
+constexpr unsigned driverVersion = 53141; // 531.41
+const char branch[] = "r530_00";
+
+void copyText(char *to, const char *from)
+{
+    std::strncpy(to, from, shortStringSize - 1);
+    to[shortStringSize - 1] = '\0';
 }
 
-unsigned long number(const char *name, unsigned long fallback)
-{
-    const char *value = std::getenv(name);
-    return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
-}
-
-bool failing(const char *function)
-{
-    const char *fail = std::getenv("FAKE_NVAPI_FAIL");
-    return fail && std::strcmp(fail, function) == 0;
-}
-
-void copyText(const char *text, char *buffer)
-{
-    std::strncpy(buffer, text, 63);
-    buffer[63] = '\0';
-}
-
-int gpu; // its address is the one GPU's handle
-
-int __cdecl initialize()
-{
-    return failing("NvAPI_Initialize") ? error : ok;
-}
-
-int __cdecl unload()
+Status __cdecl initialize()
 {
     return ok;
 }
 
-int __cdecl enumPhysicalGpus(void **handles, unsigned int *count)
+Status __cdecl unload()
+{
+    return ok;
+}
+
+Status __cdecl enumPhysicalGpus(void **handles, unsigned *count)
 {
     if (!handles || !count)
         return invalidArgument;
-    if (failing("NvAPI_EnumPhysicalGPUs"))
-        return error;
-    *count = unsigned(number("FAKE_NVAPI_COUNT", 1));
-    for (unsigned i = 0; i < *count && i < 64; ++i)
-        handles[i] = &gpu;
+    handles[0] = cardHandle;
+    *count = 1;
     return ok;
 }
 
-int __cdecl getFullName(void *handle, char *name)
+Status __cdecl getFullName(void *gpu, char *name)
 {
-    if (handle != &gpu || !name)
+    if (!name)
         return invalidArgument;
-    if (failing("NvAPI_GPU_GetFullName"))
-        return error;
-    copyText(setting("FAKE_NVAPI_NAME", "NVIDIA GeForce RTX 3080"), name);
+    if (gpu != cardHandle)
+        return invalidHandle;
+    copyText(name, cardName);
     return ok;
 }
 
-int __cdecl getMemoryInfo(void *handle, unsigned int *info)
+Status __cdecl getMemoryInfo(void *gpu, MemoryInfo *info)
 {
-    if (handle != &gpu || !info)
+    if (!info)
         return invalidArgument;
-    if (info[0] != (32u | (3u << 16)))
+    if (gpu != cardHandle)
+        return invalidHandle;
+    if (info->version != memoryInfoVersion)
         return incompatibleStructVersion;
-    if (failing("NvAPI_GPU_GetMemoryInfo"))
-        return error;
-    info[1] = unsigned(number("FAKE_NVAPI_MEMORY_KB", 10u * 1024 * 1024));
+    info->dedicatedVideoMemory = dedicatedKb;
+    info->availableDedicatedVideoMemory = dedicatedKb;
+    info->currentAvailableDedicatedVideoMemory = dedicatedKb - 512u * 1024u;
+    info->sharedSystemMemory = 8u * 1024u * 1024u;
     return ok;
 }
 
-int __cdecl getDriverAndBranchVersion(unsigned int *version, char *branch)
+Status __cdecl getDriverAndBranchVersion(unsigned *version, char *branchName)
 {
-    if (!version || !branch)
+    if (!version || !branchName)
         return invalidArgument;
-    if (failing("NvAPI_SYS_GetDriverAndBranchVersion"))
-        return error;
-    *version = unsigned(number("FAKE_NVAPI_DRIVER", 53141));
-    copyText("r530_00", branch);
+    *version = driverVersion;
+    copyText(branchName, branch);
     return ok;
 }
 
-int __cdecl getErrorMessage(int status, char *text)
+Status __cdecl getErrorMessage(Status status, char *text)
 {
     if (!text)
         return invalidArgument;
-    copyText(status == ok ? "Success" : "NVAPI_ERROR", text);
+    copyText(text, status == endEnumeration ? "NVAPI_END_ENUMERATION" : "NVAPI_ERROR");
     return ok;
+}
+
+template <typename Function> void *address(Function function)
+{
+    return reinterpret_cast<void *>(function);
 }
 
 } // namespace
 
-extern "C" __declspec(dllexport) void *__cdecl nvapi_QueryInterface(unsigned int id)
+extern "C" __declspec(dllexport) void *__cdecl nvapi_QueryInterface(unsigned id)
 {
     switch (id) {
-    case 0x0150E828u:
-        return reinterpret_cast<void *>(&initialize);
-    case 0xD22BDD7Eu:
-        return reinterpret_cast<void *>(&unload);
-    case 0xE5AC921Fu:
-        return reinterpret_cast<void *>(&enumPhysicalGpus);
-    case 0xCEEE8E9Fu:
-        return reinterpret_cast<void *>(&getFullName);
-    case 0x07F9B368u:
-        return reinterpret_cast<void *>(&getMemoryInfo);
-    case 0x2926AAADu:
-        return reinterpret_cast<void *>(&getDriverAndBranchVersion);
-    case 0x6C2D048Cu:
-        return reinterpret_cast<void *>(&getErrorMessage);
+    case initializeId:
+        return address(initialize);
+    case unloadId:
+        return address(unload);
+    case enumPhysicalGpusId:
+        return address(enumPhysicalGpus);
+    case getFullNameId:
+        return address(getFullName);
+    case getMemoryInfoId:
+        return address(getMemoryInfo);
+    case getDriverAndBranchVersionId:
+        return address(getDriverAndBranchVersion);
+    case getErrorMessageId:
+        return address(getErrorMessage);
     default:
         return nullptr;
     }
