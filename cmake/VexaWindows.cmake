@@ -68,7 +68,8 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     if(NOT EXISTS "${found}")
         message(FATAL_ERROR "The compiler's runtime ${runtime} is missing (${found})")
     endif()
-    list(APPEND VEXA_WINDOWS_RUNTIME "${found}|.")
+    # Debian's copies carry their debugging information (libstdc++ is 23 MB with it, 2 without).
+    list(APPEND VEXA_WINDOWS_RUNTIME "${found}|.|strip")
 endforeach()
 
 set(copies)
@@ -77,6 +78,11 @@ foreach(entry IN LISTS VEXA_WINDOWS_RUNTIME)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 source)
     list(GET parts 1 folder)
+    set(strip_command)
+    list(LENGTH parts fields)
+    if(fields GREATER 2)
+        set(strip_command COMMAND ${CMAKE_STRIP} --strip-unneeded ${VEXA_PROGRAM_DIR}/${folder}/NAME)
+    endif()
     if(NOT EXISTS "${source}")
         message(FATAL_ERROR "The libraries' folder lacks ${source}: rebuild it with scripts/build-windows")
     endif()
@@ -87,9 +93,11 @@ foreach(entry IN LISTS VEXA_WINDOWS_RUNTIME)
         set(relative ${folder}/${name})
     endif()
     set(target_file ${VEXA_PROGRAM_DIR}/${relative})
+    list(TRANSFORM strip_command REPLACE "/NAME$" "/${name}")
     add_custom_command(OUTPUT ${target_file}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${VEXA_PROGRAM_DIR}/${folder}
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${target_file}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${target_file}
+        ${strip_command}
         DEPENDS ${source}
         VERBATIM)
     list(APPEND copies ${target_file})

@@ -2,23 +2,6 @@
 # (which sets build, work, WINEPREFIX and friends). Each step prints what it does and returns
 # non-zero on the first thing that is wrong.
 
-windows_path() { winepath -w "$1" 2>/dev/null; }
-
-# The program folder as a user unpacks it from the zip, into $1, with the suite's stand-ins for
-# what Wine lacks beside the program, where Windows looks first for the libraries and programs
-# it loads (the zip itself never holds them).
-unpack_program() {
-    local into=$1
-    rm -rf "$into"
-    mkdir -p "$into"
-    python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
-        "$zip" "$into" || return 1
-    program_dir=$into/$(basename "$zip" .zip)
-    [ -f "$program_dir/VexaBenchmark.exe" ] || { echo "no VexaBenchmark.exe in the zip"; return 1; }
-    cp "$build/tests/standins/nvidia/nvapi64.dll" "$build/tests/standins/tools/dxdiag.exe" \
-        "$build/tests/standins/tools/powershell.exe" "$program_dir/"
-}
-
 zip=$(find "$build" -maxdepth 1 -name 'VexaBenchmark-*-windows-x64.zip' | head -n 1)
 
 check_zip() {
@@ -52,22 +35,30 @@ for name in zipfile.ZipFile(sys.argv[1]).namelist():
 
     # A window program, with its manifest and its version.
     local exe=$build/bin/VexaBenchmark.exe
-    x86_64-w64-mingw32-objdump -p "$exe" | grep -q 'Subsystem.*(Windows GUI)' ||
+    local headers texts wide
+    headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+    texts=$(strings "$exe")
+    wide=$(strings -el "$exe")
+    grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" ||
         { echo "VexaBenchmark.exe is not a window program"; return 1; }
-    strings "$exe" | grep -q 'requestedExecutionLevel level="asInvoker"' ||
+    grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$texts" ||
         { echo "VexaBenchmark.exe has no asInvoker manifest"; return 1; }
-    strings "$exe" | grep -q 'Microsoft.Windows.Common-Controls" version="6.0.0.0"' ||
+    grep -q 'Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$texts" ||
         { echo "VexaBenchmark.exe asks for no common controls 6"; return 1; }
+    grep -q '<dpiAware[^>]*>true</dpiAware>' <<<"$texts" ||
+        { echo "VexaBenchmark.exe's manifest does not declare it DPI-aware"; return 1; }
     local version
     version=$(basename "$zip" -windows-x64.zip)
     version=${version#VexaBenchmark-}
-    strings -el "$exe" | grep -qxF "$version" ||
+    grep -qxF "$version" <<<"$wide" ||
         { echo "VexaBenchmark.exe's version resource lacks $version"; return 1; }
+    echo "VexaBenchmark.exe: a window program, asInvoker, common controls 6, DPI-aware, version $version"
 
     # Unpacked as a user unpacks it, the program starts with what the zip holds alone: its
     # own folder is all it loads from (no Qt or library folder of the build on the path).
     unpack_program "$work/zip-check" || return 1
-    rm -f "$program_dir"/nvapi64.dll "$program_dir"/dxdiag.exe "$program_dir"/powershell.exe
+    rm -f "$program_dir"/nvapi64.dll "$program_dir"/dxdiag.exe "$program_dir"/powershell.exe \
+        "$program_dir"/platforms/qoffscreen.dll
     local out status=0
     out=$(cd "$program_dir" && WINEPATH= QT_PLUGIN_PATH= timeout 120 wine VexaBenchmark.exe --help 2>&1) ||
         status=$?
@@ -80,7 +71,7 @@ for name in zipfile.ZipFile(sys.argv[1]).namelist():
 wait_for_log() {
     local folder=$1 limit=$2 text=$3 waited=0
     while [ "$waited" -lt "$((limit * 10))" ]; do
-        if cat "$folder"/logs/Render_Test_* 2>/dev/null | grep -qF -- "$text"; then
+        if grep -qsF -- "$text" "$folder"/logs/Render_Test_*; then
             return 0
         fi
         sleep 0.1
@@ -108,13 +99,12 @@ check_single_instance() {
     local dir=$program_dir
     # The guard folder of the Linux tests would put the guard in a file; here it is Windows' own.
     unset VEXA_INSTANCE_DIR
-    export QT_QPA_PLATFORM=offscreen
     # A windowed start asks for the terms first; they are accepted.
     wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vexa Render' \
         /v BenchmarkAgreeLicense /t REG_DWORD /d 1 /f || return 1
 
-    # The first start: headless, with no renderer installed, its run fails and its window stays.
-    (cd "$dir" && exec wine VexaBenchmark.exe --silence >"$work/first.out" 2>&1) &
+    # The first start: windowed, it waits at its window.
+    (cd "$dir" && exec wine VexaBenchmark.exe >"$work/first.out" 2>&1) &
     local first=$!
     wait_for_log "$dir" 90 "single-instance guard:" || { end_programs; return 1; }
 
@@ -141,42 +131,12 @@ check_single_instance() {
     wait "$first" 2>/dev/null || true
     # The mutex went with its holder.
     rm -rf "$dir/logs"
-    (cd "$dir" && exec wine VexaBenchmark.exe --silence >"$work/third.out" 2>&1) &
+    (cd "$dir" && exec wine VexaBenchmark.exe >"$work/third.out" 2>&1) &
     local third=$!
     wait_for_log "$dir" 90 "single-instance guard:" || { end_programs; return 1; }
     end_programs
     wait "$third" 2>/dev/null || true
     echo "the guard is taken once, refused to a second start and free again after its holder"
-}
-
-# The renderer stand-in installed into $1 as Vexa Render is on a Windows machine: its two
-# programs with the libraries they load, its settings files, and the uninstall entry of the
-# user's registry that the installation check reads. $2 is "fast" for a draft render.
-install_renderer() {
-    local dir=$1 speed=$2
-    rm -rf "$dir"
-    mkdir -p "$dir/usr"
-    cp "$build/standin/vexa_launcher.exe" "$build/standin/vexa_immerse.exe" "$dir/" || return 1
-    # The renderer's own libraries, as its installer leaves them beside it.
-    (
-        # shellcheck disable=SC1091
-        . "$build/tests/wine-settings.sh"
-        cp "$VEXA_WINDOWS_PREFIX"/bin/Qt5Core.dll "$VEXA_WINDOWS_PREFIX"/bin/Qt5Gui.dll \
-            "$VEXA_WINDOWS_FFMPEG"/bin/*.dll "$dir/"
-    ) || return 1
-    cp "$build/bin/libstdc++-6.dll" "$build/bin/libgcc_s_seh-1.dll" "$build/bin/libwinpthread-1.dll" "$dir/"
-    printf '[Version]\r\nInstallerVersion=2.9.0.0000\r\n\r\n[Environment]\r\nenv=test\r\n' >"$dir/config.ini"
-    {
-        printf '[Render]\r\nQuality=256\r\n'
-        [ "$speed" != fast ] || printf '\r\n[Immerse]\r\nResolutionScale=0.125\r\n'
-    } >"$dir/usr/usr.ini"
-    local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vexa Render'
-    wine reg add "$key" /v DisplayName /t REG_SZ /d "Vexa Render" /f || return 1
-    wine reg add "$key" /v DisplayVersion /t REG_SZ /d "2.9.0.0000" /f || return 1
-    wine reg add "$key" /v BenchmarkPath_2.9 /t REG_SZ /d "$(windows_path "$dir/vexa_immerse.exe")" /f ||
-        return 1
-    # Values reach the registry's files only when wineserver writes them out.
-    timeout 60 wineserver -w || true
 }
 
 check_headless_run() {
@@ -188,7 +148,6 @@ check_headless_run() {
     rm -rf "$output"
     mkdir -p "$output"
     unset VEXA_INSTANCE_DIR
-    export QT_QPA_PLATFORM=offscreen
     local out status=0
     out=$(cd "$dir" && timeout 600 wine VexaBenchmark.exe --silence --outputPath="$(windows_path "$output")" 2>&1) ||
         status=$?
@@ -210,7 +169,6 @@ check_job_object() {
     # A full render: it still runs when the program is ended.
     install_renderer "$work/renderer" full || return 1
     unset VEXA_INSTANCE_DIR
-    export QT_QPA_PLATFORM=offscreen
     (cd "$dir" && exec wine VexaBenchmark.exe --silence >"$work/job.out" 2>&1) &
     local program=$!
     local waited=0
