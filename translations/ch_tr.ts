@@ -304,6 +304,22 @@
         <source>Rendering… %1, about %2 left</source>
         <translation>渲染中… %1，预计还剩约 %2</translation>
     </message>
+    <message>
+        <source>Elapsed %1, longer than last time</source>
+        <translation>已用时 %1，比上次更久</translation>
+    </message>
+    <message>
+        <source>Rendering… %1, longer than last time</source>
+        <translation>渲染中… %1，比上次更久</translation>
+    </message>
+    <message>
+        <source>Checking the scene… %1</source>
+        <translation>正在校验测试项目… %1</translation>
+    </message>
+    <message>
+        <source>Unpacking the scene… %1</source>
+        <translation>正在解压测试项目… %1</translation>
+    </message>
 </context>
 <context>
     <name>RunFlags</name>
@@ -314,6 +330,17 @@
     <message>
         <source>--runs repeats the render of a headless run only: start it with --silence.</source>
         <translation>--runs 只能重复无界面测试的渲染，请同时使用 --silence 启动。</translation>
+    </message>
+    <message>
+        <source>--outputPath names the folder of a headless run&apos;s result file: start it with --silence.</source>
+        <translation>--outputPath 只用于指定无界面测试结果文件的文件夹，请同时使用 --silence 启动。</translation>
+    </message>
+</context>
+<context>
+    <name>Refusal</name>
+    <message>
+        <source>Try &apos;%1 --help&apos;.</source>
+        <translation>运行“%1 --help”查看用法。</translation>
     </message>
 </context>
 <context>

@@ -2,7 +2,7 @@
 _vexa_benchmark()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local flags='--silence --outputPath= --runs= --history --history=json --help -h --version -V'
+    local flags='--silence --outputPath= --runs= --json --history --history=json --help -h --version -V'
     # Bash splits "--runs=3" into "--runs", "=" and "3" where COMP_WORDBREAKS holds "=".
     if [[ $cur == = ]]; then
         cur=

@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
-
 DEFINE_bool(json, false,
     "headless mode: print the result to standard output as one JSON object, the record's fields "
     "with the times in milliseconds, the run conditions and the result file; with --runs, every "
@@ -18,18 +16,12 @@ bool jsonRequested()
     return FLAGS_json;
 }
 
-bool jsonAccepted(bool silence)
+QString jsonRefusal(bool silence)
 {
     if (silence || !FLAGS_json)
-        return true;
-    const QByteArray text
-        = QCoreApplication::translate("JsonFlag",
-              "--json prints the result of a headless run only: start it with --silence.")
-              .toUtf8()
-        + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-    std::fflush(stderr);
-    return false;
+        return QString();
+    return QCoreApplication::translate(
+        "JsonFlag", "--json prints the result of a headless run only: start it with --silence.");
 }
 
 } // namespace jsonflag

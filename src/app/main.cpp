@@ -1,10 +1,13 @@
 #include "app/animationpace.h"
 #include "app/eula.h"
+#include "app/flagcheck.h"
 #include "app/jsonflag.h"
+#include "app/refusal.h"
 #include "app/runflags.h"
 #include "app/startup.h"
 #include "app/startupwork.h"
 #include "base/logfiles.h"
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -13,21 +16,25 @@
 #include "platform/settings.h"
 #include "platform/userfolder.h"
 #include "run/rendertest.h"
+#include "widgets/windowplacement.h"
 
 #include <gflags/gflags.h>
 #include <glog/logging.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
@@ -101,22 +108,34 @@ struct Start
     bool logFolderMoved = false;
 };
 
-// The name the program calls itself by: the installed command's, else its own.
 QString ownName()
 {
-    static const QString name = [] {
-        const QString passed = settings::commandName();
-        return passed.isEmpty() ? QString::fromLatin1(programName) : passed;
-    }();
-    return name;
+    return refusal::commandName();
 }
 
 // The lines name folders and quote the window's messages: no control code of theirs reaches
 // the terminal raw.
 void printLine(FILE *stream, const QString &text)
 {
-    std::fprintf(stream, "%s\n", terminaltext::shown(text).toLocal8Bit().constData());
-    std::fflush(stream);
+    standardoutput::write(stream, terminaltext::shown(text).toLocal8Bit() + '\n');
+}
+
+// Words to the standard output that were lost have not been said: the start tells so on the
+// error stream and fails. A run's result counts as unsaved, as with a result file that could not
+// be written; --help, --version and --history end with 1.
+int checkedOutput(int code, bool run)
+{
+    QString why;
+    if (!standardoutput::lost(&why))
+        return code;
+    const QString text
+        = ownName() + QStringLiteral(": the standard output could not be written: ") + why;
+    if (google::IsGoogleLoggingInitialized())
+        LOG(WARNING) << text.toStdString();
+    printLine(stderr, text);
+    if (code != 0)
+        return code;
+    return run ? RenderTest::unsavedResultsExitCode : 1;
 }
 
 bool flagSet(const char *name)
@@ -158,6 +177,15 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
 {
     // The flag library rearranges the arguments it reads; the program's own stay as they were.
     std::vector<QByteArray> bytes = arguments.own;
+    // What the flag library would refuse with its own words is refused in the program's.
+    QStringList own;
+    for (size_t i = 1; i < bytes.size(); ++i)
+        own.append(QString::fromLocal8Bit(bytes.at(i)));
+    const QString problem = flagcheck::problem(own, flagcheck::libraryFlags());
+    if (!problem.isEmpty()) {
+        refusal::say(problem);
+        return 1;
+    }
     std::vector<char *> pointers;
     for (QByteArray &argument : bytes)
         pointers.push_back(argument.data());
@@ -167,7 +195,7 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
     start.firstArgument = gflags::ParseCommandLineNonHelpFlags(&count, &values, false);
 
     if (FLAGS_h || flagSet("help")) {
-        std::fputs(startup::helpText(ownName(), ownFlags()).toLocal8Bit().constData(), stdout);
+        standardoutput::write(stdout, startup::helpText(ownName(), ownFlags()).toLocal8Bit());
         return 0;
     }
     if (flagSet("version")) {
@@ -178,15 +206,13 @@ std::optional<int> readFlags(Arguments &arguments, Start &start)
     gflags::HandleCommandLineHelpFlags();
     // The program takes flags only: a word beside them is a mistake, not something to ignore.
     if (start.firstArgument < count) {
-        printLine(stderr,
-            ownName() + QStringLiteral(": '") + QString::fromLocal8Bit(values[start.firstArgument])
-                + QStringLiteral("' is not a flag; ") + ownName()
-                + QStringLiteral(" --help lists them"));
+        refusal::say(QStringLiteral("'%1' is not a flag")
+                         .arg(QString::fromLocal8Bit(values[start.firstArgument])));
         return 1;
     }
-    const QString refusal = runflags::valueRefusal();
-    if (!refusal.isEmpty()) {
-        printLine(stderr, refusal);
+    const QString refused = runflags::valueRefusal();
+    if (!refused.isEmpty()) {
+        refusal::say(refused);
         return 1;
     }
     return std::nullopt;
@@ -284,10 +310,10 @@ std::optional<int> checkOutputFolder(const Start &start)
     const QString problem = startup::outputFolderProblem(start.outputPath);
     if (problem.isEmpty())
         return std::nullopt;
-    const QString text = ownName() + QStringLiteral(": the output folder ")
+    const QString text = QStringLiteral("the output folder ")
         + QDir::toNativeSeparators(start.outputPath) + QLatin1Char(' ') + problem;
     LOG(INFO) << text.toStdString();
-    printLine(stderr, text);
+    refusal::say(text);
     return 1;
 }
 
@@ -300,8 +326,14 @@ std::optional<int> chooseWindowSystem(const Arguments &arguments)
     if (!platformName.isEmpty() && !platformName.startsWith("xcb")
         && !platformName.startsWith("wayland"))
         return std::nullopt;
-    if (platform::displayReachable())
+    if (const std::optional<QByteArray> openable
+        = platform::openablePlatform(arguments.platformOption)) {
+        if (!openable->isEmpty()) {
+            LOG(INFO) << "window system: " << openable->constData();
+            qputenv("QT_QPA_PLATFORM", *openable);
+        }
         return std::nullopt;
+    }
     if (FLAGS_silence) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::nullopt;
@@ -314,6 +346,27 @@ std::optional<int> chooseWindowSystem(const Arguments &arguments)
     LOG(INFO) << text.toStdString();
     printLine(stderr, text);
     return 1;
+}
+
+// Qt ends the program with an abort when none of the platform plugins it tries opens: the start
+// says so in a line of its own and ends with 1 instead.
+QtMessageHandler qtMessages = nullptr;
+QByteArray platformTried;
+
+void endWhenNoPlatformOpens(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, text);
+        return;
+    }
+    const QString line = ownName() + QStringLiteral(": no window system could be opened (Qt's ")
+        + (platformTried.isEmpty() ? QStringLiteral("own platform plugin")
+                                   : QStringLiteral("platform plugin \"")
+                    + QString::fromLocal8Bit(platformTried) + QLatin1Char('"'))
+        + QLatin1Char(')');
+    LOG(WARNING) << line.toStdString();
+    printLine(stderr, line);
+    std::_Exit(1);
 }
 
 // Names the program as desktops show it: the window class that the desktop entry's
@@ -404,6 +457,13 @@ bool settleTerms(ProgramIcon &icon)
     return true;
 }
 
+// A running benchmark window stays on top of other windows and would hide a box about it: the
+// box stands in the same layer, shown after the window and so above it, in the screen's middle.
+void standAboveBenchmarkWindows(QMessageBox &box)
+{
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 // Without a guard a second start could end the first one's render: the start is refused and
 // says why, in a box where a screen shows one, else on the error stream.
 void refuseWithoutGuard(const QString &problem, ProgramIcon &icon)
@@ -413,8 +473,9 @@ void refuseWithoutGuard(const QString &problem, ProgramIcon &icon)
         = QObject::tr("VexaBenchmark cannot make sure that it runs only once: %1").arg(problem);
     if (startup::platformHasScreen(QGuiApplication::platformName())) {
         icon.give();
-        QMessageBox::warning(
-            nullptr, QObject::tr("Warning"), text, QMessageBox::Ok, QMessageBox::NoButton);
+        QMessageBox box(QMessageBox::Warning, QObject::tr("Warning"), text, QMessageBox::Ok);
+        standAboveBenchmarkWindows(box);
+        box.exec();
     } else {
         printLine(stderr, text);
     }
@@ -437,8 +498,12 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon
 {
     QString problem;
     const auto outcome = takeInstanceGuard(instanceGuard, &problem);
-    if (outcome == platform::InstanceGuard::Outcome::Taken)
+    if (outcome == platform::InstanceGuard::Outcome::Taken) {
         LOG(INFO) << "single-instance guard: " << instanceGuard.place().toStdString();
+        if (!instanceGuard.note().isEmpty())
+            LOG(WARNING) << "single-instance guard without its name: "
+                         << instanceGuard.note().toStdString();
+    }
     if (outcome == platform::InstanceGuard::Outcome::Unavailable) {
         refuseWithoutGuard(problem, icon);
         *refusedCode = 1;
@@ -457,6 +522,7 @@ bool holdInstanceGuard(platform::InstanceGuard &instanceGuard, ProgramIcon &icon
                 QMessageBox::Information, QObject::tr("warning"), running, QMessageBox::Ok);
             box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(QMessageBox::NoButton);
+            standAboveBenchmarkWindows(box);
             box.exec();
         }
         return false;
@@ -497,14 +563,24 @@ std::optional<int> runHeadless(RenderTest &window)
 } // namespace
 
 // What a start answers before any window: --history at once; the flags that go only with
-// --silence are refused without it.
+// --silence are refused without it, all alike.
 std::optional<int> answerWithoutWindow()
 {
     if (runflags::historyRequested())
         return runflags::printHistory();
-    if (!runflags::runsAccepted(FLAGS_silence) || !jsonflag::jsonAccepted(FLAGS_silence))
-        return 1;
-    return std::nullopt;
+    QString refused;
+    if (!FLAGS_silence && !gflags::GetCommandLineFlagInfoOrDie("outputPath").is_default)
+        refused = QCoreApplication::translate("RunFlags",
+            "--outputPath names the folder of a headless run's result file: start it with "
+            "--silence.");
+    if (refused.isEmpty())
+        refused = runflags::runsRefusal(FLAGS_silence);
+    if (refused.isEmpty())
+        refused = jsonflag::jsonRefusal(FLAGS_silence);
+    if (refused.isEmpty())
+        return std::nullopt;
+    refusal::say(refused);
+    return 1;
 }
 
 // The benchmark window with the run's options: shown with its icon and cover where a screen
@@ -543,7 +619,11 @@ int main(int argc, char **argv)
     Arguments arguments(argc, argv);
     Start start;
     if (const std::optional<int> end = readFlags(arguments, start))
-        return *end;
+        return checkedOutput(*end, false);
+    // A script's run gives its result on standard output: no window opens for it on the desktop,
+    // and a failure ends it, said on the error stream, as where there is no screen.
+    if (FLAGS_silence && jsonflag::jsonRequested())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     startup::setInterfaceScale(arguments.platformOption);
     enterProgramFolder(arguments, start);
     startLogging(arguments, start);
@@ -559,7 +639,11 @@ int main(int argc, char **argv)
     // OpenGL driver for the first window, which would make the window take twice as long to show.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     const std::future<void> fonts = startupwork::loadFonts();
+    platformTried = arguments.platformOption.isEmpty() ? qgetenv("QT_QPA_PLATFORM")
+                                                       : arguments.platformOption.toLocal8Bit();
+    qtMessages = qInstallMessageHandler(endWhenNoPlatformOpens);
     QApplication app(arguments.count, arguments.values);
+    qInstallMessageHandler(qtMessages);
     // Qt's font database, the first text or the application's end would otherwise load a
     // configuration of their own beside the one still being read.
     fonts.wait();
@@ -577,7 +661,7 @@ int main(int argc, char **argv)
     if (!startup::installTranslations(app, translator))
         return 0;
     if (const std::optional<int> end = answerWithoutWindow())
-        return *end;
+        return checkedOutput(*end, false);
     // Past these checks a window shows: the terms, the box or the benchmark window.
     startupwork::Pictures pictures(hasScreen);
     ProgramIcon icon(pictures);
@@ -596,7 +680,8 @@ int main(int argc, char **argv)
 
     if (FLAGS_silence) {
         if (const std::optional<int> end = runHeadless(*window))
-            return *end;
+            return checkedOutput(*end, true);
+        return checkedOutput(app.exec(), true);
     }
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/runflags.h"
 
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/runhistory.h"
@@ -21,9 +22,7 @@ const char jsonForm[] = "json";
 // The history holds what the renderer and the machine said: never handed to a terminal raw.
 void print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = terminaltext::shown(text).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    standardoutput::write(stream, terminaltext::shown(text).toUtf8());
 }
 
 } // namespace
@@ -98,15 +97,12 @@ int printHistory()
     return 0;
 }
 
-bool runsAccepted(bool silence)
+QString runsRefusal(bool silence)
 {
     if (silence || gflags::GetCommandLineFlagInfoOrDie("runs").is_default)
-        return true;
-    print(stderr,
-        QCoreApplication::translate("RunFlags",
-            "--runs repeats the render of a headless run only: start it with --silence.")
-            + QLatin1Char('\n'));
-    return false;
+        return QString();
+    return QCoreApplication::translate(
+        "RunFlags", "--runs repeats the render of a headless run only: start it with --silence.");
 }
 
 int renderRuns()

@@ -19,8 +19,8 @@ bool historyRequested();
 // Prints the last runs of the history as --history asked, and gives the program's exit code.
 int printHistory();
 
-// False, after saying why on the error stream, when --runs was given for a windowed run.
-bool runsAccepted(bool silence);
+// Why --runs is refused for a windowed run; empty when it is not.
+QString runsRefusal(bool silence);
 int renderRuns();
 
 } // namespace runflags

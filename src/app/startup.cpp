@@ -38,17 +38,23 @@ template <size_t n> bool listed(const char *const (&names)[n], const QString &na
         [&name](const char *listedName) { return name == QLatin1String(listedName); });
 }
 
-// Every exit code the program can end with, in the order --help lists them; the README's table
-// of exit codes says the same.
+// Every exit code the program can end with, in the order --help lists them; the table of exit
+// codes in docs/usage.md says the same.
 const std::pair<const char *, const char *> exitCodes[] = {
     { "0",
-        "the window was closed, a headless run finished, the terms were declined, another "
-        "instance is running, or --help, --version or --history was asked for" },
+        "the window was closed, a headless run finished, the terms were declined, a windowed "
+        "start found another instance running, the Chinese translation could not be loaded, "
+        "--help, --version or --history was asked for, or standard output's reader went away" },
     { "1",
-        "a flag or its value is wrong, --runs or --json was given without --silence, the history "
-        "cannot be read, no display can be reached for the window, the output folder cannot take "
-        "the result file, or a headless run failed where no window can show why" },
-    { "2", "a headless run printed its results but could not save its result file" },
+        "a flag or its value is wrong, --outputPath, --runs or --json was given without "
+        "--silence, the history cannot be read, no display can be reached for the window, no "
+        "window system could be opened, the output folder cannot take the result file, the "
+        "program cannot make sure that it runs only once, a headless start found another "
+        "instance running, --help, --version or --history could not write to standard output, "
+        "or a headless run failed where no window can show why" },
+    { "2",
+        "a headless run printed its results but could not save its result file or summary, or "
+        "could not write them to standard output" },
     { "128+N",
         "the program was asked to end by signal N during its run (129 SIGHUP, 130 SIGINT, 143 "
         "SIGTERM); the launcher and the renderer it started were ended first" },

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // Files that a setting or another program names (the proc and sysfs trees, the kernel's memory
 // report, the PCI ID database, a CA certificate, the renderer's reports and settings, dxdiag's
 // report) are outside input: a named pipe, a device or a folder in their place must not make the
@@ -22,6 +24,10 @@ struct BoundedRead
 // are regular files with a size of 0: they are read up to the limit whatever size they claim. A
 // file whose reading would wait (a proc file that waits for events) counts as unreadable.
 BoundedRead readBoundedFile(const QString &path, qint64 limit);
+
+// Opens the regular file at path for reading, without waiting, into file: for a file read as it
+// comes, a line at a time. False, with why, where readBoundedFile would not read it.
+bool openRegularFile(const QString &path, QFile &file, QString *why);
 
 // Empty when the file at path can be opened without waiting and is a regular file; else why not.
 QString regularFileProblem(const QString &path);

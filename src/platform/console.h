@@ -20,5 +20,8 @@ void reopenStandardOutputOnConsole();
 void freeConsole();
 // Whether the standard error stream is a terminal, where a line may be rewritten in place.
 bool standardErrorIsTerminal();
+// How many columns wide the terminal on the standard error stream is now; 0 where it is no
+// terminal or does not say.
+int standardErrorColumns();
 
 } // namespace platform

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 // The screen's logical resolution, asked before the application object exists.
 namespace platform {
@@ -18,8 +21,10 @@ WindowSystem windowSystemQtWillUse(const QString &platformOption);
 // server's Xft.dpi when Qt will draw through X11; 96 on Wayland, where Qt applies the
 // compositor's own scale, and when nothing can be asked.
 void logicalDpi(int &horizontal, int &vertical, const QString &platformOption = QString());
-// True when a windowing system can be reached; a headless run falls back to offscreen otherwise.
-bool displayReachable();
+// The platform plugin of a desktop that Qt can open, asked before the application object exists:
+// an empty name when Qt's own choice (platformOption, else QT_QPA_PLATFORM, else the session's)
+// opens; the plugin to name to Qt when only another one does; nothing when none does.
+std::optional<QByteArray> openablePlatform(const QString &platformOption);
 // Reads the system's font configuration and its font caches, which the first text laid out
 // needs; any thread may do it, once, before or beside the application object.
 void loadFontConfiguration();

@@ -4,8 +4,10 @@
 #include <QVector>
 
 // The machine's graphics cards as the host describes them: every DRM card the kernel lists under
-// settings::sysfsRoot(), a display-class PCI device or a device of the platform bus (a board's
-// own graphics), a virtio device followed to the PCI function it belongs to.
+// settings::sysfsRoot(), a display-class PCI device, a device of the platform bus (a board's
+// own graphics) or Hyper-V's synthetic video on VMBus, a virtio device followed to the PCI
+// function it belongs to. Software devices (vgem, vkms), which no bus or firmware made, are no
+// cards.
 namespace platform {
 
 struct DisplayAdapter
@@ -19,6 +21,9 @@ struct DisplayAdapter
     // Part of the processor: its memory, if any is reported, is a share of the system's (an
     // Intel card on the root bus, an AMD APU, a board's own graphics).
     bool integrated = false;
+    // A render node beside its card; without one the device only drives screens (a board's
+    // display controller, a server's BMC, a virtual machine's framebuffer).
+    bool renders = false;
     QString driver; // the kernel driver that serves it ("i915", "amdgpu", "nvidia", ...)
     // Maker first: "Intel UHD Graphics 630", "AMD Radeon RX 6800/6800 XT / 6900 XT".
     QString name;
@@ -33,5 +38,9 @@ QVector<DisplayAdapter> displayAdapters();
 // from its driver: amdgpu's own count or NVIDIA's management library. False when no adapter of
 // that name says.
 bool videoMemoryInUse(const QString &adapterName, quint64 &bytes);
+// The same for the adapter at that PCI address when one is given and the host lists it: of two
+// cards whose names contain each other ("RX 7900 XT", "RX 7900 XTX"), or of two of one name, the
+// one meant.
+bool videoMemoryInUse(const QString &adapterName, const QString &pciAddress, quint64 &bytes);
 
 } // namespace platform

@@ -35,30 +35,41 @@ public:
     // link or a pipe); a missing folder is made for the user alone.
     Outcome acquire(const QString &folder, QString *why);
 
-    // The guard of the user, whatever the environment of the start (runtime and temporary
-    // folders, home), which needs no folder: on Linux a name in the system's abstract socket
-    // namespace, on Windows a named mutex in the user's session.
-    // A holder of the name is asked who it is; when it is another user's program, which anyone
-    // may start first, the guard is the lock file in fallbackFolder instead, a folder no one
-    // else can take (empty for none).
-    Outcome acquireNamed(const QString &name, const QString &fallbackFolder, QString *why);
+    // The guard of the user, whatever the environment of the start: two places, both taken by
+    // every start, and a start that finds either held by the user is the second. The lock file
+    // in lockFolder (the user's runtime folder; empty where there is none) is met by every start
+    // of the user that sees the folder, whatever its network; the name, which needs no folder
+    // (on Linux in the system's abstract socket namespace, which belongs to the network; on
+    // Windows a named mutex in the user's session), by every start that sees the name, whatever
+    // its folders. A holder of the name is asked who it is: another user's program, which anyone
+    // may start first, is no instance, and the lock alone guards then; without a lock, or when
+    // no one can say who holds the name, no guard can be had.
+    Outcome acquireNamed(const QString &name, const QString &lockFolder, QString *why);
 
     // Where the guard is held ("@name" for the abstract name, the lock file's path); empty
     // while it is not.
     QString place() const { return where; }
+    // Why the guard is held in fewer places than it was asked for; empty when in all of them.
+    QString note() const { return shortfall; }
 
 private:
-    NativeHandle held = noNativeHandle;
+    enum class NameHolder { None, Self, User, OtherUser, Unknown, Failed };
+    NameHolder takeName(const QByteArray &name, QString *why);
+
+    NativeHandle held = noNativeHandle; // the lock file
+    NativeHandle nameHeld = noNativeHandle; // what holds the name
     QString where;
+    QString shortfall;
     // The holder of the name takes each knock at it and lets it go again, so that the waiting
     // room of the name never fills.
     std::unique_ptr<QSocketNotifier> knocks;
 };
 
-// The name of the current user's guard: the same for every shell and session of the user.
+// The name of the current user's guard: the same for every shell and session of the user, and
+// in a user namespace of the user's own.
 QString userGuardName();
-// The system's runtime folder of the current user (on Linux /run/user/<uid>; Windows has none),
-// made by the system for the
+// The system's runtime folder of the current user (on Linux /run/user/<uid>, with the user's
+// number outside any user namespace of theirs; Windows has none), made by the system for the
 // user alone, when it is there and is; else empty.
 QString userRuntimeFolder();
 

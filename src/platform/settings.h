@@ -26,6 +26,12 @@ QString webHostUsa();
 QString serviceCaFile();
 // Time after which a submission that got no reply counts as refused.
 int serviceTimeoutMs();
+// The proxy for the service's HTTPS address, as curl finds it: https_proxy, HTTPS_PROXY,
+// all_proxy, ALL_PROXY, the first that is set and not empty. It may hold the proxy's user name and
+// password, which are a secret: never logged.
+QString serviceProxy();
+// The hosts reached without the proxy: no_proxy, else NO_PROXY.
+QString noProxy();
 // Folder of the single-instance guard: instances that share it never run at the same time. Empty
 // for the user's own guard, which needs no folder.
 QString instanceDir();

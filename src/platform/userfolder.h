@@ -40,6 +40,11 @@ enum class FolderUse { MadeOnFirstUse, OnlyIfThere };
 // the user alone when missing, if asked to be.
 UserFolder ownFolder(const QString &path, FolderUse use = FolderUse::MadeOnFirstUse);
 
+// Bytes available to the current user in the file system that holds the folder, as the system
+// answers for the folder itself, whatever volumes its table of mounts knows; negative when that
+// cannot be told or the file system takes no writes.
+qint64 bytesAvailableIn(const QString &folder);
+
 // Makes every missing folder on the way to path, each for the user alone; false when one could
 // not be made.
 bool makeUserPath(const QString &path);

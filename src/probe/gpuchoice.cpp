@@ -48,23 +48,32 @@ bool mergeListed(QList<GPUInfo> &list, const GPUInfo &card)
         }
     }
     for (GPUInfo &listed : list) {
-        // Two cards of one name at two addresses are two cards.
+        // Names that contain each other at two addresses are two cards ("RX 7900 XT" beside
+        // "RX 7900 XTX"): the name rule is for one card that several sources see.
         const bool otherAddress = !listed.pciAddress.isEmpty() && !card.pciAddress.isEmpty();
         if (sameName(listed, card.name) && !otherAddress) {
             takeWhatIsMissing(listed, card);
             return true;
         }
     }
-    return isListed(list, card.name);
+    return false;
 }
 
 GPUInfo chooseCard(const QList<GPUInfo> &list)
 {
+    // A device that only drives screens is no graphics card while one that renders is known; of
+    // those left, the processor's own graphics while a card of its own is there.
+    bool anyRenders = false;
+    for (const GPUInfo &card : list)
+        anyRenders = anyRenders || card.renders;
+    const auto renders
+        = [anyRenders](const GPUInfo &card) { return !anyRenders || !card.displayOnly; };
     bool anyOfItsOwn = false;
     for (const GPUInfo &card : list)
-        anyOfItsOwn = anyOfItsOwn || !card.integrated;
-    const auto eligible
-        = [anyOfItsOwn](const GPUInfo &card) { return !anyOfItsOwn || !card.integrated; };
+        anyOfItsOwn = anyOfItsOwn || (renders(card) && !card.integrated);
+    const auto eligible = [anyOfItsOwn, renders](const GPUInfo &card) {
+        return renders(card) && (!anyOfItsOwn || !card.integrated);
+    };
 
     GPUInfo chosen;
     GPUInfo lastWithoutMemory;

@@ -14,16 +14,17 @@ namespace gpuchoice {
 bool isListed(const QList<GPUInfo> &list, const QString &name);
 
 // Whether `card` is one the list already holds: the same PCI address where both have one, else
-// the same name as isListed has it. When it is, what the listed card lacks (its size, driver
-// version, maker, address) is taken from `card`, so that a card is known by all that its sources
-// say of it.
+// the same name as isListed has it (names at two PCI addresses are two cards). When it is, what the
+// listed card lacks (its size, driver version, maker, address) is taken from `card`, so that a card
+// is known by all that its sources say of it.
 bool mergeListed(QList<GPUInfo> &list, const GPUInfo &card);
 
-// The first card with the largest video memory. An integrated card is left out while the list
-// holds any other: its memory is a share of the system's, not a card's. When no card left in has
-// a known size, the first of them that is the boot display, else the first of them, with 0 GB.
-// When the chosen card is a remote-display adapter, it takes the name, driver version and maker
-// of the last card of 0 GB, keeping its own memory.
+// The first card with the largest video memory. A display-only device is left out while the
+// list holds a device known to render, and an integrated card while it holds any other: its memory
+// is a share of the system's, not a card's. When no card left in has a known size, the first of
+// them that is the boot display, else the first of them, with 0 GB. When the chosen card is a
+// remote-display adapter, it takes the name, driver version and maker of the last card of 0 GB,
+// keeping its own memory.
 GPUInfo chooseCard(const QList<GPUInfo> &list);
 
 // "Find %1 GPU Cards:\n", one "GPU %1: %2 %3 GB %4\n" line per card and a closing "\n";

@@ -14,5 +14,9 @@ struct GPUInfo
     // knowing it again in another source's list; none of it goes into the record.
     bool integrated = false; // part of the processor: its memory is a share of the system's
     bool bootDisplay = false; // the card the firmware showed its boot screen on
+    // The host's DRM device of the card has a render node: it renders.
+    bool renders = false;
+    // The host's DRM device of the card has none: it drives screens and renders nothing.
+    bool displayOnly = false;
     QString pciAddress; // "0000:01:00.0"; empty when the source does not say
 };

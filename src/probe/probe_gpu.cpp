@@ -62,28 +62,32 @@ QString registryText(const QSettings &key, const char *name)
 }
 
 // What the host tells of the card beside the sources' four values: whether it is part of the
-// processor, whether it is the boot display, its PCI address. The host's card of the same name,
-// as the card list compares names, with one of exactly that name first.
+// processor, whether it is the boot display, whether it renders at all, its PCI address. Of the
+// host's cards whose names contain the card's or are contained in it (in any letter case), the
+// first whose name is nearest in length: the one of the same name, else "GeForce RTX 4070" is
+// the "NVIDIA GeForce RTX 4070", not the "NVIDIA GeForce RTX 4070 Ti SUPER".
 void describeFromHost(GPUInfo &card)
 {
     if (card.name.isEmpty())
         return;
     const QVector<platform::DisplayAdapter> adapters = platform::displayAdapters();
     const platform::DisplayAdapter *found = nullptr;
+    const auto distance = [&card](const platform::DisplayAdapter &adapter) {
+        return qAbs(adapter.name.size() - card.name.size());
+    };
     for (const platform::DisplayAdapter &adapter : adapters) {
-        if (!found && adapter.name.compare(card.name, Qt::CaseInsensitive) == 0)
-            found = &adapter;
-    }
-    for (const platform::DisplayAdapter &adapter : adapters) {
-        if (!found && !adapter.name.isEmpty()
+        const bool sameCard = !adapter.name.isEmpty()
             && (adapter.name.contains(card.name, Qt::CaseInsensitive)
-                || card.name.contains(adapter.name, Qt::CaseInsensitive)))
+                || card.name.contains(adapter.name, Qt::CaseInsensitive));
+        if (sameCard && (!found || distance(adapter) < distance(*found)))
             found = &adapter;
     }
     if (!found)
         return;
     card.integrated = found->integrated;
     card.bootDisplay = found->primary;
+    card.renders = found->renders;
+    card.displayOnly = !found->renders;
     if (card.pciAddress.isEmpty())
         card.pciAddress = found->pciAddress;
 }

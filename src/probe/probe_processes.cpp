@@ -34,8 +34,12 @@ void displaysystemrelatedinfo::getUsedGPUMemory(float &usedMemory, const GPUInfo
     // A card whose size is unknown has nothing to subtract its memory in use from: its video
     // memory is not judged.
     quint64 bytes = 0;
-    const bool counted = gpu.vram > 0 && platform::videoMemoryInUse(gpu.name, bytes);
-    if (gpu.vram <= 0)
+    const bool counted
+        = gpu.vram > 0 && platform::videoMemoryInUse(gpu.name, gpu.pciAddress, bytes);
+    if (gpu.vram <= 0 && gpu.name.isEmpty())
+        LOG(INFO) << "No graphics card was found: no memory in use is counted and the video "
+                     "memory check is skipped";
+    else if (gpu.vram <= 0)
         LOG(INFO) << "The video memory of " << gpu.name.toStdString()
                   << " is unknown: its memory in use is not counted and the video memory check "
                      "is skipped";

@@ -3,13 +3,14 @@
 #include "base/textcut.h"
 #include "platform/boundedfile.h"
 #include "platform/settings.h"
-#include "results/closebuttonpicture.h"
 #include "results/durationtext.h"
-#include "results/plaintext.h"
 #include "results/servicetransport.h"
 #include "results/submission.h"
-#include "results/windowaccessible.h"
 #include "ui_displayresults.h"
+#include "widgets/closebuttonpicture.h"
+#include "widgets/keyboardfocusframe.h"
+#include "widgets/plaintext.h"
+#include "widgets/windowaccessible.h"
 
 #include <glog/logging.h>
 
@@ -69,9 +70,10 @@ displayResults::displayResults(QWidget *parent)
         & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
             | Qt::WindowContextHelpButtonHint));
 
+    setFixedSize(size());
     ui->closeBtn->setFixedSize(40, 32);
-    ui->closeBtn->setFocusPolicy(Qt::NoFocus);
     new CloseButtonPicture(ui->closeBtn);
+    new KeyboardFocusFrame(ui->closeBtn, 4);
     // A screen reader names each control by what it shows; the cross shows no text.
     ui->closeBtn->setAccessibleName(tr("Close"));
     ui->timer1->setFixedSize(16, 16);
@@ -79,7 +81,7 @@ displayResults::displayResults(QWidget *parent)
     ui->viewResultBtn->setFixedSize(121, 31);
     ui->viewResultBtn->move(480, 360);
     ui->viewResultBtn->raise();
-    ui->viewResultBtn->setFocusPolicy(Qt::NoFocus);
+    new KeyboardFocusFrame(ui->viewResultBtn, 20);
 
     struct Card
     {
@@ -201,6 +203,8 @@ bool displayResults::submitResults(QString env, QString resultFilePath)
             LOG(WARNING) << "the CA file " << exchange.caFile.toStdString() << " is not read: "
                          << (ca.ok ? std::string("it is too big") : ca.why.toStdString());
     }
+    exchange.proxy = settings::serviceProxy();
+    exchange.noProxy = settings::noProxy();
     exchange.timeLimitMs = settings::serviceTimeoutMs();
     exchange.maxReplyBytes = submission::maxReplyBytes;
     transport->post(exchange);

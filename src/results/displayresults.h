@@ -1,7 +1,7 @@
 #pragma once
 
 #include "results/runrecord.h"
-#include "results/titlebardrag.h"
+#include "widgets/titlebardrag.h"
 
 #include <QString>
 #include <QWidget>

@@ -27,4 +27,6 @@ struct RunRecord
     int picTime = 0; // milliseconds, the 2K image
     int videoTime = 0; // milliseconds, the 1080p video
     QString renderQuality; // "lumen", "VexaGI" or "-"
+    // The renderer's resolution scale: 1 for the full images, less for a draft.
+    double resolutionScale = 1.0;
 };

@@ -11,6 +11,11 @@ struct ServiceExchange
     QByteArray body;
     QString caFile; // a PEM file of one more trusted CA for a private service, or empty
     QByteArray caCertificates; // what that file holds, read by the program
+    // The proxy's address (curl's forms: "http://user:password@host:port", "socks5h://host") or
+    // empty for none, and the hosts reached without it (curl's no_proxy list). The address may
+    // hold a password: it is never logged.
+    QString proxy;
+    QString noProxy;
     int timeLimitMs = 0;
     qint64 maxReplyBytes = 0;
 
@@ -34,5 +39,5 @@ public:
     virtual void post(ServiceExchange &exchange) = 0;
 };
 
-#define ServiceTransport_iid "com.vexa.benchmark.ServiceTransport/2"
+#define ServiceTransport_iid "com.vexa.benchmark.ServiceTransport/3"
 Q_DECLARE_INTERFACE(ServiceTransport, ServiceTransport_iid)

@@ -13,5 +13,9 @@ int columns(const QString &text);
 QString padded(const QString &text, int width);
 // The longest start of the text that fits the width in columns.
 QString cut(const QString &text, int width);
+// The text as one line of a terminal of that many columns: cut, ending in "…", where it would
+// wrap. The last column stays empty, as some terminals wrap a line that fills it. A width of 0
+// or less (not known) leaves the text as it is.
+QString terminalLine(const QString &text, int terminalColumns);
 
 } // namespace displaywidth

@@ -1,15 +1,17 @@
 #include "run/rendertest.h"
 
+#include "base/standardoutput.h"
 #include "platform/console.h"
 #include "platform/executables.h"
 #include "platform/processes.h"
 #include "platform/termination.h"
 #include "probe/displaysystemrelatedinfo.h"
-#include "results/closebuttonpicture.h"
 #include "results/displayresults.h"
-#include "results/plaintext.h"
-#include "results/windowaccessible.h"
 #include "ui_rendertest.h"
+#include "widgets/closebuttonpicture.h"
+#include "widgets/keyboardfocusframe.h"
+#include "widgets/plaintext.h"
+#include "widgets/windowaccessible.h"
 
 #include <glog/logging.h>
 
@@ -78,6 +80,9 @@ RenderTest::RenderTest(QWidget *parent)
     leaveCoverToCode();
     setWindowTitle(QStringLiteral("VexaBenchmark"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // One size only: a tiling window manager (sway, i3) then floats the window at that size
+    // instead of stretching it over the screen with its layout in a corner.
+    setFixedSize(size());
     setAttribute(Qt::WA_DeleteOnClose, true);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
@@ -86,9 +91,10 @@ RenderTest::RenderTest(QWidget *parent)
     ui->Content->setText(tr("The test is carried out by opening a preset project and rendering an "
                             "image, which will generate results within 10-20 minites"));
     ui->startBtn->setText(tr("Start Testing"));
-    ui->startBtn->setFocusPolicy(Qt::NoFocus);
-    ui->closeBtn->setFocusPolicy(Qt::NoFocus);
+    // The buttons take focus from the keyboard only, and show it then.
+    new KeyboardFocusFrame(ui->startBtn, 4);
     new CloseButtonPicture(ui->closeBtn);
+    new KeyboardFocusFrame(ui->closeBtn, 4);
     // A screen reader names each control by what it shows; the cross shows no text.
     ui->closeBtn->setAccessibleName(tr("Close"));
     ui->progressBar->setAccessibleName(tr("Testing"));
@@ -168,8 +174,7 @@ bool RenderTest::renderTestprocedure()
     ui->startBtn->hide();
     ui->progressBar->show();
     ui->Title->setText(tr("Testing"));
-    std::fputs("Vexa Benchmark running...\n\n", reportStream());
-    std::fflush(reportStream());
+    standardoutput::write(reportStream(), QByteArrayLiteral("Vexa Benchmark running...\n\n"));
 
     if (checkRendererVersion() && checkSystemResources()) {
         prepareScene();

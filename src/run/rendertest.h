@@ -3,9 +3,9 @@
 #include "platform/processes.h"
 #include "probe/gpuinfo.h"
 #include "results/runrecord.h"
-#include "results/titlebardrag.h"
 #include "run/runconditions.h"
 #include "run/runsummary.h"
+#include "widgets/titlebardrag.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -170,9 +170,14 @@ private:
     void showElapsedText(const QString &text);
     void hideElapsed();
     void expectRenderTime();
-    // Ticks of the time elapsed beside the status while the scene is unpacked, where a screen
-    // shows them; they stop with the timer.
-    std::unique_ptr<QTimer> tickUnpackElapsed();
+    // Ticks of the time elapsed while the scene archive is checked or unpacked: beside the
+    // status where a screen shows them, and on the terminal line of a headless run in the words
+    // given for it; they stop with the timer.
+    std::unique_ptr<QTimer> tickElapsed(const std::function<QString(qint64 ms)> &terminalText);
+    // The headless run's one line on its terminal, rewritten in place and cut to the terminal's
+    // width, and its end, which clears it.
+    void writeTerminalLine(const QString &text);
+    void endTerminalLine();
     void endRenderWatch(RenderWatch &watch);
     // A headless run on a terminal that the system asked to end says so there, after ending the
     // progress line.
@@ -213,6 +218,8 @@ private:
     QString env;
     bool silence = false;
     QString outputPath;
+    // Why the last result file could not be written, as the system said.
+    QString unsavedWhy;
     int renderRuns = 1;
     bool jsonOutput = false;
     runsummary::Series series;

@@ -4,6 +4,7 @@
 #include "run/resultrecord.h"
 #include "run/runsconsole.h"
 
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "base/textcut.h"
 #include "platform/boundedfile.h"
@@ -102,6 +103,8 @@ void RenderTest::measureRender(const resultrecord::RenderReport &report)
     runRecord.totalTime = resultrecord::totalTime(runRecord.picTime, runRecord.videoTime);
     LOG(INFO) << "Generating final results...";
     runRecord.renderQuality = readRenderQuality();
+    runRecord.resolutionScale
+        = resultrecord::readResolutionScale(installationFile(QStringLiteral("usr/usr.ini")));
 }
 
 bool RenderTest::saveResults(QString *outputFullPath)
@@ -124,11 +127,13 @@ bool RenderTest::saveResults(QString *outputFullPath)
     if (!outputFullPath->isEmpty()) {
         // A headless result file never replaces an earlier one; the windowed record file is the
         // one the submission reads, made again for each run.
-        saved = silence ? resultrecord::writeNewResultFile(outputFullPath, record)
-                        : resultrecord::writeResultFile(*outputFullPath, record);
+        unsavedWhy.clear();
+        saved = silence ? resultrecord::writeNewResultFile(outputFullPath, record, &unsavedWhy)
+                        : resultrecord::writeResultFile(*outputFullPath, record, &unsavedWhy);
         LOG(INFO) << "outputFullPath: " << outputFullPath->toStdString();
         if (!saved)
-            LOG(WARNING) << "could not write " << outputFullPath->toStdString();
+            LOG(WARNING) << "could not write " << outputFullPath->toStdString() << ": "
+                         << unsavedWhy.toStdString();
     }
     LOG(INFO) << "Overall Results: " << record.toStdString();
     addToHistory();
@@ -156,20 +161,18 @@ void RenderTest::printHeadlessResults(const QString &outputFullPath, bool saved)
         const int render = series.renders.size() + 1;
         if (render == 1)
             console += runsconsole::machineLines(runRecord);
-        console += runsconsole::renderLine(
-            render, series.requested, runRecord, QDir::toNativeSeparators(outputFullPath), saved);
+        console += runsconsole::renderLine(render, series.requested, runRecord,
+            QDir::toNativeSeparators(outputFullPath), saved, unsavedWhy);
         const QString caution = runconditions::warning(runConditions);
         if (!caution.isEmpty())
             console += caution.toUtf8() + '\n';
     } else {
-        console = resultrecord::consoleReport(runRecord, outputFullPath, saved);
+        console = resultrecord::consoleReport(runRecord, outputFullPath, saved, unsavedWhy);
         console += runconditions::consoleLines(runConditions, console.endsWith("\n\n"));
     }
     // The record's values are the renderer's and the machine's words: shown, never obeyed.
     const QByteArray shown = terminaltext::shown(console);
-    std::FILE *const report = reportStream();
-    std::fwrite(shown.constData(), 1, size_t(shown.size()), report);
-    std::fflush(report);
+    standardoutput::write(reportStream(), shown);
 }
 
 QString RenderTest::formatDuration(int ms)

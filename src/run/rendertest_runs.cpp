@@ -1,5 +1,6 @@
 #include "run/rendertest.h"
 
+#include "base/standardoutput.h"
 #include "base/terminaltext.h"
 #include "platform/userfolder.h"
 #include "run/programversion.h"
@@ -20,16 +21,12 @@ namespace {
 // characters as \u escapes.
 void print(std::FILE *stream, const QByteArray &text)
 {
-    const QByteArray shown = terminaltext::shown(text);
-    std::fwrite(shown.constData(), 1, size_t(shown.size()), stream);
-    std::fflush(stream);
+    standardoutput::write(stream, terminaltext::shown(text));
 }
 
 void printJson(const QByteArray &json)
 {
-    const QByteArray escaped = terminaltext::jsonEscaped(json);
-    std::fwrite(escaped.constData(), 1, size_t(escaped.size()), stdout);
-    std::fflush(stdout);
+    standardoutput::write(stdout, terminaltext::jsonEscaped(json));
 }
 
 } // namespace
@@ -86,21 +83,23 @@ void RenderTest::showSummary()
     const QJsonObject json
         = runsummary::summaryJson(summary, series, QDateTime::currentDateTimeUtc());
     QString path;
+    QString why;
     bool saved = false;
     // Beside the result files; without an output folder there are none, and no summary file.
     if (!outputPath.isEmpty()) {
         path = resultrecord::headlessResultFolder(outputPath, installPath)
             + runsummary::summaryFileName(QDateTime::currentDateTime());
-        saved = resultrecord::writeNewResultFile(&path, resultrecord::recordText(json));
+        saved = resultrecord::writeNewResultFile(&path, resultrecord::recordText(json), &why);
         LOG(INFO) << "summary: " << path.toStdString();
         if (!saved) {
-            LOG(WARNING) << "could not write " << path.toStdString();
+            LOG(WARNING) << "could not write " << path.toStdString() << ": " << why.toStdString();
             // A summary that was to be kept and could not be is no success either.
             if (exitCode() == 0)
                 setExitCode(unsavedResultsExitCode);
         }
     }
-    print(reportStream(), runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved));
+    print(reportStream(),
+        runsummary::consoleText(summary, QDir::toNativeSeparators(path), saved, why));
     if (jsonOutput)
         printJson(resultrecord::recordText(
             runsummary::seriesJson(series, json, saved ? path : QString())));

@@ -4,6 +4,7 @@
 #include "platform/heldfile.h"
 #include "platform/userfolder.h"
 #include "probe/displaysystemrelatedinfo.h"
+#include "results/durationtext.h"
 #include "run/scenepackage.h"
 
 #include <glog/logging.h>
@@ -62,6 +63,15 @@ QList<scenepackage::Volume> mountedVolumes()
     return volumes;
 }
 
+// Asked of the folder itself first: a plain chroot's table of volumes knows none for it.
+bool roomIn(const QString &folder, const QStringList &rootsWithRoom)
+{
+    const qint64 available = platform::bytesAvailableIn(folder);
+    if (available >= 0)
+        return scenepackage::hasRoom(available);
+    return rootsWithRoom.contains(QStorageInfo(folder).rootPath());
+}
+
 void logRefusal(const QString &refusal)
 {
     LOG(INFO) << "Unzip folder refused: " << refusal.toStdString();
@@ -85,7 +95,13 @@ scenepackage::ArchiveCheck RenderTest::checkArchiveFile(const QString &path)
         heldArchive.reset();
         return { scenepackage::ArchiveCheck::size, QString() };
     }
+    std::unique_ptr<QTimer> ticks = tickElapsed([](qint64 ms) {
+        return tr("Checking the scene… %1").arg(durationText(int(qMin<qint64>(ms, 0x7fffffff))));
+    });
     const scenepackage::ArchiveCheck check = checkHeldArchive();
+    ticks.reset();
+    hideElapsed();
+    endTerminalLine();
     const std::string value = check.value.toStdString();
     switch (check.fault) {
     case scenepackage::ArchiveCheck::none:
@@ -244,11 +260,14 @@ bool RenderTest::unpackScene()
         heldArchive->nameInChild(), QStringLiteral("-o") + unzipDir };
     LOG(INFO) << "Unzipped Scene Folder: " << unzipDir.toStdString();
     // Its exit code and output say nothing the folder on disk does not.
-    std::unique_ptr<QTimer> ticks = tickUnpackElapsed();
+    std::unique_ptr<QTimer> ticks = tickElapsed([](qint64 ms) {
+        return tr("Unpacking the scene… %1").arg(durationText(int(qMin<qint64>(ms, 0x7fffffff))));
+    });
     displaysystemrelatedinfo::instance()->executeProgram(
         arguments, extractor, unpackTimeLimitMs, heldArchive->handle());
     ticks.reset();
     hideElapsed();
+    endTerminalLine();
 
     if (!QFileInfo(unzipDir).isDir()) {
         LOG(INFO) << "failure to unzip";
@@ -338,9 +357,9 @@ bool RenderTest::prepareUnzipDir()
         QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     while (temp.size() > 1 && temp.endsWith(QLatin1Char('/')))
         temp.chop(1);
-    const scenepackage::UnzipChoice choice
-        = scenepackage::chooseUnzipDir(mountedVolumes(), temp, QStorageInfo(temp).rootPath());
-    unzipRoomFound = !choice.roots.isEmpty();
+    const scenepackage::UnzipChoice choice = scenepackage::chooseUnzipDir(
+        mountedVolumes(), temp, QStorageInfo(temp).rootPath(), platform::bytesAvailableIn(temp));
+    unzipRoomFound = !choice.roots.isEmpty() || !choice.temporaryFolder.isEmpty();
     const auto take = [this](const platform::UserFolder &folder) {
         if (folder.path.isEmpty()) {
             logRefusal(folder.refusal);
@@ -360,7 +379,7 @@ bool RenderTest::prepareUnzipDir()
     const platform::UserFolder cache = platform::userCacheFolder();
     if (cache.path.isEmpty())
         logRefusal(cache.refusal);
-    else if (!choice.roots.contains(QStorageInfo(cache.path).rootPath()))
+    else if (!roomIn(cache.path, choice.roots))
         logNoRoom(cache.path);
     else if (take(cache))
         return true;

@@ -1,10 +1,12 @@
 #include "results/displayresults.h"
 #include "run/rendertest.h"
 #include "ui_rendertest.h"
+#include "widgets/windowplacement.h"
 
 #include <glog/logging.h>
 
 #include <QDebug>
+#include <QScreen>
 
 void RenderTest::uploadResults()
 {
@@ -31,9 +33,15 @@ void RenderTest::uploadResults()
 
 void RenderTest::showResults(bool ok)
 {
-    results()->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    // The benchmark window stays on top of the others: the results stand above it as its
+    // dialog, transient for it (window managers stack a transient over its window, and tiling
+    // ones float it), in the same layer, and over its middle, where no part of them is hidden.
+    results()->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     LOG(INFO) << "Displaying results...";
     resultsWindow->setDisplayWindow(runRecord, ok);
+    const QScreen *const shownOn = screen();
+    resultsWindow->move(windowplacement::centredOver(
+        frameGeometry(), resultsWindow->size(), shownOn ? shownOn->availableGeometry() : QRect()));
     resultsWindow->show();
     showRunConditionsWarning();
     qDebug() << "Show results";

@@ -4,6 +4,7 @@
 #include "platform/userfolder.h"
 #include "results/displayresults.h"
 #include "run/coverpicture.h"
+#include "run/displaywidth.h"
 #include "run/elapsedtime.h"
 #include "run/renderwatch.h"
 #include "run/resultrecord.h"
@@ -64,12 +65,28 @@ void RenderTest::setCover(QImage picture)
 void RenderTest::showElapsed(qint64 ms)
 {
     showElapsedText(timeleft::windowText(ms, expectedRenderMs));
-    if (showsTerminalLine(silence)) {
-        std::fprintf(
-            stderr, "\r%s", timeleft::terminalText(ms, expectedRenderMs).toLocal8Bit().constData());
-        std::fflush(stderr);
-        terminalLineOpen = true;
-    }
+    if (showsTerminalLine(silence))
+        writeTerminalLine(timeleft::terminalText(ms, expectedRenderMs));
+}
+
+void RenderTest::writeTerminalLine(const QString &text)
+{
+    // A line longer than the terminal would wrap, and the next rewrite, which goes back to the
+    // line's start only, would leave the first part standing above it. The terminal's width is
+    // asked each time: its window may have been resized.
+    const QString line = displaywidth::terminalLine(text, platform::standardErrorColumns());
+    std::fprintf(stderr, "\r%s\033[K", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    terminalLineOpen = true;
+}
+
+void RenderTest::endTerminalLine()
+{
+    if (!terminalLineOpen)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    terminalLineOpen = false;
 }
 
 void RenderTest::showElapsedText(const QString &text)
@@ -100,8 +117,10 @@ void RenderTest::expectRenderTime()
     current.gpu
         = QStringLiteral("%1 %2 GB").arg(runRecord.gpuInfo.name).arg(runRecord.gpuInfo.vram);
     current.memory = runRecord.totalMemory + QStringLiteral(" GB");
-    current.renderQuality = resultrecord::renderQualityName(
-        resultrecord::readQualitySetting(installationFile(QStringLiteral("usr/usr.ini"))));
+    const QString settings = installationFile(QStringLiteral("usr/usr.ini"));
+    current.renderQuality
+        = resultrecord::renderQualityName(resultrecord::readQualitySetting(settings));
+    current.resolutionScale = resultrecord::readResolutionScale(settings);
     QVector<runhistory::Entry> history;
     QString error;
     const auto enough = [&current](const QVector<runhistory::Entry> &read) {
@@ -115,16 +134,25 @@ void RenderTest::expectRenderTime()
         LOG(INFO) << "the last comparable render took " << *expectedRenderMs << " ms";
 }
 
-std::unique_ptr<QTimer> RenderTest::tickUnpackElapsed()
+std::unique_ptr<QTimer> RenderTest::tickElapsed(
+    const std::function<QString(qint64 ms)> &terminalText)
 {
     auto timer = std::make_unique<QTimer>();
-    if (!hasScreen())
+    const bool window = hasScreen();
+    const bool terminal = showsTerminalLine(silence);
+    if (!window && !terminal)
         return timer;
     QElapsedTimer clock;
     clock.start();
+    if (terminal)
+        writeTerminalLine(terminalText(0));
     timer->setInterval(1000);
-    connect(timer.get(), &QTimer::timeout, this,
-        [this, clock] { showElapsedText(timeleft::windowText(clock.elapsed(), std::nullopt)); });
+    connect(timer.get(), &QTimer::timeout, this, [this, clock, window, terminal, terminalText] {
+        if (window)
+            showElapsedText(timeleft::windowText(clock.elapsed(), std::nullopt));
+        if (terminal)
+            writeTerminalLine(terminalText(clock.elapsed()));
+    });
     timer->start();
     return timer;
 }
@@ -148,11 +176,7 @@ void RenderTest::endRenderWatch(RenderWatch &watch)
     LOG(INFO) << "run conditions: "
               << QJsonDocument(runConditions.toJson()).toJson(QJsonDocument::Compact).toStdString();
     hideElapsed();
-    if (showsTerminalLine(silence)) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        terminalLineOpen = false;
-    }
+    endTerminalLine();
 }
 
 void RenderTest::showRunConditionsWarning()

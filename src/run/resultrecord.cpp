@@ -98,6 +98,18 @@ int readQualitySetting(const QString &iniPath)
     return ok ? quality : 0;
 }
 
+double readResolutionScale(const QString &iniPath)
+{
+    const QString text = inifile::readTexts(
+        iniPath, { QStringLiteral("Immerse/ResolutionScale") }, maxSettingsBytes)
+                             .first();
+    if (text.isEmpty())
+        return 1.0;
+    bool ok = false;
+    const double scale = text.toDouble(&ok);
+    return ok && std::isfinite(scale) && scale > 0.0 ? scale : 0.0;
+}
+
 QString renderQualityName(int quality)
 {
     switch (quality & 0xF00) {
@@ -161,25 +173,33 @@ QString headlessResultFileName(const QDateTime &localTime)
         .arg(localTime.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
 }
 
-bool writeResultFile(const QString &path, const QByteArray &bytes)
+bool writeResultFile(const QString &path, const QByteArray &bytes, QString *why)
 {
     QSaveFile file(path);
     // Where the folder takes no new files but the file itself may be replaced, write it in place.
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // Left uncommitted, the half-written copy is discarded. The bytes are pushed out before the
     // commit: the commit alone would replace the file even when only that last write failed,
     // as on a full disk.
-    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && file.commit())
+        return true;
+    if (why)
+        *why = file.errorString();
+    return false;
 }
 
-bool writeNewResultFile(QString *path, const QByteArray &bytes)
+bool writeNewResultFile(QString *path, const QByteArray &bytes, QString *why)
 {
     const QFileInfo wanted(*path);
     const QString stem = wanted.path() + QLatin1Char('/') + wanted.completeBaseName();
     const QString extension
         = wanted.suffix().isEmpty() ? QString() : QLatin1Char('.') + wanted.suffix();
+    const auto failed = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     // Enough for renders far quicker than any real one; beyond them something else is wrong.
     constexpr int maxSuffix = 1000;
     for (int suffix = 1; suffix <= maxSuffix; ++suffix) {
@@ -189,7 +209,7 @@ bool writeNewResultFile(QString *path, const QByteArray &bytes)
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
                 continue;
-            return false;
+            return failed(file.errorString());
         }
         if (file.write(bytes) == bytes.size() && file.flush()) {
             file.close();
@@ -198,16 +218,18 @@ bool writeNewResultFile(QString *path, const QByteArray &bytes)
                 return true;
             }
         }
+        const QString reason = file.errorString();
         // Only what this call made is removed: the file was new. Closed first, as a failed
         // close would keep QFile::remove() from removing it.
         file.close();
         QFile::remove(name);
-        return false;
+        return failed(reason);
     }
-    return false;
+    return failed(QStringLiteral("every name up to -%1 is taken").arg(maxSuffix));
 }
 
-QByteArray consoleReport(const RunRecord &run, const QString &savedTo, bool saved)
+QByteArray consoleReport(
+    const RunRecord &run, const QString &savedTo, bool saved, const QString &why)
 {
     QByteArray text;
     text += "Vexa Benchmark Test Results:\n";
@@ -228,7 +250,10 @@ QByteArray consoleReport(const RunRecord &run, const QString &savedTo, bool save
         // A file that could not be written is never announced as saved.
         text += saved ? "\nThe results above have been saved to "
                       : "\nThe results above could not be saved to ";
-        text += printfText(savedTo) + '\n';
+        text += printfText(savedTo);
+        if (!saved && !why.isEmpty())
+            text += ": " + why.toUtf8();
+        text += '\n';
     }
     return text;
 }

@@ -40,6 +40,9 @@ int totalTime(int picTime, int videoTime);
 // The renderer's quality setting, "Render/Quality" in its INI file; 0 when the file or the key is
 // missing or the value is not a whole number.
 int readQualitySetting(const QString &iniPath);
+// The renderer's resolution scale, "Immerse/ResolutionScale" in the same file: 1 where it is
+// not set, 0 where it holds no number above 0.
+double readResolutionScale(const QString &iniPath);
 
 // "lumen", "VexaGI" or "-" for a quality setting.
 QString renderQualityName(int quality);
@@ -65,17 +68,19 @@ QString headlessResultFolder(const QString &outputPath, const QString &installPa
 QString headlessResultFileName(const QDateTime &localTime);
 
 // Replaces the file at path with bytes; false when any step of the writing failed, in which
-// case no half-written file is left in its place.
-bool writeResultFile(const QString &path, const QByteArray &bytes);
+// case no half-written file is left in its place, and why says the system's reason.
+bool writeResultFile(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 
 // Writes bytes to a file made new at *path, never replacing one: where that name is taken (a
 // clock stepped back, two files in one millisecond), "-2", "-3", ... goes before the extension,
 // and *path becomes the name written. False when no new file could be written whole; what was
-// begun is removed.
-bool writeNewResultFile(QString *path, const QByteArray &bytes);
+// begun is removed, and why says the system's reason.
+bool writeNewResultFile(QString *path, const QByteArray &bytes, QString *why = nullptr);
 
 // The console report of a headless run. savedTo is the result file's path, empty when no file
-// was to be written; saved tells whether writing it worked.
-QByteArray consoleReport(const RunRecord &run, const QString &savedTo, bool saved);
+// was to be written; saved tells whether writing it worked, and why, when it did not, what the
+// system said.
+QByteArray consoleReport(
+    const RunRecord &run, const QString &savedTo, bool saved, const QString &why = QString());
 
 } // namespace resultrecord

@@ -72,6 +72,7 @@ Entry entryFor(
     entry.programVersion = programVersion;
     entry.rendererVersion = run.installerVersion;
     entry.renderQuality = run.renderQuality;
+    entry.resolutionScale = run.resolutionScale;
     entry.averageFPS = run.averageFPS;
     entry.picTime = run.picTime;
     entry.videoTime = run.videoTime;
@@ -109,6 +110,8 @@ QJsonObject entryJson(const Entry &entry)
             { QStringLiteral("screen"), entry.screen } });
     if (!entry.conditions.isEmpty())
         json.insert(conditionsName, entry.conditions);
+    if (entry.resolutionScale > 0.0)
+        json.insert(QStringLiteral("resolutionScale"), entry.resolutionScale);
     return json;
 }
 
@@ -140,6 +143,8 @@ bool readLine(const QByteArray &line, Entry *entry)
     read.programVersion = text(json, "programVersion");
     read.rendererVersion = text(json, "rendererVersion");
     read.renderQuality = text(json, "renderQuality");
+    const double scale = json.value(QStringLiteral("resolutionScale")).toDouble(0.0);
+    read.resolutionScale = std::isfinite(scale) && scale > 0.0 ? scale : 0.0;
     read.cid = text(json, "cid");
     const QJsonObject machine = json.value(machineName).toObject();
     read.cpu = text(machine, "cpu");

@@ -34,6 +34,9 @@ struct Entry
     QString programVersion;
     QString rendererVersion;
     QString renderQuality;
+    // The renderer's resolution scale; 0 where the line does not say (lines of earlier
+    // versions), which makes the render comparable with none for its time.
+    double resolutionScale = 0.0;
     double averageFPS = 0.0;
     int picTime = 0; // milliseconds
     int videoTime = 0;

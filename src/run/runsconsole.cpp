@@ -34,8 +34,8 @@ QByteArray machineLines(const RunRecord &run)
     return text + '\n';
 }
 
-QByteArray renderLine(
-    int render, int renders, const RunRecord &run, const QString &savedTo, bool saved)
+QByteArray renderLine(int render, int renders, const RunRecord &run, const QString &savedTo,
+    bool saved, const QString &why)
 {
     QList<QByteArray> figures;
     for (const QByteArray &line : reportLines(run)) {
@@ -45,7 +45,8 @@ QByteArray renderLine(
     QByteArray text = "Render " + QByteArray::number(render) + " of " + QByteArray::number(renders)
         + ": " + figures.join(", ");
     if (!savedTo.isEmpty())
-        text += (saved ? "; saved to " : "; could not be saved to ") + savedTo.toUtf8();
+        text += (saved ? "; saved to " : "; could not be saved to ") + savedTo.toUtf8()
+            + (saved || why.isEmpty() ? QByteArray() : ": " + why.toUtf8());
     return text + '\n';
 }
 

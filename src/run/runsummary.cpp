@@ -70,7 +70,8 @@ Summary summarise(const Series &series)
     return summary;
 }
 
-QByteArray consoleText(const Summary &summary, const QString &savedTo, bool saved)
+QByteArray consoleText(
+    const Summary &summary, const QString &savedTo, bool saved, const QString &why)
 {
     QStringList lines;
     if (summary.completed == summary.requested)
@@ -94,10 +95,12 @@ QByteArray consoleText(const Summary &summary, const QString &savedTo, bool save
                      .arg(percent(summary.averageFPS.relativeDeviation),
                          percent(runstatistics::disagreementPercent));
     if (!savedTo.isEmpty())
-        lines << (saved
-                ? QCoreApplication::translate("RunSummary", "The summary has been saved to %1")
-                : QCoreApplication::translate("RunSummary", "The summary could not be saved to %1"))
-                     .arg(savedTo);
+        lines << (saved ? QCoreApplication::translate(
+                      "RunSummary", "The summary has been saved to %1")
+                        : QCoreApplication::translate(
+                            "RunSummary", "The summary could not be saved to %1"))
+                     .arg(savedTo)
+                + (saved || why.isEmpty() ? QString() : QStringLiteral(": ") + why);
     // The last render's report before it ends without a line feed.
     return (QStringLiteral("\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }

@@ -48,8 +48,10 @@ struct Summary
 Summary summarise(const Series &series);
 
 // The summary's lines for the console, after the last render's report. savedTo is the summary
-// file's path, empty when none was to be written; saved tells whether writing it worked.
-QByteArray consoleText(const Summary &summary, const QString &savedTo, bool saved);
+// file's path, empty when none was to be written; saved tells whether writing it worked, and
+// why, when it did not, what the system said.
+QByteArray consoleText(
+    const Summary &summary, const QString &savedTo, bool saved, const QString &why = QString());
 
 // The summary as it is saved: the four figures with their median, lowest, highest and spread
 // (times in milliseconds, the spread in percent), the counts, and the result files' names.

@@ -62,19 +62,29 @@ QString join(const QString &root, const QString &name)
 
 } // namespace
 
-UnzipChoice chooseUnzipDir(
-    const QList<Volume> &volumes, const QString &tempPath, const QString &tempRoot)
+bool hasRoom(qint64 bytesAvailable)
+{
+    // Whole MiB only: 549.99 MiB is short, 550 MiB is enough.
+    return (bytesAvailable & ~qint64(0xFFFFF)) >= minimumFreeBytes;
+}
+
+UnzipChoice chooseUnzipDir(const QList<Volume> &volumes, const QString &tempPath,
+    const QString &tempRoot, qint64 tempAvailable)
 {
     UnzipChoice choice;
     QString tempVolume = tempRoot;
     for (const Volume &volume : volumes) {
-        // Whole MiB only: 549.99 MiB is short, 550 MiB is enough.
-        if ((volume.bytesAvailable & ~qint64(0xFFFFF)) >= minimumFreeBytes)
+        if (hasRoom(volume.bytesAvailable))
             choice.roots.prepend(volume.root);
         // Without a known root, the temporary folder is on the deepest volume that holds it.
         if (tempRoot.isEmpty() && holds(volume.root, tempPath)
             && volume.root.size() > tempVolume.size())
             tempVolume = volume.root;
+    }
+    if (tempAvailable >= 0) {
+        if (hasRoom(tempAvailable))
+            choice.temporaryFolder = tempPath + QLatin1Char('/');
+        return choice;
     }
     for (const QString &root : qAsConst(choice.roots)) {
         if (!tempVolume.isEmpty() && sameRoot(root, tempVolume))

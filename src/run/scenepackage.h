@@ -39,10 +39,15 @@ struct UnzipChoice
     QStringList roots;
 };
 
+// Whether that many bytes available take the scene, in whole MiB.
+bool hasRoom(qint64 bytesAvailable);
+
 // tempPath is the user's temporary folder ("/" separators, none at the end) and tempRoot the
-// root of the volume that holds it.
-UnzipChoice chooseUnzipDir(
-    const QList<Volume> &volumes, const QString &tempPath, const QString &tempRoot);
+// root of the volume that holds it. tempAvailable is what the system says is available in the
+// folder itself, which counts over its volume's when known (not negative): a plain chroot's
+// table of volumes has none for its own root, nor for the folders on it.
+UnzipChoice chooseUnzipDir(const QList<Volume> &volumes, const QString &tempPath,
+    const QString &tempRoot, qint64 tempAvailable = -1);
 
 // Folders on a volume, in the order they are tried, that may receive the scene when the
 // temporary folder cannot: "<root>/Temp/", which may be created, then "<root>/tmp/", which

@@ -10,7 +10,10 @@ namespace {
 
 bool comparable(const runhistory::Entry &earlier, const runhistory::Entry &current)
 {
+    // A draft at an eighth of the resolution says nothing of how long the full images take.
     return earlier.totalTime > 0 && earlier.renderQuality == current.renderQuality
+        && earlier.resolutionScale > 0.0 && current.resolutionScale > 0.0
+        && qFuzzyCompare(earlier.resolutionScale, current.resolutionScale)
         && runhistory::machineKey(earlier) == runhistory::machineKey(current);
 }
 
@@ -48,6 +51,9 @@ QString windowText(qint64 elapsedMs, std::optional<int> expectedMs)
     const std::optional<qint64> left = leftMs(elapsedMs, expectedMs);
     if (!left)
         return QCoreApplication::translate("RenderTest", "Elapsed %1").arg(duration(elapsedMs));
+    if (*left == 0)
+        return QCoreApplication::translate("RenderTest", "Elapsed %1, longer than last time")
+            .arg(duration(elapsedMs));
     return QCoreApplication::translate("RenderTest", "Elapsed %1, about %2 left")
         .arg(duration(elapsedMs), duration(*left));
 }
@@ -57,6 +63,9 @@ QString terminalText(qint64 elapsedMs, std::optional<int> expectedMs)
     const std::optional<qint64> left = leftMs(elapsedMs, expectedMs);
     if (!left)
         return QCoreApplication::translate("RenderTest", "Rendering… %1").arg(duration(elapsedMs));
+    if (*left == 0)
+        return QCoreApplication::translate("RenderTest", "Rendering… %1, longer than last time")
+            .arg(duration(elapsedMs));
     return QCoreApplication::translate("RenderTest", "Rendering… %1, about %2 left")
         .arg(duration(elapsedMs), duration(*left));
 }

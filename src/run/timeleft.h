@@ -8,8 +8,8 @@
 #include <optional>
 
 // The time a render has left, told from the history: the newest completed render of the same
-// machine and quality is what this one is expected to take. It is said as "about", and never
-// below zero: a render that runs longer than the last one is simply about to end.
+// machine, quality and resolution scale is what this one is expected to take. It is said as
+// "about"; a render that runs past that time says it takes longer than last time.
 namespace timeleft {
 
 // How long the newest comparable render of the history took (its total time), in ms; nothing
@@ -19,13 +19,14 @@ std::optional<int> expectedMs(
 // Whether the history read so far holds a render comparable to the current one.
 bool holdsComparable(const QVector<runhistory::Entry> &history, const runhistory::Entry &current);
 
-// What is left of the expected time after elapsedMs, never below zero.
+// What is left of the expected time after elapsedMs, never below zero; 0 once past it.
 std::optional<qint64> leftMs(qint64 elapsedMs, std::optional<int> expectedMs);
 
-// "Elapsed 02:13, about 03:10 left", or "Elapsed 02:13" where nothing is expected, as the
-// benchmark window shows it beside its status.
+// "Elapsed 02:13, about 03:10 left", "Elapsed 06:02, longer than last time" once past the
+// expected time, or "Elapsed 02:13" where nothing is expected, as the benchmark window shows it
+// beside its status.
 QString windowText(qint64 elapsedMs, std::optional<int> expectedMs);
-// "Rendering… 02:13, about 03:10 left", or "Rendering… 02:13", as the terminal line shows it.
+// The same as the terminal line shows it: "Rendering… 02:13, about 03:10 left".
 QString terminalText(qint64 elapsedMs, std::optional<int> expectedMs);
 
 } // namespace timeleft

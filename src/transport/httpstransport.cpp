@@ -2,13 +2,15 @@
 
 #include <glog/logging.h>
 
-#include "results/replyframing.h"
+#include "transport/httprules.h"
+#include "transport/replyframing.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -109,21 +111,32 @@ QNetworkReply::NetworkError statusError(int status)
     return QNetworkReply::NoError;
 }
 
-// The most redirects followed, as many as Qt's network access follows.
-constexpr int maxRedirects = 50;
+// The text of Qt's TLS socket for a close its peer announced (TLS close_notify). A close
+// without it reads as the TCP connection's own, which ends no body that has no length. Looked up
+// through the same translation as the socket's, so that a translated Qt says the same.
+bool closeAnnounced(const QSslSocket &socket)
+{
+    static const char *const announced = "The TLS/SSL connection has been closed";
+    return socket.errorString() == QCoreApplication::translate("QSslSocket", announced);
+}
 
-// One post over one connection: straight to the service, or through the system's proxy, which
-// is asked to CONNECT to the service first. Every byte that comes back counts against the reply's
-// limits, the proxy's answer as much as the service's, so that no answer grows the program's
-// memory beyond them.
+// One request over one connection: straight to the service, or through a proxy, which is asked
+// to CONNECT to the service first. The first request posts the record; a redirect may make the
+// next one a GET without it. Every byte that comes back is read once, as it comes, and counts
+// against the reply's limits, the proxy's answer as much as the service's, so that no answer
+// grows the program's memory beyond them.
 class Post
 {
 public:
-    Post(const ServiceExchange &exchange, const QUrl &url, const QSslConfiguration &tls)
+    Post(const ServiceExchange &exchange, const QUrl &url, bool withBody,
+        const httprules::Proxy &proxy, const QSslConfiguration &tls)
         : exchange(exchange)
         , url(url)
+        , withBody(withBody)
+        , proxy(proxy)
+        , reader(replyLimits(exchange))
+        , tunnelReader(replyLimits(exchange), true)
     {
-        limits.maxBodyBytes = exchange.maxReplyBytes;
         socket.setSslConfiguration(tls);
         socket.setPeerVerifyName(url.host());
         QObject::connect(&socket, &QAbstractSocket::connected, [this] { connected(); });
@@ -134,24 +147,38 @@ public:
             [this](QAbstractSocket::SocketError error) { failed(error); });
     }
 
-    // Runs the post in an event loop of its own until it has an outcome or the loop is ended.
+    // Runs the request in an event loop of its own until it has an outcome or the loop is ended.
     void run(QEventLoop &loop)
     {
         done = [&loop] { loop.quit(); };
-        const QList<QNetworkProxy> proxies
-            = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-        const QNetworkProxy proxy = proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy));
         const quint16 port = quint16(url.port(443));
-        if (proxy.type() == QNetworkProxy::HttpProxy
-            || proxy.type() == QNetworkProxy::HttpCachingProxy) {
+        switch (proxy.kind) {
+        case httprules::Proxy::Unsupported:
+            error = QNetworkReply::UnknownProxyError;
+            errorText = proxy.why;
+            finish();
+            return;
+        case httprules::Proxy::Http:
             tunnelling = true;
             socket.setProxy(QNetworkProxy::NoProxy);
-            socket.connectToHost(proxy.hostName(), proxy.port());
-        } else {
-            socket.setProxy(proxy.type() == QNetworkProxy::Socks5Proxy
-                    ? proxy
-                    : QNetworkProxy(QNetworkProxy::NoProxy));
+            socket.connectToHost(proxy.host, proxy.port);
+            break;
+        case httprules::Proxy::Socks5:
+        case httprules::Proxy::Socks5Hostname: {
+            QNetworkProxy socks(
+                QNetworkProxy::Socks5Proxy, proxy.host, proxy.port, proxy.user, proxy.password);
+            QNetworkProxy::Capabilities capabilities = QNetworkProxy::TunnelingCapability;
+            if (proxy.kind == httprules::Proxy::Socks5Hostname)
+                capabilities |= QNetworkProxy::HostNameLookupCapability;
+            socks.setCapabilities(capabilities);
+            socket.setProxy(socks);
             socket.connectToHostEncrypted(url.host(), port);
+            break;
+        }
+        case httprules::Proxy::Direct:
+            socket.setProxy(QNetworkProxy::NoProxy);
+            socket.connectToHostEncrypted(url.host(), port);
+            break;
         }
         if (!finished)
             loop.exec();
@@ -167,122 +194,138 @@ public:
         finish();
     }
 
+    // A whole answer that is still no answer: a redirect that is not followed.
+    void refuse(QNetworkReply::NetworkError why, const QString &text)
+    {
+        error = why;
+        errorText = text;
+        cutOff = text;
+        refused = true;
+    }
+
+    const replyframing::Reply &reply() const { return reader.reply(); }
+    bool answered() const { return !refused && reply().state == replyframing::State::Complete; }
+
     bool finished = false;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
     QString cutOff; // what cut the reply off; empty when it was not
-    replyframing::Reply reply;
-    QByteArray received; // what the service sent, head and body, within the limits
-    QUrl redirectTo;
 
 private:
-    QString authority() const
+    static replyframing::Limits replyLimits(const ServiceExchange &exchange)
     {
-        const int port = url.port(443);
-        return port == 443 ? url.host() : url.host() + QLatin1Char(':') + QString::number(port);
+        replyframing::Limits limits;
+        limits.maxBodyBytes = exchange.maxReplyBytes;
+        return limits;
     }
 
     void connected()
     {
         if (!tunnelling)
             return;
-        const QByteArray target
-            = (url.host() + QLatin1Char(':') + QString::number(url.port(443))).toUtf8();
-        socket.write("CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+        const QByteArray target = httprules::connectTarget(url);
+        QByteArray request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+        const QByteArray authorization = httprules::proxyAuthorization(proxy);
+        if (!authorization.isEmpty())
+            request += "Proxy-Authorization: " + authorization + "\r\n";
+        socket.write(request + "\r\n");
     }
 
     void encrypted()
     {
-        QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
-        if (path.isEmpty())
-            path = "/";
-        if (url.hasQuery())
-            path += '?' + url.query(QUrl::FullyEncoded).toUtf8();
-        socket.write("POST " + path + " HTTP/1.1\r\nHost: " + authority().toUtf8()
-            + "\r\nContent-Type: application/json\r\nContent-Length: "
-            + QByteArray::number(exchange.body.size()) + "\r\nConnection: close\r\n\r\n"
-            + exchange.body);
+        const QByteArray head = (withBody ? "POST " : "GET ") + httprules::requestTarget(url)
+            + " HTTP/1.1\r\nHost: " + httprules::hostField(url) + "\r\n";
+        if (withBody)
+            socket.write(head + "Content-Type: application/json\r\nContent-Length: "
+                + QByteArray::number(exchange.body.size()) + "\r\nConnection: close\r\n\r\n"
+                + exchange.body);
+        else
+            socket.write(head + "Connection: close\r\n\r\n");
     }
 
-    // Never more than the limits allow is held: the head's and the body's, and a byte more.
+    // Each byte is handed to the reader once; what comes after a whole answer is left unread.
     void readSome()
     {
-        const qint64 room = limits.maxHeadBytes + limits.maxBodyBytes + 2 - received.size();
-        received += socket.read(qMax<qint64>(room, 0));
-        judge(false);
-        // What is beyond the limits is not kept: the reply is no answer then.
-        if (!finished && received.size() > limits.maxHeadBytes + limits.maxBodyBytes + 1)
-            cut(QStringLiteral("larger than %1 bytes").arg(limits.maxBodyBytes));
+        char block[16 * 1024];
+        while (!finished && socket.bytesAvailable() > 0) {
+            const qint64 got = socket.read(block, sizeof block);
+            if (got <= 0)
+                break;
+            replyframing::Reader &current = tunnelling && !inTunnel ? tunnelReader : reader;
+            current.feed(block, got);
+            judge();
+        }
     }
 
-    void judge(bool closed)
+    void judge()
     {
         if (finished)
             return;
-        reply = replyframing::read(received, closed, limits, tunnelling && !inTunnel);
-        if (reply.state == replyframing::State::Incomplete)
+        const bool toProxy = tunnelling && !inTunnel;
+        const replyframing::Reply &answer = toProxy ? tunnelReader.reply() : reader.reply();
+        if (answer.state == replyframing::State::Incomplete)
             return;
-        if (reply.state == replyframing::State::NotComplete) {
-            const bool headTooLarge = reply.why.startsWith(QLatin1String("a head larger"));
-            if (tunnelling && !inTunnel) {
+        if (answer.state == replyframing::State::NotComplete) {
+            if (toProxy) {
                 error = QNetworkReply::ProxyConnectionClosedError;
-                errorText = QStringLiteral("the proxy's answer to CONNECT: ") + reply.why;
+                errorText = QStringLiteral("the proxy's answer to CONNECT: ") + answer.why;
                 cutOff = errorText;
             } else {
-                error = headTooLarge || reply.why.startsWith(QLatin1String("larger"))
+                error = answer.why.startsWith(QLatin1String("a head larger"))
+                        || answer.why.startsWith(QLatin1String("larger"))
                     ? QNetworkReply::OperationCanceledError
                     : QNetworkReply::ProtocolFailure;
-                errorText = reply.why;
-                cutOff = reply.why;
+                errorText = answer.why;
+                cutOff = answer.why;
             }
             finish();
             return;
         }
-        if (tunnelling && !inTunnel) {
+        if (toProxy) {
             tunnelAnswered();
             return;
         }
-        const int status = reply.status;
-        if (status >= 300 && status < 400 && status != 304) {
-            const QByteArray location = replyframing::field(reply.head, "Location");
-            if (!location.isEmpty()) {
-                redirectTo = url.resolved(QUrl::fromEncoded(location));
-                if (redirectTo.scheme() != QLatin1String("https")) {
-                    error = QNetworkReply::InsecureRedirectError;
-                    errorText = QStringLiteral("Insecure redirect");
-                }
-            }
-        }
-        if (error == QNetworkReply::NoError)
-            error = statusError(status);
-        if (errorText.isEmpty() && error != QNetworkReply::NoError)
-            errorText = QStringLiteral("the service answered with HTTP status %1").arg(status);
+        error = statusError(answer.status);
+        if (error != QNetworkReply::NoError)
+            errorText
+                = QStringLiteral("the service answered with HTTP status %1").arg(answer.status);
         finish();
     }
 
     void tunnelAnswered()
     {
-        if (reply.status < 200 || reply.status >= 300) {
-            error = reply.status == 407 ? QNetworkReply::ProxyAuthenticationRequiredError
-                                        : QNetworkReply::ProxyConnectionRefusedError;
-            errorText
-                = QStringLiteral("the proxy refused to CONNECT: HTTP status %1").arg(reply.status);
-            reply = replyframing::Reply();
+        const int status = tunnelReader.reply().status;
+        if (status < 200 || status >= 300) {
+            error = status == 407 ? QNetworkReply::ProxyAuthenticationRequiredError
+                                  : QNetworkReply::ProxyConnectionRefusedError;
+            errorText = QStringLiteral("the proxy refused to CONNECT: HTTP status %1").arg(status);
             finish();
             return;
         }
         // A proxy that sent bytes after its answer would speak for the service: none is taken.
-        received.clear();
-        reply = replyframing::Reply();
+        socket.readAll();
         inTunnel = true;
         socket.startClientEncryption();
     }
 
-    void closedByPeer()
+    void closedByPeer() { ended(false); }
+
+    // The other side closed: what it sent before counts, and whether it announced the close
+    // tells whether a body without a length is whole.
+    void ended(bool announced)
     {
-        judge(true);
-        if (!finished)
-            failed(QAbstractSocket::RemoteHostClosedError);
+        if (finished)
+            return;
+        readSome();
+        if (finished)
+            return;
+        (tunnelling && !inTunnel ? tunnelReader : reader).close(announced);
+        judge();
+        if (!finished) {
+            error = socketError(QAbstractSocket::RemoteHostClosedError, tunnelling && !inTunnel);
+            errorText = socket.errorString();
+            finish();
+        }
     }
 
     void failed(QAbstractSocket::SocketError socketErrorCode)
@@ -290,9 +333,8 @@ private:
         if (finished)
             return;
         if (socketErrorCode == QAbstractSocket::RemoteHostClosedError) {
-            judge(true);
-            if (finished)
-                return;
+            ended((!tunnelling || inTunnel) && closeAnnounced(socket));
+            return;
         }
         error = socketError(socketErrorCode, tunnelling && !inTunnel);
         errorText = socket.errorString();
@@ -311,12 +353,36 @@ private:
 
     const ServiceExchange &exchange;
     const QUrl url;
-    replyframing::Limits limits;
+    const bool withBody;
+    const httprules::Proxy proxy;
+    replyframing::Reader reader;
+    replyframing::Reader tunnelReader;
     QSslSocket socket;
     bool tunnelling = false;
     bool inTunnel = false;
+    bool refused = false;
     std::function<void()> done;
 };
+
+// A redirect that is not followed, as Qt's network access names it.
+void refuseRedirect(Post &post, httprules::Redirect::Refusal refusal)
+{
+    switch (refusal) {
+    case httprules::Redirect::NoLocation:
+    case httprules::Redirect::UnknownScheme:
+        post.refuse(
+            QNetworkReply::ProtocolUnknownError, QStringLiteral("Unknown protocol specified"));
+        break;
+    case httprules::Redirect::TooMany:
+        post.refuse(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
+        break;
+    case httprules::Redirect::LessSafe:
+        post.refuse(QNetworkReply::InsecureRedirectError, QStringLiteral("Insecure redirect"));
+        break;
+    case httprules::Redirect::None:
+        break;
+    }
+}
 
 } // namespace
 
@@ -328,11 +394,16 @@ void HttpsTransport::post(ServiceExchange &exchange)
     const QSslConfiguration tls = serviceTlsConfiguration(exchange.caFile, exchange.caCertificates);
 
     QUrl url(exchange.url);
+    bool withBody = true;
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<Post> post;
-    for (int redirects = 0;; ++redirects) {
-        post = std::make_unique<Post>(exchange, url, tls);
+    for (int followed = 0;; ++followed) {
+        const httprules::Proxy proxy = httprules::proxyFor(url, exchange.proxy, exchange.noProxy);
+        // The proxy's host alone: its address may hold a password.
+        if (proxy.kind != httprules::Proxy::Direct)
+            LOG(INFO) << "through the proxy " << proxy.host.toStdString() << ':' << proxy.port;
+        post = std::make_unique<Post>(exchange, url, withBody, proxy, tls);
         QEventLoop loop;
         // The time limit counts for the whole exchange, redirects included, as it would for a
         // reply that never ends.
@@ -347,24 +418,32 @@ void HttpsTransport::post(ServiceExchange &exchange)
         // The application may be quitting, which ends the wait before the reply.
         if (!post->finished)
             post->cut(QStringLiteral("the program is ending"));
-        if (post->error != QNetworkReply::NoError || post->redirectTo.isEmpty()
-            || redirects + 1 >= maxRedirects)
+        const int status = post->reply().status;
+        if (!post->answered() || !httprules::isRedirect(status))
             break;
-        LOG(INFO) << "redirected to " << post->redirectTo.toString().toStdString();
-        url = post->redirectTo;
+        const httprules::Redirect step = httprules::redirect(
+            status, replyframing::field(post->reply().head, "Location"), url, followed);
+        if (step.refusal != httprules::Redirect::None) {
+            refuseRedirect(*post, step.refusal);
+            break;
+        }
+        LOG(INFO) << "redirected to " << step.url.toString().toStdString();
+        url = step.url;
+        withBody = withBody && step.keepsMethod;
     }
 
     LOG(INFO) << "reply error: " << errorName(post->error);
     LOG(INFO) << post->errorText.toStdString();
 
-    const bool answered = post->reply.state == replyframing::State::Complete;
-    exchange.httpStatus = answered ? post->reply.status : 0;
+    const replyframing::Reply &reply = post->reply();
+    const bool answered = post->answered();
+    exchange.httpStatus = reply.state == replyframing::State::Complete ? reply.status : 0;
     // What came of an answer that was cut off is kept, so that the log can tell what was passed
-    // over and why.
-    const int headEnd = post->received.indexOf("\r\n\r\n");
-    exchange.reply = answered ? post->reply.body
-        : headEnd < 0         ? QByteArray()
-                              : post->received.mid(headEnd + 4, int(exchange.maxReplyBytes + 1));
+    // over and why; a redirect that was not followed said nothing of the record.
+    if (answered)
+        exchange.reply = reply.body;
+    else if (reply.state != replyframing::State::Complete)
+        exchange.reply = post->reply().body.left(int(exchange.maxReplyBytes + 1));
     const bool statusAlone
         = post->error == QNetworkReply::NoError || post->error == statusError(exchange.httpStatus);
     if (!post->cutOff.isEmpty())

@@ -4,7 +4,8 @@
 
 #include <QObject>
 
-// The network module's one object: Qt's network access over TLS with the system's trusted roots.
+// The network module's one object: the record posted over HTTP/1.1 of its own on Qt's TLS socket,
+// trusting the system's roots, so that every byte of the answer counts against its limits.
 class HttpsTransport : public QObject, public ServiceTransport
 {
     Q_OBJECT

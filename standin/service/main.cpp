@@ -55,12 +55,15 @@ int main(int argc, char **argv)
         QStringLiteral("0"));
     const QCommandLineOption redirect(QStringLiteral("redirect"),
         QStringLiteral("Answer posts with a redirect to this URL."), QStringLiteral("url"));
+    const QCommandLineOption redirectStatus(QStringLiteral("redirect-status"),
+        QStringLiteral("The redirect's status: 301, 302, 303, 307 or 308."), QStringLiteral("code"),
+        QStringLiteral("307"));
     const QCommandLineOption cutBody(QStringLiteral("cut-body"),
         QStringLiteral("Send only this many bytes of the answer's body, "
                        "then stall."),
         QStringLiteral("bytes"), QStringLiteral("-1"));
-    parser.addOptions(
-        { port, cert, key, records, reply, replyFile, status, delay, redirect, cutBody });
+    parser.addOptions({ port, cert, key, records, reply, replyFile, status, delay, redirect,
+        redirectStatus, cutBody });
     parser.process(app);
 
     ServiceOptions options;
@@ -96,6 +99,9 @@ int main(int argc, char **argv)
     if (!ok)
         return fail("--cut-body takes a number of bytes");
     options.redirect = parser.value(redirect).toUtf8();
+    options.redirectStatus = parser.value(redirectStatus).toInt(&ok);
+    if (!ok || options.redirectStatus < 300 || options.redirectStatus > 399)
+        return fail("--redirect-status takes a redirect's status code");
     if (options.redirect.contains('\r') || options.redirect.contains('\n'))
         return fail("--redirect takes one URL");
     const uint portNumber = parser.value(port).toUInt(&ok);

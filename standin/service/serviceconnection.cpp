@@ -20,8 +20,18 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
     case 307:
         return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 405:
+        return "Method Not Allowed";
     case 400:
         return "Bad Request";
     case 404:
@@ -102,12 +112,23 @@ void ServiceConnection::handle(const HttpRequest &request, const QByteArray &bod
         answer(200, "text/html; charset=utf-8", resultPage);
         return;
     }
+    // The result page is only read; the record's address only takes posts.
+    if ((request.target == "/result" && request.method != "GET")
+        || (request.target == recordPath && request.method != "POST")) {
+        answer(405, "text/plain", "method not allowed\n");
+        return;
+    }
     if (request.method != "POST" || request.target != recordPath) {
         answer(404, "text/plain", "not found\n");
         return;
     }
     if (!options.redirect.isEmpty()) {
-        answer(307, "text/plain", QByteArray(), "Location: " + options.redirect + "\r\n");
+        // A 303 answers a post the service took, as a web site sends its visitor on to the page
+        // of what was posted; the other redirects send the record elsewhere.
+        if (options.redirectStatus == 303)
+            keepRecord(request, body);
+        answer(options.redirectStatus, "text/plain", QByteArray(),
+            "Location: " + options.redirect + "\r\n");
         return;
     }
     keepRecord(request, body);

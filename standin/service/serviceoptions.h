@@ -14,6 +14,7 @@ struct ServiceOptions
     QByteArray reply = "{\"code\":0}";
     int status = 200;
     int delayMs = 0; // below zero: never answer
-    QByteArray redirect; // answer a post with 307 to this address instead
+    QByteArray redirect; // answer a post with a redirect to this address instead
+    int redirectStatus = 307; // the redirect's status
     int cutBody = -1; // at zero or more: send only that much of the answer's body, then stall
 };

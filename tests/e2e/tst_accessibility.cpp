@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-class TestAccessibility : public QObject
+class tst_accessibility : public QObject
 {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ const QString client = QStringLiteral(VEXA_SOURCE_DIR "/tests/e2e/atspi_client.p
 
 } // namespace
 
-void TestAccessibility::initTestCase()
+void tst_accessibility::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     for (const char *tool : { "dbus-daemon", "xdotool", "/usr/libexec/at-spi-bus-launcher" })
@@ -48,7 +48,7 @@ void TestAccessibility::initTestCase()
 
 // A session bus of each row's own; the accessibility bus starts on it when first asked for, and
 // knows only the row's program.
-void TestAccessibility::init()
+void tst_accessibility::init()
 {
     bus.start(QStringLiteral("dbus-daemon"),
         { QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -64,13 +64,13 @@ void TestAccessibility::init()
     QVERIFY2(!busAddress.isEmpty(), "the session bus did not start");
 }
 
-void TestAccessibility::cleanup()
+void tst_accessibility::cleanup()
 {
     bus.terminate();
     bus.waitForFinished(5000);
 }
 
-void TestAccessibility::namedAndStartedByKeyboard_data()
+void tst_accessibility::namedAndStartedByKeyboard_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("controls"); // NAME=ROLE, as the window first shows them
@@ -91,7 +91,7 @@ void TestAccessibility::namedAndStartedByKeyboard_data()
         << "zh_CN.UTF-8" << chinese << "Return" << QStringLiteral("重新测试=push button");
 }
 
-void TestAccessibility::namedAndStartedByKeyboard()
+void tst_accessibility::namedAndStartedByKeyboard()
 {
     QFETCH(QString, language);
     QFETCH(QStringList, controls);
@@ -137,7 +137,7 @@ void TestAccessibility::namedAndStartedByKeyboard()
     };
     // The reader looks once the window shows, when the program's accessibility bridge has long
     // been made: Qt 5.15's bridge registers no application when it is made after the
-    // accessibility bus has started and a reader is on it (see the README).
+    // accessibility bus has started and a reader is on it (docs/behaviour.md).
     QProcess mapped;
     mapped.setProcessEnvironment(environment);
     mapped.start(QStringLiteral("xdotool"),
@@ -167,5 +167,5 @@ void TestAccessibility::namedAndStartedByKeyboard()
     QVERIFY(program.waitForFinished(10000));
 }
 
-QTEST_GUILESS_MAIN(TestAccessibility)
+QTEST_GUILESS_MAIN(tst_accessibility)
 #include "tst_accessibility.moc"

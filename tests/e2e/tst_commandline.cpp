@@ -10,7 +10,7 @@
 // The built program's command line as a user meets it: help, version, wrong flags, the output
 // folder and the display, with and without a display; and where its logs go when its own folder
 // cannot be written.
-class TestCommandLine : public QObject
+class tst_commandline : public QObject
 {
     Q_OBJECT
 
@@ -23,6 +23,8 @@ private slots:
     void startsThatWriteNoLog_data();
     void startsThatWriteNoLog();
     void namedAsStarted();
+    void lostOutput_data();
+    void lostOutput();
 
 private:
     VirtualDisplay display;
@@ -41,16 +43,25 @@ QString firstLineOf(const QByteArray &text)
     return QString::fromUtf8(text.left(text.indexOf('\n')));
 }
 
+// Starts a program with its standard output on a pipe whose reader has already gone, and the
+// pipe's signal as a shell leaves it.
+const char closedPipe[] = "import os, signal, sys\n"
+                          "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+                          "r, w = os.pipe()\n"
+                          "os.close(r)\n"
+                          "os.dup2(w, 1)\n"
+                          "os.execv(sys.argv[1], sys.argv[1:])\n";
+
 } // namespace
 
-void TestCommandLine::initTestCase()
+void tst_commandline::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     if (!display.start())
         qWarning("%s: the rows on a desktop are skipped", qPrintable(display.errorText()));
 }
 
-void TestCommandLine::firstLine_data()
+void tst_commandline::firstLine_data()
 {
     QTest::addColumn<QStringList>("arguments"); // <start>: the folder the program is started in
     QTest::addColumn<QString>("screen"); // "none", "desktop" or "nowhere" (DISPLAY names no server)
@@ -73,17 +84,19 @@ void TestCommandLine::firstLine_data()
         row("short version") << QStringList { "-V" } << screen << QString() << 0 << "out"
                              << version;
         row("unknown flag") << QStringList { "--nosuchflag" } << screen << QString() << 1 << "err"
-                            << "ERROR: unknown command line flag 'nosuchflag'";
-        row("wrong value") << QStringList { "--silence=maybe" } << screen << QString() << 1 << "err"
-                           << "ERROR: illegal value 'maybe' specified for bool flag 'silence'";
+                            << "VexaBenchmark: unknown flag '--nosuchflag'";
+        row("wrong value")
+            << QStringList { "--silence=maybe" } << screen << QString() << 1 << "err"
+            << "VexaBenchmark: --silence is a switch: give it alone, or as --silence=true or "
+               "--silence=false, not 'maybe'";
         row("value missing") << QStringList { "--outputPath" } << screen << QString() << 1 << "err"
-                             << "ERROR: flag '--outputPath' is missing its argument";
+                             << "VexaBenchmark: --outputPath needs a value";
         row("help among other flags")
             << QStringList { "--silence", "--outputPath=<start>/missing", "--help" } << screen
             << QString() << 0 << "out" << usageStart;
         row("help with a wrong flag")
             << QStringList { "--help", "--nosuchflag" } << screen << QString() << 1 << "err"
-            << "ERROR: unknown command line flag 'nosuchflag'";
+            << "VexaBenchmark: unknown flag '--nosuchflag'";
         row("Qt's own options beside the flags")
             << QStringList { "-platform", "offscreen", "-reverse", "--version" } << screen
             << QString() << 0 << "out" << version;
@@ -121,6 +134,10 @@ void TestCommandLine::firstLine_data()
     QTest::newRow("window without a display")
         << QStringList() << "none" << QString() << 1 << "err"
         << "VexaBenchmark: no display can be reached (DISPLAY is not set)";
+    // Qt would abort when the plugin it is told to take does not open.
+    QTest::newRow("a platform plugin that does not open")
+        << QStringList { "-platform", "eglfs", "--silence" } << "none" << QString() << 1 << "err"
+        << "VexaBenchmark: no window system could be opened (Qt's platform plugin \"eglfs\")";
     QTest::newRow("window with DISPLAY pointing nowhere")
         << QStringList() << "nowhere" << QString() << 1 << "err"
         << QStringLiteral("VexaBenchmark: no display can be reached at DISPLAY=") + nowhere;
@@ -132,7 +149,7 @@ void TestCommandLine::firstLine_data()
 
 // Exit code and first line of each; a start that ends before its run prints nothing on the
 // other stream.
-void TestCommandLine::firstLine()
+void tst_commandline::firstLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, screen);
@@ -196,7 +213,7 @@ void TestCommandLine::firstLine()
         QStringList());
 }
 
-void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
+void tst_commandline::logsOfAReadOnlyProgramFolder_data()
 {
     QTest::addColumn<QString>("state"); // what names the state folder: a variable, HOME or none
 
@@ -209,7 +226,7 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder_data()
 // An installed copy: the program's folder takes no files, so the log goes into the user's state
 // folder without a word on the terminal (it is the usual place), and the oldest logs there give
 // way to the new one.
-void TestCommandLine::logsOfAReadOnlyProgramFolder()
+void tst_commandline::logsOfAReadOnlyProgramFolder()
 {
     QFETCH(QString, state);
     const bool stateHomeSet = state == QLatin1String("XDG_STATE_HOME");
@@ -297,7 +314,7 @@ void TestCommandLine::logsOfAReadOnlyProgramFolder()
     QVERIFY(QFile::exists(logs + QStringLiteral("/notes.txt")));
 }
 
-void TestCommandLine::startsThatWriteNoLog_data()
+void tst_commandline::startsThatWriteNoLog_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -311,7 +328,7 @@ void TestCommandLine::startsThatWriteNoLog_data()
 
 // Starts that only answer leave no log behind, in the program's folder or the user's; the
 // answer is all they print.
-void TestCommandLine::startsThatWriteNoLog()
+void tst_commandline::startsThatWriteNoLog()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -329,13 +346,13 @@ void TestCommandLine::startsThatWriteNoLog()
     const QByteArray err = program.readAllStandardError();
 
     QVERIFY2(program.exitCode() == exitCode, err.constData());
-    QVERIFY2(exitCode != 0 ? err.count('\n') == 1 : err.isEmpty(), err.constData());
+    QVERIFY2(exitCode != 0 ? err.count('\n') == 2 : err.isEmpty(), err.constData());
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("program/logs"))));
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("state/VexaBenchmark/logs"))));
 }
 
 // The installed command passes the name it was started by: the usage and the messages say it.
-void TestCommandLine::namedAsStarted()
+void tst_commandline::namedAsStarted()
 {
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
@@ -351,8 +368,52 @@ void TestCommandLine::namedAsStarted()
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardError(),
-        QByteArray("vexa-benchmark: 'stray' is not a flag; vexa-benchmark --help lists them\n"));
+        QByteArray("vexa-benchmark: 'stray' is not a flag\nTry 'vexa-benchmark --help'.\n"));
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+void tst_commandline::lostOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output"); // "full" (a full disk) or "closed pipe"
+    QTest::addColumn<int>("exitCode");
+
+    for (const char *flag : { "--version", "--help", "--history", "--history=json" }) {
+        QTest::addRow("%s to a full disk", flag) << QStringList { flag } << "full" << 1;
+        QTest::addRow("%s into a closed pipe", flag) << QStringList { flag } << "closed pipe" << 0;
+    }
+}
+
+// Words to the standard output that were lost are a failure, told on the error stream; a pipe
+// whose reader has gone ends the start quietly, as its reader expects.
+void tst_commandline::lostOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(sandbox.environment());
+    if (output == QLatin1String("full")) {
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(sandbox.program(), arguments);
+    } else {
+        program.start(QStringLiteral("python3"),
+            QStringList { QStringLiteral("-c"), QLatin1String(closedPipe), sandbox.program() }
+                + arguments);
+    }
+    QVERIFY(program.waitForFinished(30000));
+    const QByteArray err = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == exitCode, err.constData());
+    if (exitCode == 0)
+        QVERIFY2(err.isEmpty(), err.constData());
+    else
+        QCOMPARE(err,
+            QByteArray("VexaBenchmark: the standard output could not be written: No space left on "
+                       "device\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_commandline)
 #include "tst_commandline.moc"

@@ -118,23 +118,30 @@ void tst_disturbedrun::keepsOneLineOnATerminal_data()
     QTest::addColumn<bool>("interrupt");
     QTest::addColumn<QByteArray>("rendering");
     QTest::addColumn<QByteArray>("interrupted");
+    // The terminal's width; 0 for one that does not say, as script gives it.
+    QTest::addColumn<int>("columns");
 
-    QTest::newRow("to the end") << "C.UTF-8" << false << QByteArray("Rendering… ") << QByteArray();
+    QTest::newRow("to the end") << "C.UTF-8" << false << QByteArray("Rendering… ") << QByteArray()
+                                << 0;
     QTest::newRow("interrupted in English")
-        << "C.UTF-8" << true << QByteArray("Rendering… ") << QByteArray("interrupted");
+        << "C.UTF-8" << true << QByteArray("Rendering… ") << QByteArray("interrupted") << 0;
     QTest::newRow("interrupted in Chinese")
         << "zh_CN.UTF-8" << true << QStringLiteral("渲染中… ").toUtf8()
-        << QStringLiteral("已中断").toUtf8();
+        << QStringLiteral("已中断").toUtf8() << 0;
+    QTest::newRow("a terminal narrower than the lines")
+        << "C.UTF-8" << false << QByteArray("Rendering… ") << QByteArray() << 20;
 }
 
-// The one progress line stays clean: what the renderer says goes to the log, and a run that is
-// asked to end leaves the line with its time and says so on a line of its own.
+// The one progress line stays clean: it shows the archive's check and unpack as well as the
+// render, never wider than the terminal; what the renderer says goes to the log, and a run that
+// is asked to end leaves the line with its time and says so on a line of its own.
 void tst_disturbedrun::keepsOneLineOnATerminal()
 {
     QFETCH(QString, language);
     QFETCH(bool, interrupt);
     QFETCH(QByteArray, rendering);
     QFETCH(QByteArray, interrupted);
+    QFETCH(int, columns);
     // The system's script program gives the run a terminal for its output and error streams.
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
@@ -160,7 +167,8 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
     terminal.setProcessChannelMode(QProcess::MergedChannels);
     terminal.start(script,
         { QStringLiteral("-qefc"),
-            "exec " + quoted(sandbox.program()) + " --silence "
+            (columns > 0 ? QStringLiteral("stty cols %1 rows 24; ").arg(columns) : QString())
+                + "exec " + quoted(sandbox.program()) + " --silence "
                 + quoted("--outputPath=" + sandbox.root() + "/out"),
             QStringLiteral("/dev/null") });
     QVERIFY(terminal.waitForStarted());
@@ -191,9 +199,25 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
     }
     QCOMPARE(terminal.exitCode(), 0);
     // The line is cleared before the results are printed.
-    const int cleared = shown.indexOf("\r\x1b[K");
-    QVERIFY2(cleared > 0 && cleared < shown.indexOf("Vexa Benchmark Test Results:"),
-        shown.right(600).constData());
+    const int results = shown.indexOf("Vexa Benchmark Test Results:");
+    const int cleared = shown.lastIndexOf("\r\x1b[K", results);
+    QVERIFY2(cleared > 0 && results > 0, shown.right(600).constData());
+    const QStringList lines = QString::fromUtf8(shown.left(cleared))
+                                  .remove(QStringLiteral("\x1b[K"))
+                                  .split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    if (columns == 0) {
+        QVERIFY2(lines.contains(QStringLiteral("Checking the scene… 00:00")), shown.constData());
+        QVERIFY2(lines.contains(QStringLiteral("Unpacking the scene… 00:00")), shown.constData());
+    } else {
+        // Cut, never wrapped: each rewrite stands on the one line.
+        QVERIFY2(lines.contains(QStringLiteral("Unpacking the scen…")), shown.constData());
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("Checking"))
+                || line.startsWith(QLatin1String("Unpacking"))
+                || line.startsWith(QLatin1String("Rendering")))
+                QVERIFY2(line.size() < columns, qPrintable(line));
+        }
+    }
     // What the renderer said is in the log instead.
     const QByteArray logs = installationLogs(sandbox.installPath());
     QVERIFY2(logs.contains("renderer: vexa_immerse: "), logs.right(600).constData());

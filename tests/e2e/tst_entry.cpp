@@ -8,7 +8,7 @@
 
 // The built program's start, run as a real process in a sandbox: flags, the headless start, the
 // terms dialog of a first windowed start, and the single-instance guard.
-class TestEntry : public QObject
+class tst_entry : public QObject
 {
     Q_OBJECT
 
@@ -19,6 +19,7 @@ private slots:
     void headlessStart_data();
     void headlessStart();
     void headlessWithoutConsole();
+    void scriptsRunShowsNoWindow();
     void termsOnFirstWindowedStart_data();
     void termsOnFirstWindowedStart();
     void endedWhileTermsAreOpen_data();
@@ -34,6 +35,8 @@ private slots:
     void startAfterFirstWasKilled();
     void refusedWithoutAGuard_data();
     void refusedWithoutAGuard();
+    void everyStartMeetsBothGuards_data();
+    void everyStartMeetsBothGuards();
 
 private:
     VirtualDisplay display;
@@ -130,6 +133,68 @@ bool waitForGuardLine(const ProgramSandbox &sandbox, QProcess &process, int time
     return process.state() == QProcess::Running && held();
 }
 
+// A user's runtime folder (/run/user/<uid>) of the test's own: a mount namespace, held by a
+// process that sleeps in it, whose /run is a fresh one holding that folder alone. Starts entered
+// into it share that folder, and with it the lock of the user's guard, whatever their network.
+class PrivateRuntime
+{
+public:
+    bool start()
+    {
+        holder.start(QStringLiteral("unshare"),
+            { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o mode=755 none /run && mkdir -m 700 -p "
+                               "/run/user/%1 && exec sleep 600")
+                    .arg(::geteuid()) });
+        if (!holder.waitForStarted(5000))
+            return false;
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(holder.processId());
+        return QTest::qWaitFor(
+            [&exe] { return QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/sleep")); },
+            5000);
+    }
+    ~PrivateRuntime()
+    {
+        holder.kill();
+        holder.waitForFinished(5000);
+    }
+    QString mountNamespace() const
+    {
+        return QStringLiteral("--mount=/proc/%1/ns/mnt").arg(holder.processId());
+    }
+
+private:
+    QProcess holder;
+};
+
+// Another user's program in the network, as anyone may start one: bound to the user's guard
+// name as uid 65534, listening, until its input closes.
+const char squatter[] = "import os, socket, sys\n"
+                        "os.setgid(65534)\n"
+                        "os.setuid(65534)\n"
+                        "s = socket.socket(socket.AF_UNIX)\n"
+                        "s.bind(b'\\0' + sys.argv[1].encode())\n"
+                        "s.listen(16)\n"
+                        "print('bound', flush=True)\n"
+                        "sys.stdin.read()\n";
+// Keeps the name's waiting room full of knocks, as another user can, until it is ended; says
+// "full" once the room first refuses a knock.
+const char flooder[] = "import os, socket, sys, time\n"
+                       "os.setgid(65534)\n"
+                       "os.setuid(65534)\n"
+                       "told = False\n"
+                       "while True:\n"
+                       "    s = socket.socket(socket.AF_UNIX)\n"
+                       "    s.setblocking(False)\n"
+                       "    try:\n"
+                       "        s.connect(b'\\0' + sys.argv[1].encode())\n"
+                       "    except BlockingIOError:\n"
+                       "        if not told:\n"
+                       "            print('full', flush=True)\n"
+                       "            told = True\n"
+                       "    s.close()\n";
+
 QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &display)
 {
     environment.insert(QStringLiteral("DISPLAY"), display);
@@ -139,30 +204,51 @@ QProcessEnvironment onDisplay(QProcessEnvironment environment, const QString &di
 
 } // namespace
 
-void TestEntry::initTestCase()
+void tst_entry::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     if (!display.start())
         qWarning("%s: the tests that need a desktop are skipped", qPrintable(display.errorText()));
 }
 
-void TestEntry::flagErrors_data()
+void tst_entry::flagErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("message");
 
+    // Every refusal names the program, says what is wrong and points to the help, in the same
+    // two lines, whether the flag library or the program itself finds the fault.
     QTest::newRow("unknown flag") << QStringList { "--nosuchflag" }
-                                  << QByteArray("unknown command line flag 'nosuchflag'");
-    QTest::newRow("malformed bool")
-        << QStringList { "--silence=maybe" }
-        << QByteArray("illegal value 'maybe' specified for bool flag 'silence'");
-    QTest::newRow("missing value") << QStringList { "--outputPath" }
-                                   << QByteArray("flag '--outputPath' is missing its argument");
-    QTest::newRow("unknown flag of a headless start") << QStringList { "--silence",
-        "--nosuchflag" } << QByteArray("unknown command line flag 'nosuchflag'");
+                                  << QByteArray("unknown flag '--nosuchflag'");
+    QTest::newRow("malformed bool") << QStringList { "--silence=maybe" }
+                                    << QByteArray("--silence is a switch: give it alone, or as "
+                                                  "--silence=true or --silence=false, not 'maybe'");
+    QTest::newRow("missing value")
+        << QStringList { "--outputPath" } << QByteArray("--outputPath needs a value");
+    QTest::newRow("unknown flag of a headless start")
+        << QStringList { "--silence", "--nosuchflag" } << QByteArray("unknown flag '--nosuchflag'");
+    QTest::newRow("a negated switch with a value")
+        << QStringList { "--nosilence=true" } << QByteArray("--nosilence takes no value");
+    QTest::newRow("a word that is not a flag")
+        << QStringList { "--silence", "stray" } << QByteArray("'stray' is not a flag");
+    QTest::newRow("renders out of range") << QStringList { "--silence",
+        "--runs=0" } << QByteArray("--runs must be a whole number from 1 to 10");
+    QTest::newRow("renders not a number") << QStringList { "--silence", "--runs", "x" }
+                                          << QByteArray("--runs takes a whole number, not 'x'");
+    // The flags of a headless run alone are refused alike without --silence.
+    QTest::newRow("output folder of a windowed run")
+        << QStringList { "--outputPath=." }
+        << QByteArray("--outputPath names the folder of a headless run's result file: start it "
+                      "with --silence.");
+    QTest::newRow("renders of a windowed run")
+        << QStringList { "--runs=2" }
+        << QByteArray("--runs repeats the render of a headless run only: start it with --silence.");
+    QTest::newRow("JSON of a windowed run")
+        << QStringList { "--json" }
+        << QByteArray("--json prints the result of a headless run only: start it with --silence.");
 }
 
-void TestEntry::flagErrors()
+void tst_entry::flagErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, message);
@@ -175,15 +261,19 @@ void TestEntry::flagErrors()
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
-    QVERIFY2(program.readAllStandardError().contains(message), message.constData());
+    QCOMPARE(program.readAllStandardError(),
+        "VexaBenchmark: " + message + "\nTry 'VexaBenchmark --help'.\n");
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     // The flags come first: no log was opened, the terms were never reached.
-    QVERIFY(sandbox.logText().isEmpty());
+    // Flags that go with --silence alone are refused once the language is known, in the
+    // user's; the log holds that start.
+    if (!message.endsWith("start it with --silence."))
+        QVERIFY(sandbox.logText().isEmpty());
     QVERIFY(!sandbox.hasUserHive());
     QVERIFY(!sandbox.guardHeld());
 }
 
-void TestEntry::headlessStart_data()
+void tst_entry::headlessStart_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("screen");
@@ -198,7 +288,7 @@ void TestEntry::headlessStart_data()
 // No renderer is installed in the sandbox: the run fails in its first stage, while the console
 // shows only that the run began. On a desktop the window stays for the user to read and close;
 // without a screen nobody could, so the program says why on its error stream and ends.
-void TestEntry::headlessStart()
+void tst_entry::headlessStart()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, screen);
@@ -254,9 +344,31 @@ void TestEntry::headlessStart()
     program.waitForFinished(5000);
 }
 
+// A run whose result goes to a script as JSON opens no window on the desktop: its failure ends
+// it, said on the error stream, as where there is no screen.
+void tst_entry::scriptsRunShowsNoWindow()
+{
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), { QStringLiteral("--silence"), QStringLiteral("--json") });
+    bool windowSeen = false;
+    QDeadlineTimer deadline(20000);
+    while (!program.waitForFinished(50) && !deadline.hasExpired())
+        windowSeen = windowSeen || display.waitForWindow(QStringLiteral("VexaBenchmark"), 0) != 0;
+    QVERIFY2(program.state() == QProcess::NotRunning, "the failed run did not end");
+    QVERIFY(!windowSeen);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(program.readAllStandardError().contains(
+        "Test failed: Vexa Render is not installed yet. Please install it first."));
+}
+
 // Started with its standard output closed (from a shortcut, say), the program has no console
 // to attach to; its printed lines must not end up in the log file that took the stream's place.
-void TestEntry::headlessWithoutConsole()
+void tst_entry::headlessWithoutConsole()
 {
     if (display.name().isEmpty())
         QSKIP("no virtual desktop");
@@ -280,7 +392,7 @@ void TestEntry::headlessWithoutConsole()
     program.waitForFinished(5000);
 }
 
-void TestEntry::termsOnFirstWindowedStart_data()
+void tst_entry::termsOnFirstWindowedStart_data()
 {
     QTest::addColumn<QByteArray>("resources");
     QTest::addColumn<QSize>("size");
@@ -294,7 +406,7 @@ void TestEntry::termsOnFirstWindowedStart_data()
 
 // Terms not yet accepted: the dialog comes first, scaled by the desktop's resolution; closing it
 // ends the program with 0 and leaves the terms unaccepted.
-void TestEntry::termsOnFirstWindowedStart()
+void tst_entry::termsOnFirstWindowedStart()
 {
     QFETCH(QByteArray, resources);
     QFETCH(QSize, size);
@@ -324,7 +436,7 @@ void TestEntry::termsOnFirstWindowedStart()
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
-void TestEntry::endedWhileTermsAreOpen_data()
+void tst_entry::endedWhileTermsAreOpen_data()
 {
     QTest::addColumn<int>("signal");
     QTest::newRow("terminated") << int(SIGTERM);
@@ -334,7 +446,7 @@ void TestEntry::endedWhileTermsAreOpen_data()
 
 // Asked by the system to end while the terms are shown, the program ends as it does later, with
 // the request's code, and the terms stay unaccepted.
-void TestEntry::endedWhileTermsAreOpen()
+void tst_entry::endedWhileTermsAreOpen()
 {
     QFETCH(int, signal);
     if (display.name().isEmpty())
@@ -356,7 +468,7 @@ void TestEntry::endedWhileTermsAreOpen()
 
 // Accepted once, with the keyboard: the program goes on past the terms and stores the acceptance;
 // the next start asks no more.
-void TestEntry::termsAccepted()
+void tst_entry::termsAccepted()
 {
     if (display.name().isEmpty())
         QSKIP("no virtual desktop");
@@ -386,7 +498,7 @@ void TestEntry::termsAccepted()
     next.waitForFinished(5000);
 }
 
-void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten_data()
+void tst_entry::termsAcceptedWithAStoreThatCannotBeWritten_data()
 {
     QTest::addColumn<QString>("store");
     QTest::newRow("a read-only registry folder") << "read-only";
@@ -395,7 +507,7 @@ void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten_data()
 
 // Accepted, but the store cannot keep it: the user is told that the terms could not be
 // remembered, and the program goes on to its window.
-void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten()
+void tst_entry::termsAcceptedWithAStoreThatCannotBeWritten()
 {
     QFETCH(QString, store);
     if (display.name().isEmpty())
@@ -461,7 +573,7 @@ void TestEntry::termsAcceptedWithAStoreThatCannotBeWritten()
 
 // Each window is one a task bar can name and show: a title, the program's icon, and the window
 // class that the desktop entry's StartupWMClass names, however the program was started.
-void TestEntry::windowIdentity()
+void tst_entry::windowIdentity()
 {
     if (display.name().isEmpty())
         QSKIP("no virtual desktop");
@@ -488,7 +600,7 @@ void TestEntry::windowIdentity()
     program.waitForFinished(5000);
 }
 
-void TestEntry::secondInstance_data()
+void tst_entry::secondInstance_data()
 {
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("language");
@@ -529,7 +641,7 @@ void TestEntry::secondInstance_data()
 // A second start meets the first one's guard: it says so in a message box (on the error stream
 // as well for a headless start) and, once that is closed, ends with 0 when windowed, 1 when
 // headless; the first instance runs on undisturbed.
-void TestEntry::secondInstance()
+void tst_entry::secondInstance()
 {
     QFETCH(QString, platform);
     QFETCH(QString, language);
@@ -583,6 +695,8 @@ void TestEntry::secondInstance()
     if (!title.isEmpty()) {
         const unsigned long box = display.waitForWindow(title, 20000);
         QVERIFY(box);
+        // The first instance's window stays on top of the others: the box stands in its layer.
+        QVERIFY(display.staysOnTop(box));
         QVERIFY(display.closeWindow(box));
     }
     QVERIFY(second.waitForFinished(10000));
@@ -604,7 +718,7 @@ void TestEntry::secondInstance()
 
 // However the starts interleave, the test for a running instance and the taking of the guard
 // are one step: exactly one of several starts at once runs.
-void TestEntry::startsAtTheSameMoment()
+void tst_entry::startsAtTheSameMoment()
 {
     ProgramSandbox sandbox;
     QVERIFY(sandbox.isValid());
@@ -644,7 +758,7 @@ void TestEntry::startsAtTheSameMoment()
     }
 }
 
-void TestEntry::startAfterFirstWasKilled_data()
+void tst_entry::startAfterFirstWasKilled_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("endsItself"); // takes the request and ends as its close button does
@@ -657,7 +771,7 @@ void TestEntry::startAfterFirstWasKilled_data()
 
 // An instance that ended without a word, or when the system asked it to, leaves nothing that
 // the next start could take for a running instance.
-void TestEntry::startAfterFirstWasKilled()
+void tst_entry::startAfterFirstWasKilled()
 {
     QFETCH(int, signal);
     QFETCH(bool, endsItself);
@@ -690,7 +804,7 @@ void TestEntry::startAfterFirstWasKilled()
     QVERIFY2(errors.contains("Test failed"), errors.constData());
 }
 
-void TestEntry::refusedWithoutAGuard_data()
+void tst_entry::refusedWithoutAGuard_data()
 {
     QTest::addColumn<QString>("kind"); // what stands where the guard should be
     QTest::addColumn<QByteArray>("why");
@@ -711,7 +825,7 @@ void TestEntry::refusedWithoutAGuard_data()
 
 // Where the guard cannot be taken, a start that went on without it could end another one's
 // render: it is refused, says why and ends with 1, and never runs unguarded.
-void TestEntry::refusedWithoutAGuard()
+void tst_entry::refusedWithoutAGuard()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, why);
@@ -759,5 +873,96 @@ void TestEntry::refusedWithoutAGuard()
     QVERIFY(sandbox.logText().contains("no single-instance guard: " + problem));
 }
 
-QTEST_GUILESS_MAIN(TestEntry)
+void tst_entry::everyStartMeetsBothGuards_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between the first start and the second
+
+    QTest::newRow("another user took the name first, then let it go") << "squatted, let go";
+    QTest::newRow("another user fills the name's waiting room") << "flooded";
+    QTest::newRow("the second start in another network") << "another network";
+}
+
+// Every start of the user takes both the lock in the user's runtime folder and the name, and
+// meets both: another user's hold on the name, a waiting room another user keeps full, or a
+// network of its own never lets a second start run beside the first, whose render it would end.
+void tst_entry::everyStartMeetsBothGuards()
+{
+    QFETCH(QString, between);
+    if (::geteuid() != 0)
+        QSKIP("only the superuser can make namespaces and start programs as another user");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    PrivateRuntime runtime;
+    PrivateNetwork network;
+    PrivateNetwork otherNetwork;
+    QVERIFY(runtime.start() && network.start() && otherNetwork.start());
+    const QString name = QStringLiteral("VexaBenchmark-instance-%1").arg(::geteuid());
+    const auto inside = [&](QProcess &process, const PrivateNetwork &net, const QString &program,
+                            const QStringList &arguments) {
+        net.run(process, QStringLiteral("nsenter"),
+            QStringList { runtime.mountNamespace(), QStringLiteral("--"), program } + arguments);
+    };
+    QProcessEnvironment environment = sandbox.environment();
+    environment.remove(QStringLiteral("VEXA_INSTANCE_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess other;
+    if (between == QLatin1String("squatted, let go")) {
+        inside(other, network, QStringLiteral("python3"),
+            { QStringLiteral("-c"), QLatin1String(squatter), name });
+        QVERIFY(other.waitForReadyRead(10000));
+    }
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    inside(first, network, sandbox.program(), {});
+    QVERIFY(first.waitForStarted(10000));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return sandbox.logText().contains("single-instance guard: ")
+                         || first.state() != QProcess::Running;
+                 },
+                 20000),
+        sandbox.logText().constData());
+    QCOMPARE(first.state(), QProcess::Running);
+    const QByteArray held = sandbox.logText();
+    if (between == QLatin1String("squatted, let go")) {
+        QVERIFY2(held.contains("single-instance guard without its name: @" + name.toUtf8()
+                     + ": held by another user (uid 65534)"),
+            held.constData());
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+    } else {
+        QVERIFY2(held.contains("single-instance guard: @" + name.toUtf8() + " and /run/user/"),
+            held.constData());
+    }
+    // A first instance busy elsewhere takes no knocks meanwhile: the room stays full.
+    const pid_t firstProcess = pid_t(first.processId());
+    if (between == QLatin1String("flooded")) {
+        QVERIFY(::kill(firstProcess, SIGSTOP) == 0);
+        inside(other, network, QStringLiteral("python3"),
+            { QStringLiteral("-c"), QLatin1String(flooder), name });
+        QVERIFY(other.waitForReadyRead(20000));
+        QVERIFY(other.readAllStandardOutput().startsWith("full"));
+    }
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    inside(second, between == QLatin1String("another network") ? otherNetwork : network,
+        sandbox.program(), { QStringLiteral("--silence") });
+    QVERIFY(second.waitForFinished(20000));
+    const QByteArray errors = second.readAllStandardError();
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == 1, errors.constData());
+    QVERIFY2(errors.endsWith("VexaBenchmark is already running\n"), errors.constData());
+    ::kill(firstProcess, SIGCONT);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
+    other.kill();
+    other.waitForFinished(5000);
+}
+
+QTEST_GUILESS_MAIN(tst_entry)
 #include "tst_entry.moc"

@@ -25,6 +25,7 @@
 #include "run/rendertest.h"
 #include "run/resultrecord.h"
 #include "servicestandin.h"
+#include "smallvolume.h"
 #include "testca.h"
 #include "testsupport.h"
 #include "ui_displayresults.h"
@@ -38,6 +39,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using testsupport::SmallVolume;
 
 namespace {
 
@@ -177,54 +180,6 @@ QStringList resultFiles(const QString &folder)
 {
     return QDir(folder).entryList({ "VexaBenchmark_Result_*" }, QDir::Files);
 }
-
-// A small file system mounted for one test, taken away with it.
-class SmallVolume
-{
-public:
-    bool mount(const QString &folder)
-    {
-        QDir().mkpath(folder);
-        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder }) != 0)
-            return false;
-        point = folder;
-        return true;
-    }
-    // Takes every byte of it, so that no file can grow there any more.
-    bool fill()
-    {
-        QFile filler(point + "/filler");
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) { }
-        filler.close();
-        QFile probe(point + "/probe");
-        const bool full
-            = !probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || probe.write("x") != 1;
-        probe.close();
-        probe.remove();
-        return full;
-    }
-    // Takes every byte but the pages given, so that that many small files fit and no more.
-    bool fillLeaving(int pages)
-    {
-        if (!fill())
-            return false;
-        QFile filler(point + "/filler");
-        if (!filler.resize(filler.size() - qint64(pages) * 4096))
-            return false;
-        return QStorageInfo(point).bytesAvailable() == qint64(pages) * 4096;
-    }
-    ~SmallVolume()
-    {
-        if (!point.isEmpty() && QProcess::execute("umount", { point }) != 0)
-            QProcess::execute("umount", { "-l", point });
-    }
-
-private:
-    QString point;
-};
 
 // Sets environment variables of this process for a while.
 class ScopedEnvironment
@@ -592,6 +547,8 @@ void tst_faultmatrix::completedRun()
         const QByteArray notSaved = "\n\nThe results above could not be saved to " + out.toUtf8()
             + "/VexaBenchmark_Result_";
         QVERIFY2(run.out.contains(notSaved), run.out.constData());
+        // With the system's reason.
+        QVERIFY2(run.out.contains(".txt: No space left on device\n"), run.out.constData());
         QVERIFY(!run.out.contains("have been saved"));
         // Not even a part of it, under any name.
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList { "filler" });
@@ -798,6 +755,7 @@ void tst_faultmatrix::unsavedSummary()
         QVERIFY(!QJsonDocument::fromJson(testsupport::readFile(out + '/' + name)).isNull());
     QVERIFY2(run.out.contains("could not be saved to " + out.toUtf8() + "/VexaBenchmark_Summary_"),
         run.out.constData());
+    QVERIFY2(run.out.contains(".json: No space left on device\n"), run.out.constData());
     QVERIFY(QDir(out).entryList({ "VexaBenchmark_Summary_*" }, QDir::Files).isEmpty());
 }
 

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString launcherName = platform::executableName(QStringLiteral("vexa_launcher.exe"));
@@ -77,6 +79,7 @@ private slots:
     void savesAndPrintsTheResults();
     void failedRenderGivesNoResults_data();
     void failedRenderGivesNoResults();
+    void unpacksInAPlainChroot();
 };
 
 void tst_headless::initTestCase()
@@ -231,6 +234,49 @@ void tst_headless::failedRenderGivesNoResults()
         run.story().constData());
     QCOMPARE(run.out, QByteArray("Vexa Benchmark running...\n\n"));
     QVERIFY(resultFiles(out).isEmpty());
+}
+
+// A plain chroot (a folder made the root, the system's folders bound into it read-only) whose
+// table of volumes has none for its own root: the scene still goes into the temporary folder,
+// which the system says has room. The chroot holds the sandbox at the same path as outside, by
+// a link from that path to its root.
+void tst_headless::unpacksInAPlainChroot()
+{
+    if (::geteuid() != 0)
+        QSKIP("only the superuser can make a chroot");
+    QTemporaryDir world;
+    QVERIFY(world.isValid());
+    const QString root = world.path();
+    RendererSandbox sandbox;
+    QString error;
+    QVERIFY2(sandbox.make(root + "/s", RendererSandbox::Options(), &error), qPrintable(error));
+    QVERIFY(QDir().mkpath(sandbox.root() + "/out"));
+    const QDir chroot(root);
+    for (const char *folder : { "usr", "etc", "sys", "proc", "dev" })
+        QVERIFY(chroot.mkpath(folder));
+    for (const char *link : { "bin", "lib", "lib64", "sbin" })
+        QVERIFY(QFile::link(QStringLiteral("usr/") + link, root + '/' + link));
+    QVERIFY(chroot.mkpath(root.mid(1).section('/', 0, -2)));
+    QVERIFY(QFile::link("/", root + root));
+    // The devices the programs open, as nodes of the chroot's own file system: the system's
+    // device folder bound in would be a volume with room of its own.
+    const QString devices = "mknod -m 666 " + root + "/dev/null c 1 3 && mknod -m 666 " + root
+        + "/dev/zero c 1 5 && mknod -m 666 " + root + "/dev/urandom c 1 9 && mknod -m 666 " + root
+        + "/dev/random c 1 8";
+    const QString enter = "set -e; " + devices
+        + "; for f in usr etc sys; do mount --bind -o ro /$f " + root
+        + "/$f; done; mount -t proc proc " + root + "/proc; exec chroot " + root + " \"$0\" \"$@\"";
+    sandbox.runAs
+        = QStringList { "unshare", "--mount", "--propagation", "private", "sh", "-c", enter };
+
+    const ProgramRun run
+        = sandbox.run({ "--silence", "--outputPath=" + sandbox.root() + "/out" }, runLimitMs);
+
+    QVERIFY2(!run.err.contains("less than 550"), run.err.constData());
+    QVERIFY2(run.endedWith(0), run.story().constData());
+    // The temporary folder as the chroot sees it, the link resolved.
+    QVERIFY2(run.err.contains("Unzipped Scene Folder: /s/tmp/\n"), run.err.constData());
+    QCOMPARE(resultFiles(sandbox.root() + "/out").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_headless)

@@ -81,6 +81,8 @@ private slots:
     void twoRendersAndTheirSummary();
     void renderFailingPartWay();
     void singleRenderFailing();
+    void lostOutput_data();
+    void lostOutput();
 
 private:
     bool makeSandbox(QTemporaryDir &root, RendererSandbox &sandbox);
@@ -273,6 +275,46 @@ void tst_jsonoutput::singleRenderFailing()
     QVERIFY2(run.err.endsWith("\nRender Failed: Program error, the current process has been "
                               "interrupted, please try again.\t\xe2\x9a\xa0\n"),
         run.err.constData());
+}
+
+void tst_jsonoutput::lostOutput_data()
+{
+    QTest::addColumn<QString>("output"); // "full" (a full disk) or "closed pipe"
+    QTest::addColumn<int>("exitCode");
+
+    // Without an output folder the JSON is the run's only result.
+    QTest::newRow("to a full disk") << "full" << 2;
+    QTest::newRow("into a closed pipe") << "closed pipe" << 0;
+}
+
+// A result that could not be written to the standard output is lost, as one that could not be
+// saved: the run says so and ends with 2. A pipe whose reader has gone wanted no more.
+void tst_jsonoutput::lostOutput()
+{
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+    QTemporaryDir root;
+    RendererSandbox sandbox;
+    QVERIFY(makeSandbox(root, sandbox));
+    if (output == QLatin1String("full"))
+        sandbox.runAs = QStringList { "sh", "-c", "exec \"$0\" \"$@\" > /dev/full" };
+    else
+        sandbox.runAs = QStringList { "python3", "-c",
+            "import os, signal, sys\n"
+            "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+            "r, w = os.pipe()\n"
+            "os.close(r)\n"
+            "os.dup2(w, 1)\n"
+            "os.execv(sys.argv[1], sys.argv[1:])\n" };
+
+    const ProgramRun run = sandbox.run({ "--silence", "--json" }, runLimitMs);
+
+    QVERIFY2(run.endedWith(exitCode), run.story().constData());
+    QVERIFY2(run.err.contains("Vexa Benchmark Test Results:\n"), run.err.constData());
+    const QByteArray told = "VexaBenchmark: the standard output could not be written: No space "
+                            "left on device\n";
+    QCOMPARE(run.err.contains(told), exitCode != 0);
+    QVERIFY(!run.err.contains("could not be written: Broken pipe"));
 }
 
 QTEST_GUILESS_MAIN(tst_jsonoutput)

@@ -2,8 +2,8 @@
 // with VEXA_SYSFS_ROOT at a tree of graphics cards in the kernel's layout, the system's PCI ID
 // database, no NVIDIA library, and a PowerShell and a dxdiag of our own on the search path that
 // note any start (there must be none).
-#include "renderersandbox.h"
 #include "linux/sysfstree.h"
+#include "renderersandbox.h"
 #include "testsupport.h"
 #include "virtualdisplay.h"
 
@@ -225,6 +225,35 @@ void tst_machinerecord::runsOnTheMachinesUsersHave_data()
         << "The kernel's memory report has no MemAvailable: available memory estimated as "
            "MemFree + Buffers + Cached"
         << QString();
+    QTest::newRow("RX 7900 XT with 18 of its 20 GB in use beside an idle RX 7900 XTX")
+        << "radeon pair"
+        << "AMD Radeon RX 7900 XTX 24 GB" << QString() << "total : 24 Available : 24" << QString();
+    QTest::newRow("RK3588: its display subsystem on card0, the Mali on card1")
+        << "rk3588"
+        << "Rockchip RK3588 MALI 0 GB" << QString() << skipped("Rockchip RK3588 MALI")
+        << "Cortex-A55 + Cortex-A76";
+    QTest::newRow("a server with only a BMC") << "bmc"
+                                              << "ASPEED Graphics Family 0 GB" << QString()
+                                              << skipped("ASPEED Graphics Family") << QString();
+    QTest::newRow("Hyper-V generation 2") << "hyper-v"
+                                          << "Microsoft Hyper-V Video 0 GB" << QString()
+                                          << skipped("Microsoft Hyper-V Video") << QString();
+    QTest::newRow("WSL2 without NVIDIA's library: only vgem")
+        << "vgem"
+        << " 0 GB" << QString()
+        << "No graphics card was found: no memory in use is counted and the video memory check "
+           "is skipped"
+        << QString();
+    QTest::newRow("Lunar Lake with an older pci.ids")
+        << "lunar lake"
+        << "Intel Unknown GPU 0 GB" << QString()
+        << "Graphics card 0000:00:02.0: device 8086:64a0 is unknown to the PCI ID database "
+           "%1; a newer pci.ids (update-pciids) names it"
+        << QString();
+    QTest::newRow("Jetson TX2 on NVIDIA's L4T kernel")
+        << "jetson tx2"
+        << "Intel UHD Graphics 630 0 GB" << QString() << skipped("Intel UHD Graphics 630")
+        << "Cortex-A57 + Denver 2";
 }
 
 void tst_machinerecord::runsOnTheMachinesUsersHave()
@@ -255,8 +284,21 @@ void tst_machinerecord::runsOnTheMachinesUsersHave()
     else if (shape == "rx 570")
         cards = { SysfsTree::card("0000:01:00.0", "0x1002", "0x67df", "amdgpu",
             { { "revision", "0xef\n" }, { "mem_info_vram_total", "4294967296\n" } }) };
-    else if (shape == "old meminfo")
+    else if (shape == "old meminfo" || shape == "jetson tx2")
         cards = { intel };
+    else if (shape == "radeon pair")
+        cards = { SysfsTree::card("0000:03:00.0", "0x1002", "0x744c", "amdgpu",
+                      { { "revision", "0xcc\n" },
+                          { "mem_info_vram_total", QByteArray::number(qint64(20) << 30) + '\n' },
+                          { "mem_info_vram_used", QByteArray::number(qint64(18) << 30) + '\n' } }),
+            SysfsTree::card("0000:08:00.0", "0x1002", "0x744c", "amdgpu",
+                { { "revision", "0xc8\n" },
+                    { "mem_info_vram_total", QByteArray::number(qint64(24) << 30) + '\n' },
+                    { "mem_info_vram_used", "0\n" } }) };
+    else if (shape == "bmc")
+        cards = { SysfsTree::card("0000:03:00.0", "0x1a03", "0x2000", "ast") };
+    else if (shape == "lunar lake")
+        cards = { SysfsTree::card("0000:00:02.0", "0x8086", "0x64a0", "xe") };
 
     QTemporaryDir root;
     RendererSandbox sandbox;
@@ -269,20 +311,57 @@ void tst_machinerecord::runsOnTheMachinesUsersHave()
             1, "axi:gpu", QByteArray("brcm,bcm2712d0-vc6\0brcm,bcm2712-vc6\0", 36), "vc4"));
     } else if (shape == "virtio") {
         QVERIFY(tree.addVirtioCard(0, "0000:00:01.0", 0));
+    } else if (shape == "rk3588") {
+        QVERIFY(tree.addPlatformCard(0, "display-subsystem",
+            QByteArray("rockchip,display-subsystem\0", 27), "rockchip-drm"));
+        QVERIFY(tree.addPlatformCard(1, "fb000000.gpu",
+            QByteArray("rockchip,rk3588-mali\0arm,mali-valhall-csf\0", 42), "panthor",
+            "renderD128"));
+    } else if (shape == "hyper-v") {
+        QVERIFY(tree.addVmbusCard(0, "5620e0c7-8062-4dce-aeb7-520c7ef76171", "hyperv_drm"));
+    } else if (shape == "vgem") {
+        QVERIFY(tree.addPlatformCard(0, "vgem", QByteArray(), QString(), "renderD128"));
+    } else if (shape == "lunar lake") {
+        // Debian 12's pci.ids knows Intel but not this device.
+        const QString database = sandbox.root() + "/pci.ids";
+        QVERIFY(testsupport::writeFile(database, "8086  Intel Corporation\n"));
+        sandbox.environment.insert("VEXA_PCI_IDS", database);
+        logged = logged.arg(database);
     }
     if (!cpu.isEmpty()) {
-        // The board's processors as its kernel prints them, in a proc tree of their own.
+        // The machine's processors as its kernel prints them, in a proc tree of their own.
+        const auto arm = [](int number, const char *implementer, const char *variant,
+                             const char *part, const char *modelName) {
+            return "processor\t: " + QByteArray::number(number)
+                + (modelName ? "\nmodel name\t: " + QByteArray(modelName) : QByteArray())
+                + "\nBogoMIPS\t: 108.00\nCPU implementer\t: " + implementer
+                + "\nCPU architecture: 8\nCPU variant\t: " + variant + "\nCPU part\t: " + part
+                + "\nCPU revision\t: 1\n\n";
+        };
         QByteArray cpuinfo;
-        for (int i = 0; i < 4; ++i)
-            cpuinfo += "processor\t: " + QByteArray::number(i)
-                + "\nBogoMIPS\t: 108.00\nCPU implementer\t: 0x41\nCPU architecture: 8\n"
-                  "CPU variant\t: 0x4\nCPU part\t: 0xd0b\nCPU revision\t: 1\n\n";
-        cpuinfo += "Revision\t: c04170\nModel\t\t: Raspberry Pi 5 Model B Rev 1.0\n";
+        for (int i = 0; i < 4; ++i) {
+            if (shape == "rk3588")
+                cpuinfo += arm(i, "0x41", "0x2", "0xd05", nullptr);
+            else if (shape == "jetson tx2")
+                cpuinfo += i == 1 || i == 2
+                    ? arm(i, "0x4e", "0x0", "0x003", "ARMv8 Processor rev 0 (v8l)")
+                    : arm(i, "0x41", "0x1", "0xd07", "ARMv8 Processor rev 3 (v8l)");
+            else
+                cpuinfo += arm(i, "0x41", "0x4", "0xd0b", nullptr);
+        }
+        if (shape == "rk3588") {
+            for (int i = 4; i < 8; ++i)
+                cpuinfo += arm(i, "0x41", "0x4", "0xd0b", nullptr);
+        } else if (shape != "jetson tx2") {
+            cpuinfo += "Revision\t: c04170\nModel\t\t: Raspberry Pi 5 Model B Rev 1.0\n";
+        }
         QVERIFY(testsupport::writeFile(sandbox.root() + "/proc/cpuinfo", cpuinfo));
         sandbox.environment.insert("VEXA_PROC_ROOT", sandbox.root() + "/proc");
     }
     const QString table = sandbox.root() + "/amdgpu.ids";
-    QVERIFY(testsupport::writeFile(table, "1.0.0\n67DF,\tEF,\tAMD Radeon RX 570 Series\n"));
+    QVERIFY(testsupport::writeFile(table,
+        "1.0.0\n67DF,\tEF,\tAMD Radeon RX 570 Series\n744C,\tC8,\tAMD Radeon RX 7900 XTX\n"
+        "744C,\tCC,\tAMD Radeon RX 7900 XT\n"));
     sandbox.environment.insert("VEXA_AMDGPU_IDS", table);
     // The machine's memory is the row's, whatever the host running the test has free.
     const QString report = sandbox.root() + "/meminfo";

@@ -343,7 +343,7 @@ void tst_runs::refusedCommandLines_data()
     QTest::newRow("more than ten renders") << QStringList { "--silence",
         "--runs=11" } << QByteArray("--runs must be a whole number from 1 to 10");
     QTest::newRow("not a number") << QStringList { "--silence", "--runs=x" }
-                                  << QByteArray("illegal value 'x'");
+                                  << QByteArray("--runs takes a whole number, not 'x'");
     QTest::newRow("a windowed run") << QStringList { "--runs=3" }
                                     << QByteArray("--runs repeats the render of a headless run "
                                                   "only: start it with --silence.");
@@ -353,10 +353,9 @@ void tst_runs::refusedCommandLines_data()
     QTest::newRow("a history in another form")
         << QStringList { "--history=xml" } << QByteArray("--history takes no value, or json");
     QTest::newRow("a word that is not a flag")
-        << QStringList { "--silence", "extra_arg" }
-        << QByteArray("VexaBenchmark: 'extra_arg' is not a flag; VexaBenchmark --help lists them");
-    QTest::newRow("a word after the flags' end") << QStringList { "--silence", "--",
-        "extra_arg" } << QByteArray("VexaBenchmark: 'extra_arg' is not a flag");
+        << QStringList { "--silence", "extra_arg" } << QByteArray("'extra_arg' is not a flag");
+    QTest::newRow("a word after the flags' end") << QStringList { "--silence", "--", "extra_arg" }
+                                                 << QByteArray("'extra_arg' is not a flag");
 }
 
 void tst_runs::refusedCommandLines()
@@ -371,11 +370,14 @@ void tst_runs::refusedCommandLines()
 
     QVERIFY2(run.endedWith(1), run.story().constData());
     QVERIFY2(run.err.contains(message), run.story().constData());
-    // One line says it, beside the log's lines that the sandbox also shows there.
+    // Two lines say it, what is wrong and where the help is, beside the log's lines that the
+    // sandbox also shows there.
     const QStringList said = QString::fromUtf8(run.err)
                                  .split('\n', Qt::SkipEmptyParts)
                                  .filter(QRegularExpression(QStringLiteral("^(?![IWEF]\\d{8} )")));
-    QVERIFY2(said.size() == 1, run.story().constData());
+    QVERIFY2(said.size() == 2, run.story().constData());
+    QCOMPARE(said.at(0), QStringLiteral("VexaBenchmark: ") + QString::fromUtf8(message));
+    QCOMPARE(said.at(1), QStringLiteral("Try 'VexaBenchmark --help'."));
     QVERIFY(!run.out.contains("Vexa Benchmark running"));
     QVERIFY(!QFileInfo::exists(historyFile(sandbox)));
 }

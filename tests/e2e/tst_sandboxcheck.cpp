@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QtTest>
 
-class TestSandboxCheck : public QObject
+class tst_sandboxcheck : public QObject
 {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ private slots:
     void checkAcceptsWhatTheInstallerWrote();
 };
 
-void TestSandboxCheck::checkAcceptsWhatTheInstallerWrote_data()
+void tst_sandboxcheck::checkAcceptsWhatTheInstallerWrote_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("passes");
@@ -33,7 +33,7 @@ void TestSandboxCheck::checkAcceptsWhatTheInstallerWrote_data()
                                   << "test";
 }
 
-void TestSandboxCheck::checkAcceptsWhatTheInstallerWrote()
+void tst_sandboxcheck::checkAcceptsWhatTheInstallerWrote()
 {
     QFETCH(QStringList, options);
     QFETCH(bool, passes);
@@ -64,5 +64,5 @@ void TestSandboxCheck::checkAcceptsWhatTheInstallerWrote()
             QStringLiteral("Upgrade Vexa Render to version 2.9.0 or above.\t⚠"));
 }
 
-QTEST_MAIN(TestSandboxCheck)
+QTEST_MAIN(tst_sandboxcheck)
 #include "tst_sandboxcheck.moc"

@@ -136,7 +136,7 @@ bool processGone(qint64 pid)
 
 } // namespace
 
-class TestStandin : public QObject
+class tst_standin : public QObject
 {
     Q_OBJECT
 
@@ -161,7 +161,7 @@ private:
     }
 };
 
-void TestStandin::launcherRendersTheQueue_data()
+void tst_standin::launcherRendersTheQueue_data()
 {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("top");
@@ -174,7 +174,7 @@ void TestStandin::launcherRendersTheQueue_data()
                                                     << "0x2FF";
 }
 
-void TestStandin::launcherRendersTheQueue()
+void tst_standin::launcherRendersTheQueue()
 {
     QFETCH(QString, archive);
     QFETCH(QString, top);
@@ -241,7 +241,7 @@ void TestStandin::launcherRendersTheQueue()
     QVERIFY(qAbs(report.value("fps").toDouble() - frames / (videoMs / 1000.0)) < 1e-6);
 }
 
-void TestStandin::sameSceneSamePicture()
+void tst_standin::sameSceneSamePicture()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -282,7 +282,7 @@ void TestStandin::sameSceneSamePicture()
     QVERIFY(testsupport::readFile(out + "/still.png") != pictures.at(0));
 }
 
-void TestStandin::badInputEndsWithoutReport_data()
+void tst_standin::badInputEndsWithoutReport_data()
 {
     QTest::addColumn<QString>("scene"); // text, or "(none)" for no file, "(folder)" for a folder
     QTest::addColumn<QString>("queue"); // the same
@@ -319,7 +319,7 @@ void TestStandin::badInputEndsWithoutReport_data()
     QTest::newRow("output folder is a file") << valid << queue << "(file)";
 }
 
-void TestStandin::badInputEndsWithoutReport()
+void tst_standin::badInputEndsWithoutReport()
 {
     QFETCH(QString, scene);
     QFETCH(QString, queue);
@@ -358,14 +358,14 @@ void TestStandin::badInputEndsWithoutReport()
             QStringList());
 }
 
-void TestStandin::killingTheLauncherEndsTheRenderer_data()
+void tst_standin::killingTheLauncherEndsTheRenderer_data()
 {
     QTest::addColumn<bool>("outright");
     QTest::newRow("killed outright") << true;
     QTest::newRow("asked to stop") << false;
 }
 
-void TestStandin::killingTheLauncherEndsTheRenderer()
+void tst_standin::killingTheLauncherEndsTheRenderer()
 {
     QFETCH(bool, outright);
     QTemporaryDir temp;
@@ -410,7 +410,7 @@ void TestStandin::killingTheLauncherEndsTheRenderer()
     QVERIFY(!QFileInfo::exists(install + "/render_queue_report.txt"));
 }
 
-void TestStandin::archivesRebuildIdentically()
+void tst_standin::archivesRebuildIdentically()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -445,7 +445,7 @@ void TestStandin::archivesRebuildIdentically()
         testsupport::readFile(sourceDir + "/scene/en/BenchmarkScene.7z"));
 }
 
-void TestStandin::sandboxInstallation()
+void tst_standin::sandboxInstallation()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -498,7 +498,7 @@ void TestStandin::sandboxInstallation()
         QString::fromUtf8(shell.readAllStandardOutput()), QFileInfo(registry).canonicalFilePath());
 }
 
-void TestStandin::sandboxRefusesBadOptions_data()
+void tst_standin::sandboxRefusesBadOptions_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::newRow("quality not a number") << QStringList { "--quality", "high" };
@@ -508,7 +508,7 @@ void TestStandin::sandboxRefusesBadOptions_data()
     QTest::newRow("build without the programs") << QStringList { "--build", "/nonexistent" };
 }
 
-void TestStandin::sandboxRefusesBadOptions()
+void tst_standin::sandboxRefusesBadOptions()
 {
     QFETCH(QStringList, options);
     QTemporaryDir temp;
@@ -522,5 +522,5 @@ void TestStandin::sandboxRefusesBadOptions()
     QVERIFY(!QFileInfo::exists(install + "/registry"));
 }
 
-QTEST_GUILESS_MAIN(TestStandin)
+QTEST_GUILESS_MAIN(tst_standin)
 #include "tst_standin.moc"

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 // A record as the run writes it: indented, keys in order, UTF-8 text.
@@ -40,7 +42,8 @@ const char *const endpoint = "/fusion-api/benchmark/renderIndex";
 class TunnelProxy : public QTcpServer
 {
 public:
-    QList<QByteArray> requests;
+    QList<QByteArray> requests; // each CONNECT's request line
+    QList<QByteArray> heads; // and its whole head
 
     TunnelProxy()
     {
@@ -62,10 +65,15 @@ private:
             const int end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
+            heads.append(buffer->left(end + 4));
             const QByteArray line = buffer->left(buffer->indexOf("\r\n"));
             requests.append(line);
-            const QList<QByteArray> words = line.split(' ');
-            const QList<QByteArray> target = words.value(1).split(':');
+            // host:port, an IPv6 host in brackets
+            const QByteArray target = line.split(' ').value(1);
+            const int colon = target.lastIndexOf(':');
+            QByteArray host = target.left(colon);
+            if (host.startsWith('[') && host.endsWith(']'))
+                host = host.mid(1, host.size() - 2);
             disconnect(client, &QTcpSocket::readyRead, nullptr, nullptr);
             auto *upstream = new QTcpSocket(client);
             connect(upstream, &QTcpSocket::connected, client,
@@ -75,10 +83,119 @@ private:
             connect(client, &QTcpSocket::readyRead, upstream,
                 [client, upstream] { upstream->write(client->readAll()); });
             connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-            upstream->connectToHost(QHostAddress::LocalHost, target.value(1).toUShort());
+            upstream->connectToHost(QString::fromLatin1(host == "localhost" ? "127.0.0.1" : host),
+                target.mid(colon + 1).toUShort());
         });
     }
 };
+
+// The service over TLS in this process, answering each request from a script: it keeps every
+// request it got and answers each with the bytes the script gives, then closes, announcing the
+// close (TLS close_notify) or merely cutting the connection. An answer may go out in pieces, one
+// per turn of the event loop, each in a TLS record of its own, as a slow network would bring it.
+class ScriptedService : public QTcpServer
+{
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target;
+        QByteArray head;
+        QByteArray body;
+    };
+    using Script = std::function<QByteArray(const Request &request, int index)>;
+
+    ScriptedService(const QString &certificate, const QString &key, Script script,
+        const QHostAddress &address = QHostAddress::LocalHost)
+        : certificate(certificate)
+        , key(key)
+        , script(std::move(script))
+    {
+        listen(address);
+    }
+
+    QList<Request> requests;
+    bool announceClose = true;
+    int pieceBytes = 0; // 0: the whole answer at once
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *client = new QSslSocket(this);
+        client->setSocketDescriptor(descriptor);
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        auto *buffer = new QByteArray;
+        connect(client, &QObject::destroyed, [buffer] { delete buffer; });
+        connect(client, &QTcpSocket::readyRead, client, [this, client, buffer] {
+            *buffer += client->readAll();
+            const int end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            Request request;
+            request.head = buffer->left(end + 4);
+            const QList<QByteArray> words
+                = request.head.left(request.head.indexOf("\r\n")).split(' ');
+            request.method = words.value(0);
+            request.target = words.value(1);
+            qint64 length = 0;
+            for (const QByteArray &line : request.head.split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (buffer->size() < end + 4 + length)
+                return;
+            request.body = buffer->mid(end + 4, int(length));
+            disconnect(client, &QTcpSocket::readyRead, nullptr, nullptr);
+            requests.append(request);
+            answer(client, script(request, requests.size() - 1));
+        });
+        client->setLocalCertificate(certificate);
+        client->setPrivateKey(key, QSsl::Ec);
+        client->startServerEncryption();
+    }
+
+private:
+    void answer(QSslSocket *client, const QByteArray &bytes)
+    {
+        if (pieceBytes <= 0) {
+            client->write(bytes);
+            finish(client);
+            return;
+        }
+        auto *pump = new QTimer(client);
+        auto *at = new int(0);
+        connect(pump, &QObject::destroyed, [at] { delete at; });
+        connect(pump, &QTimer::timeout, client, [this, client, pump, at, bytes] {
+            client->write(bytes.mid(*at, pieceBytes));
+            client->flush();
+            *at += pieceBytes;
+            if (*at >= bytes.size()) {
+                pump->stop();
+                finish(client);
+            }
+        });
+        pump->start(0);
+    }
+
+    void finish(QSslSocket *client)
+    {
+        client->flush();
+        if (announceClose)
+            client->disconnectFromHost();
+        else
+            client->abort();
+    }
+
+    const QString certificate;
+    const QString key;
+    const Script script;
+};
+
+QByteArray answer200(const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
 
 // A party that answers with a head that never ends: a proxy answering CONNECT or, with a
 // certificate, the service answering the post over TLS. A timer keeps it writing while the other
@@ -179,6 +296,18 @@ private slots:
     void redirectToHttpIsRefused();
     void serviceDownIsRefused();
     void systemProxyIsUsed();
+    void redirectsAsQtFollowsThem_data();
+    void redirectsAsQtFollowsThem();
+    void seeOtherToTheResultPageReadsIt();
+    void redirectLoopEndsAfterFiftyRedirects();
+    void oneByteChunksAreReadAsTheyCome();
+    void bodyWithoutLengthNeedsAnnouncedClose_data();
+    void bodyWithoutLengthNeedsAnnouncedClose();
+    void ipv6HostInBrackets_data();
+    void ipv6HostInBrackets();
+    void proxyCredentialsGoAsBasic();
+    void noProxyReachesTheServiceDirectly_data();
+    void noProxyReachesTheServiceDirectly();
     void endlessHeadIsCutOff_data();
     void endlessHeadIsCutOff();
     void wordWithoutEnvironmentSendsNothing();
@@ -204,6 +333,7 @@ void tst_submit::initTestCase()
     QVERIFY2(
         trusted.issue("localhost", "DNS:localhost,IP:127.0.0.1"), qPrintable(trusted.lastError()));
     QVERIFY2(trusted.issue("other", "DNS:other.example"), qPrintable(trusted.lastError()));
+    QVERIFY2(trusted.issue("ipv6", "DNS:localhost,IP:::1"), qPrintable(trusted.lastError()));
     QVERIFY2(stranger.create(temp.filePath("stranger")), qPrintable(stranger.lastError()));
     QVERIFY2(stranger.issue("localhost", "DNS:localhost,IP:127.0.0.1"),
         qPrintable(stranger.lastError()));
@@ -211,8 +341,8 @@ void tst_submit::initTestCase()
     QVERIFY(testsupport::writeFile(resultFile, record));
 
     // Loopback only: no proxy of the machine may stand between the test and the stand-in.
-    for (const char *proxy :
-        { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+    for (const char *proxy : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY" })
         qunsetenv(proxy);
     qputenv("VEXA_SERVICE_CA_FILE", trusted.certificate().toUtf8());
     qputenv("VEXA_SERVICE_TIMEOUT_MS", "1500");
@@ -496,6 +626,247 @@ void tst_submit::systemProxyIsUsed()
     QVERIFY(accepted);
     QCOMPARE(
         proxy.requests, QList<QByteArray> { "CONNECT " + service.host().toUtf8() + " HTTP/1.1" });
+}
+
+void tst_submit::redirectsAsQtFollowsThem_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("keepsThePost");
+    for (const int status : { 301, 302, 303, 305 })
+        QTest::addRow("%d: GET without the record", status) << status << false;
+    for (const int status : { 307, 308 })
+        QTest::addRow("%d: the record posted again", status) << status << true;
+}
+
+// Qt's network access turns every redirect but 307 and 308 into a GET without a body, and the
+// service relies on it; the final answer decides.
+void tst_submit::redirectsAsQtFollowsThem()
+{
+    QFETCH(int, status);
+    QFETCH(bool, keepsThePost);
+    ScriptedService *self = nullptr;
+    ScriptedService service(trusted.serverCertificate("localhost"), trusted.serverKey("localhost"),
+        [&self, status](const ScriptedService::Request &, int index) -> QByteArray {
+            if (index > 0)
+                return answer200(R"({"code":0,"by":"next"})");
+            return "HTTP/1.1 " + QByteArray::number(status)
+                + " Moved\r\nLocation: https://localhost:" + QByteArray::number(self->serverPort())
+                + "/next?n=1\r\nContent-Length: 10\r\n\r\n" + R"({"code":1})";
+        });
+    self = &service;
+    qputenv("VEXA_API_HOST_TEST", QString("localhost:%1").arg(service.serverPort()).toUtf8());
+    LogCapture log;
+    QVERIFY(submit("test"));
+    QVERIFY(log.lines().contains("web response: {\"code\":0,\"by\":\"next\"}"));
+    QCOMPARE(service.requests.size(), 2);
+    QCOMPARE(service.requests.at(0).body, record);
+    const ScriptedService::Request &next = service.requests.at(1);
+    QCOMPARE(next.target, QByteArray("/next?n=1"));
+    QCOMPARE(next.method, QByteArray(keepsThePost ? "POST" : "GET"));
+    QCOMPARE(next.body, keepsThePost ? record : QByteArray());
+    const QByteArray head = next.head.toLower();
+    QCOMPARE(head.contains("\r\ncontent-type: application/json\r\n"), keepsThePost);
+    QCOMPARE(head.contains("\r\ncontent-length:"), keepsThePost);
+}
+
+// The service takes the record and sends the program on to the result page with 303: the page is
+// read, not posted to, and the record is kept once.
+void tst_submit::seeOtherToTheResultPageReadsIt()
+{
+    ScriptedService page(trusted.serverCertificate("localhost"), trusted.serverKey("localhost"),
+        [](const ScriptedService::Request &request, int) {
+            return request.method == "GET" ? answer200(R"({"code":0,"page":"result"})")
+                                           : QByteArray("HTTP/1.1 405 Method Not Allowed\r\n"
+                                                        "Content-Length: 0\r\n\r\n");
+        });
+    ServiceStandin service;
+    const QString records = temp.filePath("records-see-other");
+    QVERIFY(startService(service, "localhost", records,
+        { "--redirect", QString("https://localhost:%1/result").arg(page.serverPort()),
+            "--redirect-status", "303" }));
+    LogCapture log;
+    QVERIFY(submit("test"));
+    QVERIFY2(log.lines().contains("reply error: NoError"), qPrintable(log.lines().join('\n')));
+    QCOMPARE(page.requests.size(), 1);
+    QCOMPARE(page.requests.at(0).method, QByteArray("GET"));
+    QCOMPARE(page.requests.at(0).target, QByteArray("/result"));
+    QCOMPARE(
+        QDir(records).entryList({ "*.json" }, QDir::Files), QStringList { "record-0001.json" });
+    QCOMPARE(testsupport::readFile(records + "/record-0001.json"), record);
+}
+
+// A service that redirects the post to itself for ever: 50 redirects are followed, the record
+// posted 51 times in all, and the 51st answer, a redirect too, is no answer.
+void tst_submit::redirectLoopEndsAfterFiftyRedirects()
+{
+    ScriptedService *self = nullptr;
+    ScriptedService service(trusted.serverCertificate("localhost"), trusted.serverKey("localhost"),
+        [&self](const ScriptedService::Request &, int) {
+            return "HTTP/1.1 307 Temporary Redirect\r\nLocation: https://localhost:"
+                + QByteArray::number(self->serverPort())
+                + "/fusion-api/benchmark/renderIndex\r\nContent-Length: 10\r\n\r\n{\"code\":0}";
+        });
+    self = &service;
+    qputenv("VEXA_API_HOST_TEST", QString("localhost:%1").arg(service.serverPort()).toUtf8());
+    qputenv("VEXA_SERVICE_TIMEOUT_MS", "20000");
+    const auto restoreLimit = qScopeGuard([] { qputenv("VEXA_SERVICE_TIMEOUT_MS", "1500"); });
+    LogCapture log;
+    QVERIFY(!submit("test"));
+    QVERIFY2(log.lines().contains("reply error: TooManyRedirectsError"),
+        qPrintable(log.lines().filter("reply error").join('\n')));
+    QVERIFY(log.lines().contains("web response: "));
+    QCOMPARE(log.lines().filter("redirected to ").size(), 50);
+    QCOMPARE(service.requests.size(), 51);
+    for (const ScriptedService::Request &request : service.requests)
+        QVERIFY(request.method == "POST" && request.body == record);
+}
+
+// 80 KiB of 1-byte chunks, each in a TLS record of its own: read as they come, they cost about as
+// much as an answer with a length, well within the time limit.
+void tst_submit::oneByteChunksAreReadAsTheyCome()
+{
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray body = "{\"code\":0}" + QByteArray(13000, ' ');
+    for (const char c : body)
+        chunked += QByteArray("1\r\n") + c + "\r\n";
+    chunked += "0\r\n\r\n";
+    ScriptedService service(trusted.serverCertificate("localhost"), trusted.serverKey("localhost"),
+        [chunked](const ScriptedService::Request &, int) { return chunked; });
+    service.pieceBytes = 6;
+    qputenv("VEXA_API_HOST_TEST", QString("localhost:%1").arg(service.serverPort()).toUtf8());
+    qputenv("VEXA_SERVICE_TIMEOUT_MS", "8000");
+    const auto restoreLimit = qScopeGuard([] { qputenv("VEXA_SERVICE_TIMEOUT_MS", "1500"); });
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(submit("test"), qPrintable(log.lines().filter("reply error").join('\n')));
+    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+    QVERIFY(log.lines().contains("web response: " + QString::fromLatin1(body)));
+}
+
+void tst_submit::bodyWithoutLengthNeedsAnnouncedClose_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("closed with TLS close_notify: whole") << true << true;
+    QTest::newRow("the connection cut: not whole") << false << false;
+}
+
+// A body without a length ends only where the service said it ends: a TCP close without TLS
+// close_notify may be anyone's, and cuts the answer short.
+void tst_submit::bodyWithoutLengthNeedsAnnouncedClose()
+{
+    QFETCH(bool, announced);
+    QFETCH(bool, accepted);
+    ScriptedService service(trusted.serverCertificate("localhost"), trusted.serverKey("localhost"),
+        [](const ScriptedService::Request &, int) {
+            return QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"
+                              "{\"code\":0}");
+        });
+    service.announceClose = announced;
+    qputenv("VEXA_API_HOST_TEST", QString("localhost:%1").arg(service.serverPort()).toUtf8());
+    LogCapture log;
+    QCOMPARE(submit("test"), accepted);
+    QVERIFY(log.lines().contains("web response: {\"code\":0}"));
+    QCOMPARE(log.lines().filter("web response ignored: ").value(0),
+        announced ? QString()
+                  : QString("web response ignored: cut short: the connection closed without TLS "
+                            "close_notify"));
+}
+
+void tst_submit::ipv6HostInBrackets_data()
+{
+    QTest::addColumn<bool>("proxy");
+    QTest::newRow("straight to the service") << false;
+    QTest::newRow("through a proxy") << true;
+}
+
+void tst_submit::ipv6HostInBrackets()
+{
+    QFETCH(bool, proxy);
+    ScriptedService service(
+        trusted.serverCertificate("ipv6"), trusted.serverKey("ipv6"),
+        [](const ScriptedService::Request &, int) { return answer200("{\"code\":0}"); },
+        QHostAddress::LocalHostIPv6);
+    QVERIFY(service.isListening());
+    const QByteArray host = "[::1]:" + QByteArray::number(service.serverPort());
+    qputenv("VEXA_API_HOST_TEST", host);
+    TunnelProxy tunnel;
+    if (proxy)
+        qputenv("https_proxy", QString("http://127.0.0.1:%1").arg(tunnel.serverPort()).toUtf8());
+    const bool accepted = submit("test");
+    qunsetenv("https_proxy");
+    QVERIFY(accepted);
+    QCOMPARE(service.requests.size(), 1);
+    QVERIFY2(service.requests.at(0).head.contains("\r\nHost: " + host + "\r\n"),
+        service.requests.at(0).head.constData());
+    QCOMPARE(tunnel.requests,
+        proxy ? QList<QByteArray> { "CONNECT " + host + " HTTP/1.1" } : QList<QByteArray>());
+}
+
+// The proxy's user name and password, percent-encoded in its address, go to it as Basic
+// credentials, and never into the log.
+void tst_submit::proxyCredentialsGoAsBasic()
+{
+    ServiceStandin service;
+    QVERIFY(startService(service, "localhost", QString()));
+    TunnelProxy proxy;
+    qputenv("https_proxy",
+        QString("http://vexa%20user:p%40ss%3Aword@127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
+    LogCapture log;
+    const bool accepted = submit("test");
+    qunsetenv("https_proxy");
+    QVERIFY(accepted);
+    QCOMPARE(proxy.heads.size(), 1);
+    const QByteArray credentials = QByteArray("vexa user:p@ss:word").toBase64();
+    QVERIFY2(proxy.heads.first().contains("\r\nProxy-Authorization: Basic " + credentials + "\r\n"),
+        proxy.heads.first().constData());
+    QVERIFY(
+        log.lines().contains(QString("through the proxy 127.0.0.1:%1").arg(proxy.serverPort())));
+    const QString all = log.lines().join('\n');
+    for (const char *secret :
+        { "p@ss", "p%40ss", "word", "vexa user", "vexa%20user", credentials.constData() })
+        QVERIFY2(!all.contains(QLatin1String(secret)), secret);
+}
+
+void tst_submit::noProxyReachesTheServiceDirectly_data()
+{
+    QTest::addColumn<QByteArray>("proxyVariable");
+    QTest::addColumn<QByteArray>("noProxyVariable");
+    QTest::addColumn<QByteArray>("noProxy");
+    QTest::addColumn<bool>("throughProxy");
+    QTest::newRow("the host itself")
+        << QByteArray("https_proxy") << QByteArray("no_proxy") << QByteArray("localhost") << false;
+    QTest::newRow("NO_PROXY in capitals, a list, a leading dot")
+        << QByteArray("https_proxy") << QByteArray("NO_PROXY")
+        << QByteArray("other.example, .LOCALHOST") << false;
+    QTest::newRow("everything") << QByteArray("https_proxy") << QByteArray("no_proxy")
+                                << QByteArray("*") << false;
+    QTest::newRow("another host") << QByteArray("https_proxy") << QByteArray("no_proxy")
+                                  << QByteArray("other.example,host") << true;
+    QTest::newRow("HTTPS_PROXY in capitals") << QByteArray("HTTPS_PROXY") << QByteArray("no_proxy")
+                                             << QByteArray("other.example") << true;
+    QTest::newRow("an entry with a port, which curl never matches")
+        << QByteArray("https_proxy") << QByteArray("no_proxy") << QByteArray("localhost:1") << true;
+}
+
+void tst_submit::noProxyReachesTheServiceDirectly()
+{
+    QFETCH(QByteArray, proxyVariable);
+    QFETCH(QByteArray, noProxyVariable);
+    QFETCH(QByteArray, noProxy);
+    QFETCH(bool, throughProxy);
+    ServiceStandin service;
+    QVERIFY(startService(service, "localhost", QString()));
+    TunnelProxy proxy;
+    qputenv(
+        proxyVariable.constData(), QString("http://127.0.0.1:%1").arg(proxy.serverPort()).toUtf8());
+    qputenv(noProxyVariable.constData(), noProxy);
+    const bool accepted = submit("test");
+    qunsetenv(proxyVariable.constData());
+    qunsetenv(noProxyVariable.constData());
+    QVERIFY(accepted);
+    QCOMPARE(proxy.requests.size(), throughProxy ? 1 : 0);
 }
 
 void tst_submit::wordWithoutEnvironmentSendsNothing()

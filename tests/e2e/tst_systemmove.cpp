@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-class TestSystemMove : public QObject
+class tst_systemmove : public QObject
 {
     Q_OBJECT
 
@@ -64,7 +64,7 @@ bool managed(const QString &display)
 
 } // namespace
 
-void TestSystemMove::initTestCase()
+void tst_systemmove::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     for (const char *tool : { "xdotool", "openbox", "xprop" })
@@ -72,14 +72,14 @@ void TestSystemMove::initTestCase()
             qPrintable(QStringLiteral("%1 is not installed: scripts/setup installs it").arg(tool)));
 }
 
-void TestSystemMove::followsThePointer_data()
+void tst_systemmove::followsThePointer_data()
 {
     QTest::addColumn<bool>("windowManager");
     QTest::newRow("openbox") << true;
     QTest::newRow("no window manager") << false;
 }
 
-void TestSystemMove::followsThePointer()
+void tst_systemmove::followsThePointer()
 {
     QFETCH(bool, windowManager);
     VirtualDisplay display;
@@ -155,5 +155,5 @@ void TestSystemMove::followsThePointer()
     }
 }
 
-QTEST_GUILESS_MAIN(TestSystemMove)
+QTEST_GUILESS_MAIN(tst_systemmove)
 #include "tst_systemmove.moc"

@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-class TestWayland : public QObject
+class tst_wayland : public QObject
 {
     Q_OBJECT
 
@@ -18,6 +18,9 @@ private slots:
     void scaledOnce_data();
     void scaledOnce();
     void movedByTheCompositor();
+    void floatsWhereTheCompositorTiles();
+    void sessionKnownOnlyByItsSocket_data();
+    void sessionKnownOnlyByItsSocket();
 
 private:
     VirtualDisplay x11;
@@ -58,7 +61,7 @@ void endProgram(QProcess &program)
 
 } // namespace
 
-void TestWayland::initTestCase()
+void tst_wayland::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(VEXA_PROGRAM_DIR "/VexaBenchmark")));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty(),
@@ -67,7 +70,7 @@ void TestWayland::initTestCase()
     QVERIFY(x11.setResources("Xft.dpi:\t192\n"));
 }
 
-void TestWayland::scaledOnce_data()
+void tst_wayland::scaledOnce_data()
 {
     QTest::addColumn<double>("scale");
     // An X server beside the compositor, with Xft.dpi 192, as desktops set it for X11 programs.
@@ -89,7 +92,7 @@ void TestWayland::scaledOnce_data()
         << 1.0 << true << false << QStringLiteral("2") << QSize(1332, 858);
 }
 
-void TestWayland::scaledOnce()
+void tst_wayland::scaledOnce()
 {
     QFETCH(double, scale);
     QFETCH(bool, xBeside);
@@ -137,7 +140,7 @@ void TestWayland::scaledOnce()
 // A frameless window cannot place itself on Wayland: only the compositor's move carries it, and
 // only from the title strip. A drag on the cover comes first; the strip's drag that follows is
 // then the only move there was.
-void TestWayland::movedByTheCompositor()
+void tst_wayland::movedByTheCompositor()
 {
     WaylandCompositor compositor;
     const QSize pixels(1920, 1080);
@@ -202,5 +205,81 @@ void TestWayland::movedByTheCompositor()
     endProgram(program);
 }
 
-QTEST_GUILESS_MAIN(TestWayland)
+// sway's own rules tile every window that does not ask otherwise: the window, of one size only,
+// floats at that size instead of being stretched over the output with its layout in a corner.
+void tst_wayland::floatsWhereTheCompositorTiles()
+{
+    WaylandCompositor compositor;
+    QVERIFY2(
+        compositor.start(1.0, QSize(1920, 1080), WaylandCompositor::Placement::TileAsByDefault),
+        qPrintable(compositor.errorText()));
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcessEnvironment environment = compositor.clientEnvironment(sandbox.environment());
+    environment.remove(QStringLiteral("DISPLAY"));
+    QProcess program;
+    QVERIFY(startWindow(sandbox, program, environment));
+    const QRect window = compositor.waitForWindow(windowTitle, 20000);
+    QVERIFY2(!window.isEmpty(), "the window did not show on the compositor");
+    QVERIFY2(compositor.windowFloats(windowTitle), "the window was tiled");
+    QCOMPARE(window.size(), QSize(666, 429));
+    endProgram(program);
+}
+
+void tst_wayland::sessionKnownOnlyByItsSocket_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<bool>("compositor"); // WAYLAND_DISPLAY names a compositor that runs
+    QTest::addColumn<QByteArray>("error"); // the error stream's line of a start that ends
+
+    QTest::newRow("windowed") << false << true << QByteArray();
+    QTest::newRow("headless") << true << true << QByteArray();
+    QTest::newRow("windowed, no compositor at the socket")
+        << false << false
+        << QByteArray("VexaBenchmark: no display can be reached (DISPLAY is not set)");
+    // Without a screen a failed headless run ends, with its reason.
+    QTest::newRow("headless, no compositor at the socket")
+        << true << false << QByteArray("Test failed: ");
+}
+
+// A Wayland session known only by WAYLAND_DISPLAY, as a compositor started from a console
+// without an X server leaves it: no DISPLAY, no XDG_SESSION_TYPE. The window shows on the
+// compositor; where none answers, the start says why and ends, and never aborts.
+void tst_wayland::sessionKnownOnlyByItsSocket()
+{
+    QFETCH(bool, headless);
+    QFETCH(bool, compositor);
+    QFETCH(QByteArray, error);
+
+    WaylandCompositor sway;
+    QVERIFY2(sway.start(1.0), qPrintable(sway.errorText()));
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcessEnvironment environment = sway.clientEnvironment(sandbox.environment());
+    for (const char *name : { "DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE" })
+        environment.remove(QLatin1String(name));
+    if (!compositor)
+        environment.insert(
+            QStringLiteral("WAYLAND_DISPLAY"), sandbox.root() + QStringLiteral("/wayland-9"));
+    sandbox.setUninstallValue(QLatin1String(agreement), true);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(
+        sandbox.program(), headless ? QStringList { QStringLiteral("--silence") } : QStringList());
+    QVERIFY(program.waitForStarted(10000));
+    if (compositor) {
+        const QRect window = sway.waitForWindow(windowTitle, 20000);
+        QVERIFY2(!window.isEmpty(), program.readAllStandardError().constData());
+        QCOMPARE(program.state(), QProcess::Running);
+        endProgram(program);
+        return;
+    }
+    QVERIFY(program.waitForFinished(30000));
+    const QByteArray errors = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 1, errors.constData());
+    QVERIFY2(errors.contains(error), errors.constData());
+}
+
+QTEST_GUILESS_MAIN(tst_wayland)
 #include "tst_wayland.moc"

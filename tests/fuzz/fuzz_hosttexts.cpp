@@ -40,9 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         hostfacts::osReleaseValue(QString::fromUtf8(text), QStringLiteral("PRETTY_NAME"));
         hostfacts::osReleaseValue(QString::fromUtf8(text), QStringLiteral("VERSION_ID"));
         break;
-    case 'c':
-        hostfacts::processorName(QString::fromUtf8(text));
+    case 'c': {
+        // At most 8 kinds of processor of at most 128 characters each, " + " between them.
+        QString note;
+        const QString name = hostfacts::processorName(QString::fromUtf8(text), &note);
+        require(name.size() <= 8 * 128 + 7 * 3);
+        for (const QChar c : name)
+            require(c.isPrint());
         break;
+    }
     case 'x': {
         const int dpi = xresources::xftDpi(text);
         require(dpi >= 0 && dpi <= 10000);

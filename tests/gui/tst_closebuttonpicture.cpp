@@ -2,9 +2,9 @@
 // as the buttons' style-sheet pictures drew them, with and without the mouse over the button;
 // at a scale of 2 the same shapes drawn at that scale.
 #include "rendertestaccess.h"
-#include "results/closebuttonpicture.h"
 #include "results/displayresults.h"
 #include "run/rendertest.h"
+#include "widgets/closebuttonpicture.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -5,6 +5,7 @@
 #include "testsupport.h"
 #include "ui_displayresults.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -108,6 +109,9 @@ private slots:
     void markupShowsAsWritten();
     void keysThatClose_data();
     void keysThatClose();
+    void resultsStandOverTheBenchmarkWindow();
+    void keyboardFocusIsShown_data();
+    void keyboardFocusIsShown();
 
 private:
     bool useChinese(bool chinese);
@@ -182,7 +186,8 @@ void tst_displayresults::cardsTakeOverTheirLayouts()
     QCOMPARE(window.childAt(540, 375), ui->viewResultBtn);
     QCOMPARE(ui->closeBtn->size(), QSize(40, 32));
     QCOMPARE(ui->timer1->size(), QSize(16, 16));
-    QCOMPARE(ui->viewResultBtn->focusPolicy(), Qt::NoFocus);
+    // Focus from the keyboard only.
+    QCOMPARE(ui->viewResultBtn->focusPolicy(), Qt::TabFocus);
 }
 
 void tst_displayresults::fillsTheWindow_data()
@@ -541,7 +546,7 @@ void tst_displayresults::keysThatClose_data()
     QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
 }
 
-// The keyboard closes the window as its close button does, while no button takes the focus.
+// The keyboard closes the window as its close button does, while no button shows the focus.
 void tst_displayresults::keysThatClose()
 {
     QFETCH(int, key);
@@ -550,10 +555,112 @@ void tst_displayresults::keysThatClose()
     displayResults window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(DisplayResultsAccess::ui(window)->viewResultBtn->focusPolicy(), Qt::NoFocus);
-    QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The window's activation may hand its first button an unseen focus, which presses nothing.
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(window.isVisible(), !closes);
     QCOMPARE(DisplayResultsAccess::ui(window)->closeBtn->accessibleName(), QStringLiteral("Close"));
+}
+
+// The benchmark window stays on top of other windows: the results window is its dialog, transient
+// for it, in the same layer and over its middle, so that nothing of it lies under the benchmark
+// window; both have one size, which tiling window managers float instead of stretching.
+void tst_displayresults::resultsStandOverTheBenchmarkWindow()
+{
+    RenderTest benchmark;
+    RenderTestAccess::keepProcesses(&benchmark);
+    benchmark.move(60, 50);
+    benchmark.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&benchmark));
+    benchmark.showResults(false);
+    displayResults *results = RenderTestAccess::resultsWindow(&benchmark);
+    QVERIFY(results && results->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+
+    QCOMPARE(results->windowType(), Qt::Dialog);
+    QVERIFY(results->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(results->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(results->windowHandle());
+    QCOMPARE(results->windowHandle()->transientParent(), benchmark.windowHandle());
+    const QPoint offCentre = results->geometry().center() - benchmark.geometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 1,
+        qPrintable(QStringLiteral("%1, %2 off the middle").arg(offCentre.x()).arg(offCentre.y())));
+
+    for (QWidget *window :
+        { static_cast<QWidget *>(&benchmark), static_cast<QWidget *>(results) }) {
+        QCOMPARE(window->minimumSize(), window->size());
+        QCOMPARE(window->maximumSize(), window->size());
+    }
+    QCOMPARE(benchmark.size(), QSize(666, 429));
+    QCOMPARE(results->size(), QSize(700, 465));
+}
+
+void tst_displayresults::keyboardFocusIsShown_data()
+{
+    QTest::addColumn<bool>("benchmarkWindow");
+    // The buttons in the order Tab visits them.
+    QTest::addColumn<QStringList>("buttons");
+
+    QTest::newRow("benchmark window") << true << QStringList { "startBtn", "closeBtn" };
+    QTest::newRow("results window") << false << QStringList { "closeBtn", "viewResultBtn" };
+}
+
+// Tab and Shift+Tab draw a frame on the button they reach, and only there; the focus that a
+// window's activation hands its first button draws nothing; a click gives no button the focus.
+// With the frame shown, Return presses the button.
+void tst_displayresults::keyboardFocusIsShown()
+{
+    QFETCH(bool, benchmarkWindow);
+    QFETCH(QStringList, buttons);
+    RenderTest benchmark;
+    RenderTestAccess::keepProcesses(&benchmark);
+    displayResults alone;
+    QWidget *window = benchmarkWindow ? static_cast<QWidget *>(&benchmark) : &alone;
+    const QImage before = window->grab().toImage();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(window->grab().toImage(), before);
+
+    QList<QPushButton *> order;
+    for (const QString &name : buttons) {
+        auto *button = window->findChild<QPushButton *>(name);
+        QVERIFY(button);
+        QCOMPARE(button->focusPolicy(), Qt::TabFocus);
+        order.append(button);
+    }
+    const auto key = [window](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, pressed, modifiers);
+    };
+    // Which pixels differ from the unfocused window, inside and outside the button's rectangle.
+    const auto framedOnly = [&](QPushButton *button) {
+        const QImage now = window->grab().toImage();
+        const QRect place(button->mapTo(window, QPoint(0, 0)), button->size());
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < now.height(); ++y) {
+            for (int x = 0; x < now.width(); ++x) {
+                if (now.pixel(x, y) != before.pixel(x, y))
+                    ++(place.contains(x, y) ? inside : outside);
+            }
+        }
+        return inside > 0 && outside == 0 && QApplication::focusWidget() == button;
+    };
+
+    key(Qt::Key_Tab);
+    QVERIFY2(framedOnly(order.at(0)), "the first Tab frames the first button");
+    key(Qt::Key_Tab);
+    QVERIFY2(framedOnly(order.at(1)), "Tab moves the frame to the next button");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY2(framedOnly(order.at(0)), "Shift+Tab moves it back");
+
+    if (!benchmarkWindow) {
+        // On the cross, Return presses it: the window closes.
+        QCOMPARE(QApplication::focusWidget(), order.at(0));
+        key(Qt::Key_Return);
+        QVERIFY(!alone.isVisible());
+    }
 }
 
 QTEST_MAIN(tst_displayresults)

@@ -12,7 +12,7 @@
 #include <functional>
 
 // The terms dialog: which terms it shows, how it answers, and its texts in both languages.
-class TestEula : public QObject
+class tst_eula : public QObject
 {
     Q_OBJECT
 
@@ -57,17 +57,17 @@ QPushButton *button(EULA &dialog, QDialogButtonBox::StandardButton which)
 
 Q_DECLARE_METATYPE(Action)
 
-void TestEula::initTestCase()
+void tst_eula::initTestCase()
 {
     QLocale::setDefault(QLocale::c());
 }
 
-void TestEula::cleanup()
+void tst_eula::cleanup()
 {
     QLocale::setDefault(QLocale::c());
 }
 
-void TestEula::termsByLocale_data()
+void tst_eula::termsByLocale_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("resource");
@@ -85,7 +85,7 @@ void TestEula::termsByLocale_data()
         << ":/LICENSE_ZH.txt";
 }
 
-void TestEula::termsByLocale()
+void tst_eula::termsByLocale()
 {
     QFETCH(QLocale, locale);
     QFETCH(QString, resource);
@@ -101,7 +101,7 @@ void TestEula::termsByLocale()
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
 }
 
-void TestEula::answer_data()
+void tst_eula::answer_data()
 {
     QTest::addColumn<Action>("action");
     QTest::addColumn<int>("result");
@@ -124,7 +124,7 @@ void TestEula::answer_data()
         << Action([](EULA &dialog) { dialog.close(); }) << int(QDialog::Rejected);
 }
 
-void TestEula::answer()
+void tst_eula::answer()
 {
     QFETCH(Action, action);
     QFETCH(int, result);
@@ -144,7 +144,7 @@ void TestEula::answer()
     QVERIFY(acted);
 }
 
-void TestEula::onlyTitleCentred()
+void tst_eula::onlyTitleCentred()
 {
     EULA dialog;
     const QTextDocument *document
@@ -159,7 +159,7 @@ void TestEula::onlyTitleCentred()
     }
 }
 
-void TestEula::chineseTexts()
+void tst_eula::chineseTexts()
 {
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/ch_tr.qm")));
@@ -181,5 +181,5 @@ void TestEula::chineseTexts()
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("Tip"))->wordWrap());
 }
 
-QTEST_MAIN(TestEula)
+QTEST_MAIN(tst_eula)
 #include "tst_eula.moc"

@@ -7,7 +7,7 @@
 #include <QTextBrowser>
 
 // Built without the program's resources: the terms dialog finds no terms to show.
-class TestEulaNoResources : public QObject
+class tst_eula_noresources : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void missingTermsEndTheProgram();
 };
 
-void TestEulaNoResources::missingTermsEndTheProgram()
+void tst_eula_noresources::missingTermsEndTheProgram()
 {
     QVERIFY(!QFile::exists(QStringLiteral(":/LICENSE_EN.txt")));
     LogCapture log;
@@ -38,5 +38,5 @@ void TestEulaNoResources::missingTermsEndTheProgram()
     QVERIFY(log.contains(QStringLiteral("NO EULA txt found")));
 }
 
-QTEST_MAIN(TestEulaNoResources)
+QTEST_MAIN(tst_eula_noresources)
 #include "tst_eula_noresources.moc"

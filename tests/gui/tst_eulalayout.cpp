@@ -16,7 +16,7 @@
 // this test's program again on a virtual desktop, which starts as the benchmark does (the
 // interface scale from the desktop's resolution, the translations of the user's language), and
 // measures the dialog there.
-class TestEulaLayout : public QObject
+class tst_eulalayout : public QObject
 {
     Q_OBJECT
 
@@ -111,13 +111,13 @@ int measureTerms(int argc, char **argv)
 
 } // namespace
 
-void TestEulaLayout::initTestCase()
+void tst_eulalayout::initTestCase()
 {
     if (!display.start())
         QSKIP(qPrintable(display.errorText()));
 }
 
-void TestEulaLayout::textsFit_data()
+void tst_eulalayout::textsFit_data()
 {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QString>("language");
@@ -147,7 +147,7 @@ void TestEulaLayout::textsFit_data()
                                              << "QT_AUTO_SCREEN_SCALE_FACTOR=1";
 }
 
-void TestEulaLayout::textsFit()
+void tst_eulalayout::textsFit()
 {
     QFETCH(int, dpi);
     QFETCH(QString, language);
@@ -184,7 +184,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet(measureVariable))
         return measureTerms(argc, argv);
     QCoreApplication app(argc, argv);
-    TestEulaLayout test;
+    tst_eulalayout test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

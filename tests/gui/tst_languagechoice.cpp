@@ -16,7 +16,7 @@
 // The language of a start decides the window's texts, the terms, the terms' buttons and Qt's
 // locale alike, whatever mix of LANGUAGE, LC_ALL, LC_MESSAGES and LANG the user has. Each row
 // starts this test's program again with that environment, which starts as the benchmark does.
-class TestLanguageChoice : public QObject
+class tst_languagechoice : public QObject
 {
     Q_OBJECT
 
@@ -58,7 +58,7 @@ int reportLanguage(int argc, char **argv)
 
 } // namespace
 
-void TestLanguageChoice::oneLanguage_data()
+void tst_languagechoice::oneLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("lcAll");
@@ -105,7 +105,7 @@ void TestLanguageChoice::oneLanguage_data()
                                                       << "C" << false << "C";
 }
 
-void TestLanguageChoice::oneLanguage()
+void tst_languagechoice::oneLanguage()
 {
     QFETCH(QString, language);
     QFETCH(QString, lcAll);
@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet(reportVariable))
         return reportLanguage(argc, argv);
     QCoreApplication app(argc, argv);
-    TestLanguageChoice test;
+    tst_languagechoice test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

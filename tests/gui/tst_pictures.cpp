@@ -18,7 +18,7 @@
 // pixels beside them, not the small ones enlarged. Each row starts this test's program again at
 // its scale, which draws the windows and says which picture each place shows. With a folder in
 // VEXA_TEST_SCREENSHOTS the windows are saved there as well.
-class TestPictures : public QObject
+class tst_pictures : public QObject
 {
     Q_OBJECT
 
@@ -137,7 +137,7 @@ int drawPictures(int argc, char **argv)
 
 } // namespace
 
-void TestPictures::drawnAtTheirScale_data()
+void tst_pictures::drawnAtTheirScale_data()
 {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QString>("language");
@@ -153,7 +153,7 @@ void TestPictures::drawnAtTheirScale_data()
                                         << "2x";
 }
 
-void TestPictures::drawnAtTheirScale()
+void tst_pictures::drawnAtTheirScale()
 {
     QFETCH(int, dpi);
     QFETCH(QString, language);
@@ -176,7 +176,7 @@ void TestPictures::drawnAtTheirScale()
         QStringLiteral("cover %1\ntimer %1\n").arg(picture));
 }
 
-void TestPictures::twiceThePixels_data()
+void tst_pictures::twiceThePixels_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("cover") << "Cover";
@@ -186,7 +186,7 @@ void TestPictures::twiceThePixels_data()
 
 // Each picture of twice the pixels is the same drawing: reduced to the small one's size, it
 // differs from it by little more than a drawing's edges.
-void TestPictures::twiceThePixels()
+void tst_pictures::twiceThePixels()
 {
     QFETCH(QString, name);
     const QImage small = QImage(QStringLiteral(":/images/") + name + QStringLiteral(".png"))
@@ -217,7 +217,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet(drawVariable))
         return drawPictures(argc, argv);
     QCoreApplication app(argc, argv);
-    TestPictures test;
+    tst_pictures test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

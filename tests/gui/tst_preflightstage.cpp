@@ -1,9 +1,9 @@
+#include "linux/sysfstree.h"
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "rendertestaccess.h"
 #include "run/programversion.h"
 #include "run/rendertest.h"
-#include "linux/sysfstree.h"
 #include "testsupport.h"
 
 #include <glog/logging.h>

@@ -56,6 +56,10 @@ void tst_renderwatch::elapsedTimeBesideTheStatus_data()
         << false << qint64(3725400) << 90000000 << "Elapsed 01:02:05, about 23:57:55 left";
     QTest::newRow("the longest in Chinese")
         << true << qint64(3725400) << 90000000 << "已用时 01:02:05，预计还剩约 23:57:55";
+    QTest::newRow("past the last render's time, past an hour")
+        << false << qint64(3725400) << 60000 << "Elapsed 01:02:05, longer than last time";
+    QTest::newRow("past the last render's time in Chinese")
+        << true << qint64(3725400) << 60000 << "已用时 01:02:05，比上次更久";
 }
 
 void tst_renderwatch::elapsedTimeBesideTheStatus()

@@ -149,6 +149,32 @@ QSize VirtualDisplay::windowSize(unsigned long window)
     return QSize(attributes.width, attributes.height);
 }
 
+bool VirtualDisplay::staysOnTop(unsigned long window)
+{
+    Display *display = asDisplay(connection);
+    if (!display)
+        return false;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+            &remaining, &data)
+            == Success
+        && data && type == XA_ATOM && format == 32) {
+        const auto *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || atoms[i] == above;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
 QStringList VirtualDisplay::windowClass(unsigned long window)
 {
     XClassHint hint {};

@@ -31,6 +31,9 @@ public:
     // when none appeared.
     unsigned long waitForWindow(const QString &title, int timeoutMs);
     QSize windowSize(unsigned long window);
+    // Whether the window asks to stand above the others (_NET_WM_STATE_ABOVE), as the benchmark
+    // window does.
+    bool staysOnTop(unsigned long window);
     // The window's class as a task bar matches it with a desktop entry: instance and class name.
     QStringList windowClass(unsigned long window);
     // The size of the first icon the window carries for the task bar; empty when it has none.

@@ -38,7 +38,7 @@ WaylandCompositor::~WaylandCompositor()
     stop();
 }
 
-bool WaylandCompositor::start(double scale, const QSize &pixels)
+bool WaylandCompositor::start(double scale, const QSize &pixels, Placement placement)
 {
     const QString sway = QStandardPaths::findExecutable(QStringLiteral("sway"));
     if (sway.isEmpty()) {
@@ -66,12 +66,13 @@ bool WaylandCompositor::start(double scale, const QSize &pixels)
                                     "xwayland disable\n"
                                     "default_border none\n"
                                     "default_floating_border none\n"
-                                    "focus_follows_mouse no\n"
-                                    "for_window [title=\".*\"] floating enable\n")
+                                    "focus_follows_mouse no\n")
                          .arg(pixels.width())
                          .arg(pixels.height())
                          .arg(scale)
                          .toUtf8());
+    if (placement == Placement::FloatEveryWindow)
+        configFile.write("for_window [title=\".*\"] floating enable\n");
     configFile.close();
     if (superuser)
         chown(QFile::encodeName(config).constData(), unprivilegedId, unprivilegedId);
@@ -205,6 +206,15 @@ QRect WaylandCompositor::windowRect(const QString &title) const
     const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
     return QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
         rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt());
+}
+
+bool WaylandCompositor::windowFloats(const QString &title) const
+{
+    const QJsonObject tree
+        = QJsonDocument::fromJson(message({ QStringLiteral("-t"), QStringLiteral("get_tree") }))
+              .object();
+    return findNode(tree, title).value(QStringLiteral("type")).toString()
+        == QLatin1String("floating_con");
 }
 
 QRect WaylandCompositor::waitForWindow(const QString &title, int timeoutMs) const

@@ -11,8 +11,9 @@
 
 // A Wayland compositor of the test's own: sway on its headless back end, with one output of the
 // given scale, in a runtime folder of its own. sway refuses to run as the superuser; started by
-// one, it runs as the unprivileged user "nobody". Windows float and have no borders, so that a
-// window's place and size in the tree are its own.
+// one, it runs as the unprivileged user "nobody". Windows have no borders, so that a window's
+// place and size in the tree are its own, and float, unless the compositor tiles as sway's
+// default configuration does.
 class WaylandCompositor
 {
 public:
@@ -22,7 +23,9 @@ public:
     ~WaylandCompositor();
 
     // False, with errorText() saying why, when the compositor could not be started.
-    bool start(double scale, const QSize &pixels = QSize(1920, 1080));
+    enum class Placement { FloatEveryWindow, TileAsByDefault };
+    bool start(double scale, const QSize &pixels = QSize(1920, 1080),
+        Placement placement = Placement::FloatEveryWindow);
     void stop();
     QString errorText() const { return error; }
 
@@ -35,6 +38,8 @@ public:
     // to timeoutMs, empty when none appeared.
     QRect waitForWindow(const QString &title, int timeoutMs) const;
     QRect windowRect(const QString &title) const;
+    // Whether the first window of this title floats instead of being tiled.
+    bool windowFloats(const QString &title) const;
     // Gives the seat a pointer, which the headless back end has none of: a virtual one that
     // moves and presses as a user's mouse would (see tests/helpers/virtualpointer.cpp).
     bool addPointer();

@@ -1,9 +1,9 @@
 // The host's graphics cards as the platform layer describes them, from trees in the layout of
 // Linux's /sys, named through the system's PCI ID database.
 #include "linux/drmstandin.h"
+#include "linux/sysfstree.h"
 #include "platform/displayadapters.h"
 #include "platform/registry.h"
-#include "linux/sysfstree.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -426,8 +426,8 @@ void tst_displayadapters::cardsOffThePciBus_data()
         << QStringList { "Broadcom BCM2711 VC5 | vc4 | " + kernel + " | 0 | integrated" };
     QTest::newRow("compatible of junk: named by its driver")
         << "junk compatible" << QStringList { "vc4 | vc4 | " + kernel + " | 0 | integrated" };
-    QTest::newRow("no compatible and no driver")
-        << "bare" << QStringList { "Unknown GPU |  |  | 0 | integrated" };
+    QTest::newRow("no compatible and no driver: a software device (vgem, vkms), no card")
+        << "bare" << QStringList();
     QTest::newRow("virtio-gpu below virtio0, followed to its PCI function")
         << "virtio" << QStringList { "Red Hat Virtio 1.0 GPU | virtio_gpu | " + kernel + " | 0" };
     QTest::newRow("virtio-gpu beside an Intel card")

@@ -14,6 +14,8 @@ private slots:
     void padded();
     void cut_data();
     void cut();
+    void terminalLine_data();
+    void terminalLine();
 };
 
 void tst_displaywidth::columns_data()
@@ -40,6 +42,13 @@ void tst_displaywidth::columns_data()
     QTest::newRow("a zero-width joiner") << QStringLiteral("a\u200Db") << 2;
     QTest::newRow("the ellipsis a cut cell ends with") << QStringLiteral("\u2026") << 1;
     QTest::newRow("the box drawing beside the wide blocks") << QStringLiteral("\u2500") << 1;
+    // Where a table of blocks and Unicode's own property part: the terminal follows the property.
+    QTest::newRow("a circled number on a black square, of ambiguous width")
+        << QStringLiteral("\u3248") << 1;
+    QTest::newRow("a Vietnamese reading mark, wide since Unicode 13")
+        << QString::fromUcs4(std::vector<uint> { 0x16FF0 }.data(), 1) << 2;
+    QTest::newRow("a point of the symbols block that Unicode leaves unassigned")
+        << QString::fromUcs4(std::vector<uint> { 0x1FA7D }.data(), 1) << 1;
 }
 
 void tst_displaywidth::columns()
@@ -95,6 +104,38 @@ void tst_displaywidth::cut()
     QFETCH(int, width);
     QFETCH(QString, expected);
     QCOMPARE(displaywidth::cut(text, width), expected);
+}
+
+void tst_displaywidth::terminalLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("terminalColumns");
+    QTest::addColumn<QString>("expected");
+
+    const QString line = QStringLiteral("Rendering… 02:13, about 03:10 left"); // 34 columns
+    QTest::newRow("a wide terminal") << line << 80 << line;
+    QTest::newRow("one column to spare") << line << 35 << line;
+    // The last column stays free: a line that fills it wraps on some terminals.
+    QTest::newRow("as wide as the terminal")
+        << line << 34 << QStringLiteral("Rendering… 02:13, about 03:10 le…");
+    QTest::newRow("28 columns") << line << 28 << QStringLiteral("Rendering… 02:13, about 03…");
+    QTest::newRow("Chinese, two columns each, cut between characters") << QStringLiteral(
+        "渲染中… 02:13，预计还剩约 03:10") << 20 << QStringLiteral("渲染中… 02:13，预…");
+    QTest::newRow("width not known") << line << 0 << line;
+    QTest::newRow("a terminal of one column") << line << 1 << QString();
+}
+
+// The progress line fits the terminal, so that it never wraps onto a second line that the next
+// rewrite, back at the line's start only, would leave behind.
+void tst_displaywidth::terminalLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, terminalColumns);
+    QFETCH(QString, expected);
+    const QString line = displaywidth::terminalLine(text, terminalColumns);
+    QCOMPARE(line, expected);
+    if (terminalColumns > 0)
+        QVERIFY(displaywidth::columns(line) < terminalColumns);
 }
 
 QTEST_GUILESS_MAIN(tst_displaywidth)

@@ -29,6 +29,18 @@ GPUInfo boot(GPUInfo gpu)
     return gpu;
 }
 
+GPUInfo displayOnly(GPUInfo gpu)
+{
+    gpu.displayOnly = true;
+    return gpu;
+}
+
+GPUInfo rendering(GPUInfo gpu)
+{
+    gpu.renders = true;
+    return gpu;
+}
+
 GPUInfo at(GPUInfo gpu, const QString &address)
 {
     gpu.pciAddress = address;
@@ -115,6 +127,26 @@ void tst_gpuchoice::choosesTheCard_data()
         << QList<GPUInfo> { headless, boot(arc), boot(nouveau) } << arc;
     QTest::newRow("a known size still beats the boot display")
         << QList<GPUInfo> { boot(arc), nvidia } << nvidia;
+
+    // Devices that only drive screens: a board's display controller, a server's BMC.
+    const GPUInfo rockchipDisplay
+        = displayOnly(integrated(card(QStringLiteral("Rockchip DISPLAY SUBSYSTEM"), 0)));
+    const GPUInfo mali = rendering(integrated(card(QStringLiteral("Rockchip RK3588 MALI"), 0)));
+    QTest::newRow("a display controller listed first is no graphics card")
+        << QList<GPUInfo> { rockchipDisplay, mali } << mali;
+    QTest::newRow("nor the boot display when it only drives screens")
+        << QList<GPUInfo> { displayOnly(boot(arc)), rendering(nouveau) } << nouveau;
+    QTest::newRow("nor when it tells a size") << QList<GPUInfo> {
+        displayOnly(card(QStringLiteral("ASPEED Graphics Family"), 1)), rendering(arc)
+    } << arc;
+    const GPUInfo aspeed = displayOnly(card(QStringLiteral("ASPEED Graphics Family"), 0));
+    QTest::newRow("a display-only device alone is the machine's")
+        << QList<GPUInfo> { aspeed } << aspeed;
+    QTest::newRow("without a device known to render, the display-only one still counts")
+        << QList<GPUInfo> { displayOnly(card(QStringLiteral("ASPEED Graphics Family"), 1)), arc }
+        << card(QStringLiteral("ASPEED Graphics Family"), 1);
+    QTest::newRow("an integrated card that renders beats a display-only card of its own")
+        << QList<GPUInfo> { displayOnly(arc), rendering(uhd) } << uhd;
 }
 
 void tst_gpuchoice::choosesTheCard()
@@ -151,8 +183,19 @@ void tst_gpuchoice::mergesOneCardOfTwoSources_data()
         << true << QStringList { "NVIDIA GeForce RTX 3080 8 6.1.0  0000:01:00.0" };
     QTest::newRow("two cards of one name at two addresses stay two")
         << QList<GPUInfo> { registry }
-        << at(card(registry.name, 10), QStringLiteral("0000:02:00.0")) << true
+        << at(card(registry.name, 10), QStringLiteral("0000:02:00.0")) << false
         << QStringList { "NVIDIA GeForce RTX 3080 0 6.1.0  0000:01:00.0" };
+    QTest::newRow("names that contain each other at two addresses: two cards")
+        << QList<GPUInfo> { at(card(QStringLiteral("AMD Radeon RX 7900 XT"), 20, "6.1.0"),
+               QStringLiteral("0000:03:00.0")) }
+        << at(card(QStringLiteral("AMD Radeon RX 7900 XTX"), 24, "6.1.0"),
+               QStringLiteral("0000:08:00.0"))
+        << false << QStringList { "AMD Radeon RX 7900 XT 20 6.1.0  0000:03:00.0" };
+    QTest::newRow("a contained name without an address is the listed card")
+        << QList<GPUInfo> { at(card(QStringLiteral("NVIDIA GeForce RTX 4070 Ti SUPER"), 0, "6.1.0"),
+               QStringLiteral("0000:01:00.0")) }
+        << card(QStringLiteral("GeForce RTX 4070 Ti SUPER"), 16, "550.54") << true
+        << QStringList { "NVIDIA GeForce RTX 4070 Ti SUPER 16 6.1.0  0000:01:00.0" };
     QTest::newRow("another card") << QList<GPUInfo> { registry }
                                   << card(QStringLiteral("AMD Radeon RX 6800"), 16) << false
                                   << QStringList {

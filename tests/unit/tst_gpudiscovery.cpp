@@ -1,7 +1,7 @@
 #include "linux/drmstandin.h"
+#include "linux/sysfstree.h"
 #include "logcapture.h"
 #include "probe/displaysystemrelatedinfo.h"
-#include "linux/sysfstree.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -63,6 +63,8 @@ private slots:
     void nothingFound();
     void theMachinesCard_data();
     void theMachinesCard();
+    void devicesOlderDatabasesLack_data();
+    void devicesOlderDatabasesLack();
 
 private:
     void writeCard(const QString &card, const Attributes &attributes);
@@ -92,7 +94,7 @@ void tst_gpudiscovery::init()
     qputenv("VEXA_SYSFS_ROOT", QFile::encodeName(root + QStringLiteral("/sys")));
     qputenv("VEXA_NVML_LIBRARY", QFile::encodeName(helperLibrary("libfakenvml.so")));
     for (const char *name : { "FAKE_NVML_COUNT", "FAKE_NVML_NAME", "FAKE_NVML_MEMORY_BYTES",
-             "FAKE_NVML_DRIVER", "FAKE_NVML_FAIL" })
+             "FAKE_NVML_DRIVER", "FAKE_NVML_FAIL", "FAKE_NVML_DEVICES" })
         qunsetenv(name);
     savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(root + QStringLiteral("/bin:")) + savedPath);
@@ -442,7 +444,9 @@ void tst_gpudiscovery::theMachinesCard_data()
 {
     QTest::addColumn<Cards>("cards");
     QTest::addColumn<Nodes>("nodes");
-    QTest::addColumn<QByteArray>("nvml"); // "none", "fake", or "elsewhere" (another address)
+    // "none", "fake", "elsewhere" (another address), or the cards of FAKE_NVML_DEVICES
+    QTest::addColumn<QByteArray>("nvml");
+    QTest::addColumn<QString>("boards"); // cards off the PCI bus, by the machine they are of
     QTest::addColumn<QString>("chosen"); // "name vram GB"
     QTest::addColumn<bool>("judged"); // whether its memory in use is counted
     QTest::addColumn<float>("usedMB"); // the memory in use counted
@@ -465,47 +469,97 @@ void tst_gpudiscovery::theMachinesCard_data()
         { { "mem_info_vram_total", "536870912\n" }, { "mem_info_vram_used", "268435456\n" },
             { "boot_vga", "1\n" } },
         "renderD128");
-    const SysfsTree::Card rtx3070TiNouveau = card("0000:01:00.0", "0x10de", "0x24a0", "nouveau");
-    const SysfsTree::Card rtx3070TiNvidia = card("0000:01:00.0", "0x10de", "0x24a0", "nvidia");
+    const SysfsTree::Card rtx3070TiNouveau
+        = card("0000:01:00.0", "0x10de", "0x24a0", "nouveau", {}, "renderD129");
+    const SysfsTree::Card rtx3070TiNvidia
+        = card("0000:01:00.0", "0x10de", "0x24a0", "nvidia", {}, "renderD129");
     const QString laptop3070Ti = "NVIDIA Geforce RTX 3070 Ti Laptop GPU 0 GB";
 
     QTest::newRow("Ryzen 680M (512 MB carve-out) beside an RTX 3070 Ti on nouveau")
         << Cards { radeon680m, rtx3070TiNouveau } << Nodes { { "renderD128", apu } }
-        << QByteArray("none") << laptop3070Ti << false << 0.0f;
+        << QByteArray("none") << QString() << laptop3070Ti << false << 0.0f;
     QTest::newRow("the same on NVIDIA's driver without its library")
         << Cards { radeon680m, rtx3070TiNvidia } << Nodes { { "renderD128", apu } }
-        << QByteArray("none") << laptop3070Ti << false << 0.0f;
+        << QByteArray("none") << QString() << laptop3070Ti << false << 0.0f;
     QTest::newRow("Ryzen 7000 iGPU beside an Arc B580 on xe")
         << Cards { card("0000:0e:00.0", "0x1002", "0x164e", "amdgpu",
                        { { "mem_info_vram_total", "536870912\n" }, { "boot_vga", "1\n" } },
                        "renderD128"),
                card("0000:03:00.0", "0x8086", "0xe20b", "xe", {}, "renderD129") }
         << Nodes { { "renderD128", apu }, { "renderD129", b580 } } << QByteArray("none")
-        << "Intel Unknown GPU 12 GB" << true << 0.0f;
+        << QString() << "Intel Unknown GPU 12 GB" << true << 0.0f;
     QTest::newRow("UHD 770 and Arc A770 of unknown size, the Arc the boot display")
         << Cards { card("0000:00:02.0", "0x8086", "0xa780", "i915", { { "boot_vga", "0\n" } }),
                card("0000:03:00.0", "0x8086", "0x56a0", "i915", { { "boot_vga", "1\n" } }) }
-        << Nodes {} << QByteArray("none") << "Intel Arc A770 0 GB" << false << 0.0f;
+        << Nodes {} << QByteArray("none") << QString() << "Intel Arc A770 0 GB" << false << 0.0f;
     QTest::newRow("Tiger Lake laptop with an RTX 3060 on nouveau")
         << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915", { { "boot_vga", "1\n" } }),
                card("0000:01:00.0", "0x10de", "0x2520", "nouveau") }
-        << Nodes {} << QByteArray("none") << "NVIDIA GeForce RTX 3060 Mobile / Max-Q 0 GB" << false
-        << 0.0f;
+        << Nodes {} << QByteArray("none") << QString()
+        << "NVIDIA GeForce RTX 3060 Mobile / Max-Q 0 GB" << false << 0.0f;
     QTest::newRow("two integrated cards of unknown size: the boot display")
         << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915"),
                card("0000:00:03.0", "0x8086", "0xa780", "i915", { { "boot_vga", "1\n" } }) }
-        << Nodes {} << QByteArray("none") << "Intel UHD Graphics 770 0 GB" << false << 0.0f;
+        << Nodes {} << QByteArray("none") << QString() << "Intel UHD Graphics 770 0 GB" << false
+        << 0.0f;
     QTest::newRow("an APU alone keeps its carve-out, and is judged by it")
         << Cards { radeon680m } << Nodes { { "renderD128", apu } } << QByteArray("none")
-        << "AMD Radeon 680M 1 GB" << true << 256.0f;
+        << QString() << "AMD Radeon 680M 1 GB" << true << 256.0f;
     // The registry's instance has no size (the library cannot find the card by its address);
     // the library's own card of the same name brings it.
     QTest::newRow("RTX 3080 the library knows only by its name")
         << Cards { card("0000:01:00.0", "0x10de", "0x2206", "nvidia") } << Nodes {}
-        << QByteArray("elsewhere") << "NVIDIA GeForce RTX 3080 10 GB" << true << 2560.0f;
+        << QByteArray("elsewhere") << QString() << "NVIDIA GeForce RTX 3080 10 GB" << true
+        << 2560.0f;
     QTest::newRow("RTX 3080 without a DRM device (nvidia-drm not loaded), beside Intel's")
         << Cards { card("0000:00:02.0", "0x8086", "0x9a49", "i915") } << Nodes {}
-        << QByteArray("fake") << "NVIDIA GeForce RTX 3080 10 GB" << true << 2560.0f;
+        << QByteArray("fake") << QString() << "NVIDIA GeForce RTX 3080 10 GB" << true << 2560.0f;
+
+    // Two cards whose names contain each other, the smaller one busy: the larger is the
+    // machine's, and its own memory in use is counted.
+    const auto radeon = [&card](const char *address, const char *revision, const char *name,
+                            qint64 totalGB, qint64 usedGB, const char *node) {
+        return card(address, "0x1002", "0x744c", "amdgpu",
+            { { "revision", revision }, { "product_name", name },
+                { "mem_info_vram_total", QByteArray::number(totalGB << 30) + '\n' },
+                { "mem_info_vram_used", QByteArray::number(usedGB << 30) + '\n' } },
+            node);
+    };
+    DrmStandIn::Answer dgpu;
+    dgpu.amdgpu = true;
+    QTest::newRow("RX 7900 XT with 18 of its 20 GB in use beside an idle RX 7900 XTX")
+        << Cards { radeon(
+                       "0000:03:00.0", "0xcc\n", "AMD Radeon RX 7900 XT\n", 20, 18, "renderD128"),
+               radeon("0000:08:00.0", "0xc8\n", "AMD Radeon RX 7900 XTX\n", 24, 0, "renderD129") }
+        << Nodes { { "renderD128", dgpu }, { "renderD129", dgpu } } << QByteArray("none")
+        << QString() << "AMD Radeon RX 7900 XTX 24 GB" << true << 0.0f;
+    QTest::newRow("RTX 4070 with 11 GB in use beside an idle RTX 4070 Ti SUPER")
+        << Cards { card("0000:01:00.0", "0x10de", "0x2786", "nvidia", {}, "renderD128"),
+               card("0000:02:00.0", "0x10de", "0x2705", "nvidia", {}, "renderD129") }
+        << Nodes {}
+        << QByteArray("0000:01:00.0|NVIDIA GeForce RTX 4070|12878610432|11811160064;"
+                      "0000:02:00.0|NVIDIA GeForce RTX 4070 Ti SUPER|17171480576|0")
+        << QString() << "NVIDIA GeForce RTX 4070 Ti SUPER 16 GB" << true << 0.0f;
+
+    // Devices that only drive screens, bound before the graphics card.
+    QTest::newRow("RK3588: the display subsystem on card0, the Mali on card1")
+        << Cards {} << Nodes {} << QByteArray("none") << QString("rk3588")
+        << "Rockchip RK3588 MALI 0 GB" << false << 0.0f;
+    QTest::newRow("Asahi Linux on an M1 Pro: the display driver bound first")
+        << Cards {} << Nodes {} << QByteArray("none") << QString("asahi") << "Apple AGX T6000 0 GB"
+        << false << 0.0f;
+    QTest::newRow("a server's BMC alone: ASPEED, named once")
+        << Cards { card("0000:03:00.0", "0x1a03", "0x2000", "ast", { { "revision", "0x41\n" } }) }
+        << Nodes {} << QByteArray("none") << QString() << "ASPEED Graphics Family 0 GB" << false
+        << 0.0f;
+
+    // Software and virtual devices.
+    QTest::newRow("WSL2 without NVIDIA's library: vgem is no card")
+        << Cards {} << Nodes {} << QByteArray("none") << QString("vgem") << " 0 GB" << false
+        << 0.0f;
+    QTest::newRow("Hyper-V generation 2: hyperv_drm on VMBus")
+        << Cards {} << Nodes {} << QByteArray("none") << QString("hyper-v")
+        << "Microsoft Hyper-V Video 0 GB" << false << 0.0f;
 }
 
 void tst_gpudiscovery::theMachinesCard()
@@ -513,6 +567,7 @@ void tst_gpudiscovery::theMachinesCard()
     QFETCH(Cards, cards);
     QFETCH(Nodes, nodes);
     QFETCH(QByteArray, nvml);
+    QFETCH(QString, boards);
     QFETCH(QString, chosen);
     QFETCH(bool, judged);
     QFETCH(float, usedMB);
@@ -523,6 +578,23 @@ void tst_gpudiscovery::theMachinesCard()
     QVERIFY(QDir().mkpath(tree.root() + QStringLiteral("/class/drm")));
     for (int i = 0; i < cards.size(); ++i)
         QVERIFY(tree.addCard(i, cards.at(i)));
+    if (boards == "rk3588") {
+        QVERIFY(tree.addPlatformCard(0, "display-subsystem",
+            QByteArray("rockchip,display-subsystem\0", 27), "rockchip-drm"));
+        QVERIFY(tree.addPlatformCard(1, "fb000000.gpu",
+            QByteArray("rockchip,rk3588-mali\0arm,mali-valhall-csf\0", 42), "panthor",
+            "renderD128"));
+    } else if (boards == "asahi") {
+        QVERIFY(tree.addPlatformCard(
+            0, "display-subsystem", QByteArray("apple,display-subsystem\0", 24), "apple_drm"));
+        QVERIFY(tree.addPlatformCard(1, "206400000.gpu",
+            QByteArray("apple,agx-t6000\0apple,agx-g13x\0", 31), "asahi", "renderD128"));
+    } else if (boards == "vgem") {
+        // vgem makes a platform device of its own, with no firmware node and no driver bound.
+        QVERIFY(tree.addPlatformCard(0, "vgem", QByteArray(), QString(), "renderD128"));
+    } else if (boards == "hyper-v") {
+        QVERIFY(tree.addVmbusCard(0, "5620e0c7-8062-4dce-aeb7-520c7ef76171", "hyperv_drm"));
+    }
     // No registry store of the fixture's: the host's cards are the machine's.
     QVERIFY(QFile::remove(sandbox->path() + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg")));
     if (nvml == "none")
@@ -530,6 +602,8 @@ void tst_gpudiscovery::theMachinesCard()
     qputenv("FAKE_NVML_NAME", "NVIDIA GeForce RTX 3080");
     qputenv("FAKE_NVML_MEMORY_BYTES", QByteArray::number(quint64(10) << 30));
     qputenv("FAKE_NVML_BUS_ID", nvml == "elsewhere" ? "0000:99:00.0" : "0000:01:00.0");
+    if (nvml.contains('|'))
+        qputenv("FAKE_NVML_DEVICES", nvml);
 
     GPUInfo gpu;
     displaysystemrelatedinfo::instance()->getGPUInfo(gpu, reportFolder);
@@ -537,12 +611,67 @@ void tst_gpudiscovery::theMachinesCard()
 
     float used = -1;
     displaysystemrelatedinfo::instance()->getUsedGPUMemory(used, gpu);
-    const QString skipped = QStringLiteral("The video memory of %1 is unknown: its memory in use "
-                                           "is not counted and the video memory check is skipped")
-                                .arg(gpu.name);
+    const QString skipped = gpu.name.isEmpty()
+        ? QStringLiteral("No graphics card was found: no memory in use is counted and the video "
+                         "memory check is skipped")
+        : QStringLiteral("The video memory of %1 is unknown: its memory in use is not counted and "
+                         "the video memory check is skipped")
+              .arg(gpu.name);
     QCOMPARE(count(skipped), judged ? 0 : 1);
+    QVERIFY(!log->contains(QStringLiteral("The video memory of  is")));
     QCOMPARE(used, usedMB);
     qunsetenv("FAKE_NVML_BUS_ID");
+    qunsetenv("FAKE_NVML_DEVICES");
+}
+
+// Debian 12's databases (2023) know neither Lunar Lake nor Strix Halo: the record keeps its text,
+// and the log gives the numbers to look up.
+void tst_gpudiscovery::devicesOlderDatabasesLack_data()
+{
+    QTest::addColumn<SysfsTree::Card>("card");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("Lunar Lake")
+        << SysfsTree::card("0000:00:02.0", "0x8086", "0x64a0", "xe") << "Intel Unknown GPU"
+        << "Graphics card 0000:00:02.0: device 8086:64a0 is unknown to the PCI ID database %1; "
+           "a newer pci.ids (update-pciids) names it";
+    SysfsTree::Card strixHalo = SysfsTree::card("0000:c5:00.0", "0x1002", "0x1586", "amdgpu",
+        { { "revision", "0xc1\n" }, { "mem_info_vram_total", "536870912\n" } });
+    QTest::newRow("Strix Halo")
+        << strixHalo << "AMD Unknown GPU"
+        << "Graphics card 0000:c5:00.0: device 1002:1586 revision c1 is unknown to the PCI ID "
+           "database %1 and to AMD's product names %2; a newer pci.ids (update-pciids) names it";
+    QTest::newRow("a device the database knows is not logged") << SysfsTree::card("0000:00:02.0",
+        "0x8086", "0x3e92", "i915") << "Intel UHD Graphics 630" << QString();
+}
+
+void tst_gpudiscovery::devicesOlderDatabasesLack()
+{
+    QFETCH(SysfsTree::Card, card);
+    QFETCH(QString, chosen);
+    QFETCH(QString, logged);
+    const QString pciIds = sandbox->path() + QStringLiteral("/pci.ids");
+    const QString amdIds = sandbox->path() + QStringLiteral("/amdgpu.ids");
+    QVERIFY(testsupport::writeFile(pciIds,
+        "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n\t744c  Navi 31 [Radeon RX 7900 XT/7900 "
+        "XTX]\n8086  Intel Corporation\n\t3e92  CoffeeLake-S GT2 [UHD Graphics 630]\n"));
+    QVERIFY(testsupport::writeFile(amdIds, "1.0.0\n744C,\tC8,\tAMD Radeon RX 7900 XTX\n"));
+    qputenv("VEXA_PCI_IDS", QFile::encodeName(pciIds));
+    qputenv("VEXA_AMDGPU_IDS", QFile::encodeName(amdIds));
+    qputenv("VEXA_NVML_LIBRARY", QFile::encodeName(helperLibrary("libvexa-absent-nvml.so.1")));
+    QVERIFY(QFile::remove(sandbox->path() + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg")));
+    QVERIFY(SysfsTree(sandbox->path() + QStringLiteral("/sys")).addCard(0, card));
+
+    GPUInfo gpu;
+    displaysystemrelatedinfo::instance()->getGPUInfo(gpu, reportFolder);
+    qunsetenv("VEXA_PCI_IDS");
+    qunsetenv("VEXA_AMDGPU_IDS");
+    QCOMPARE(gpu.name, chosen);
+    if (logged.isEmpty())
+        QVERIFY(!log->contains(QStringLiteral("is unknown to the PCI ID database")));
+    else
+        QCOMPARE(count(logged.arg(pciIds, amdIds)), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_gpudiscovery)

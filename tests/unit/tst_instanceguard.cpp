@@ -1,6 +1,7 @@
 #include "platform/instanceguard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,7 +13,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,6 +37,9 @@ private slots:
     void namedGuardHeldUntilItsHolderGoes();
     void nameHeldByAnotherUser_data();
     void nameHeldByAnotherUser();
+    void everyStartMeetsBoth_data();
+    void everyStartMeetsBoth();
+    void sameUserInAUserNamespace();
 };
 
 namespace {
@@ -172,7 +178,8 @@ QString uniqueName()
 class NameHolder
 {
 public:
-    bool hold(const QString &name)
+    // A holder that binds the name without listening cannot be asked who it is.
+    bool hold(const QString &name, bool listens = true)
     {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0)
@@ -187,11 +194,13 @@ public:
             std::memcpy(address.sun_path + 1, encoded.constData(), size_t(encoded.size()));
             const socklen_t length
                 = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(encoded.size()));
+            // The socket is made by the other user, whose it is then.
+            const bool other
+                = ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0;
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            const bool held = ::setresgid(65534, 65534, 65534) == 0
-                && ::setresuid(65534, 65534, 65534) == 0
+            const bool held = other
                 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0
-                && ::listen(fd, 16) == 0;
+                && (!listens || ::listen(fd, 16) == 0);
             const char answer = held ? '1' : '0';
             if (::write(ready[1], &answer, 1) != 1 || !held)
                 ::_exit(1);
@@ -206,11 +215,15 @@ public:
         ::close(ready[0]);
         return told && answer == '1';
     }
-    ~NameHolder()
+    ~NameHolder() { letGo(); }
+    void letGo()
     {
-        ::close(release[1]);
+        if (release[1] >= 0)
+            ::close(release[1]);
+        release[1] = -1;
         if (child > 0)
             ::waitpid(child, nullptr, 0);
+        child = -1;
     }
 
 private:
@@ -230,7 +243,9 @@ void tst_instanceguard::namedGuardHeldUntilItsHolderGoes()
     QString problem;
     auto first = std::make_unique<platform::InstanceGuard>();
     QCOMPARE(first->acquireNamed(name, fallback.path(), &problem), Outcome::Taken);
-    QCOMPARE(first->place(), QLatin1Char('@') + name);
+    QCOMPARE(first->place(),
+        QLatin1Char('@') + name + QStringLiteral(" and ") + fallback.path()
+            + QStringLiteral("/renderTest.lock"));
     // Every start that asks meanwhile is told, however many.
     for (int i = 0; i < 40; ++i) {
         platform::InstanceGuard second;
@@ -242,49 +257,178 @@ void tst_instanceguard::namedGuardHeldUntilItsHolderGoes()
     first.reset();
     platform::InstanceGuard third;
     QCOMPARE(third.acquireNamed(name, fallback.path(), &problem), Outcome::Taken);
+    QVERIFY(third.note().isEmpty());
     child.kill();
     child.waitForFinished();
-    QVERIFY(!QFileInfo::exists(fallback.path() + QStringLiteral("/renderTest.lock")));
 }
 
 void tst_instanceguard::nameHeldByAnotherUser_data()
 {
-    QTest::addColumn<bool>("fallback"); // a private folder to fall back on
+    QTest::addColumn<bool>("fallback"); // a private folder for the lock
+    QTest::addColumn<bool>("listens"); // the holder can be asked who it is
     QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("falls back to a private folder") << true << Outcome::Taken;
-    QTest::newRow("refused without one") << false << Outcome::Unavailable;
+    QTest::newRow("the lock alone guards") << true << true << Outcome::Taken;
+    QTest::newRow("a holder that cannot be asked, the lock alone guards")
+        << true << false << Outcome::Taken;
+    QTest::newRow("refused without a lock") << false << true << Outcome::Unavailable;
+    QTest::newRow("a holder that cannot be asked, refused without a lock")
+        << false << false << Outcome::Unavailable;
 }
 
-// Anyone may take a name of the abstract namespace first: the guard asks the holder who it is,
-// and never counts another user's program as a running instance, nor runs without a guard.
+// Anyone may take a name of the abstract namespace first: the guard asks the holder, or the
+// system, who it is, and never counts another user's program as a running instance, nor runs
+// without a guard.
 void tst_instanceguard::nameHeldByAnotherUser()
 {
     QFETCH(bool, fallback);
+    QFETCH(bool, listens);
     QFETCH(Outcome, outcome);
     if (::geteuid() != 0)
         QSKIP("only the superuser can start a program as another user");
 
     const QString name = uniqueName();
     NameHolder other;
-    QVERIFY(other.hold(name));
+    QVERIFY(other.hold(name, listens));
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString folder = fallback ? root.path() + QStringLiteral("/guard") : QString();
     platform::InstanceGuard guard;
     QString problem;
+    QElapsedTimer asking;
+    asking.start();
     QCOMPARE(guard.acquireNamed(name, folder, &problem), outcome);
+    // The system answers at once for a holder that does not listen.
+    QVERIFY(asking.elapsed() < 150);
+    const QString held
+        = QLatin1Char('@') + name + QStringLiteral(": held by another user (uid 65534)");
     if (outcome == Outcome::Unavailable) {
-        QVERIFY2(problem.startsWith(QLatin1Char('@') + name
-                     + QStringLiteral(": held by another "
-                                      "user (uid 65534)")),
-            qPrintable(problem));
+        QVERIFY2(problem.startsWith(held), qPrintable(problem));
         return;
     }
     QCOMPARE(guard.place(), folder + QStringLiteral("/renderTest.lock"));
+    QCOMPARE(guard.note(), held);
     // Every start of the user meets there.
     platform::InstanceGuard second;
     QCOMPARE(second.acquireNamed(name, folder, &problem), Outcome::HeldElsewhere);
+}
+
+namespace {
+
+// Fills the waiting room of the name with knocks that nobody takes; false when none got in.
+bool flood(const QString &name)
+{
+    const QByteArray encoded = name.toUtf8();
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, encoded.constData(), size_t(encoded.size()));
+    const socklen_t length
+        = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(encoded.size()));
+    int knocks = 0;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const bool in = ::connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
+        ::close(fd);
+        if (!in)
+            return knocks > 0;
+        ++knocks;
+    }
+}
+
+// Runs the call in a network namespace of its own, on this thread only, and comes back.
+template <typename Call> bool inAnotherNetwork(Call call)
+{
+    const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (home < 0 || ::unshare(CLONE_NEWNET) != 0) {
+        if (home >= 0)
+            ::close(home);
+        return false;
+    }
+    call();
+    const bool back = ::setns(home, CLONE_NEWNET) == 0;
+    ::close(home);
+    return back;
+}
+
+} // namespace
+
+void tst_instanceguard::everyStartMeetsBoth_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between the first start and the second
+
+    QTest::newRow("another user took the name first, then let it go") << "squatted, let go";
+    QTest::newRow("the name's waiting room is full") << "flooded";
+    QTest::newRow("the second start is in another network") << "another network";
+}
+
+// Every start takes both the lock and the name and meets both: neither another user's hold on
+// the name, nor a full waiting room, nor another network lets a second start run beside the
+// first.
+void tst_instanceguard::everyStartMeetsBoth()
+{
+    QFETCH(QString, between);
+    if (::geteuid() != 0 && between != QLatin1String("flooded"))
+        QSKIP("only the superuser can start a program as another user or make a network");
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.path() + QStringLiteral("/runtime");
+    const QString name = uniqueName();
+    NameHolder other;
+    if (between == QLatin1String("squatted, let go"))
+        QVERIFY(other.hold(name));
+    QString problem;
+    platform::InstanceGuard first;
+    QCOMPARE(first.acquireNamed(name, folder, &problem), Outcome::Taken);
+    other.letGo();
+    if (between == QLatin1String("flooded"))
+        QVERIFY(flood(name));
+
+    platform::InstanceGuard second;
+    Outcome outcome = Outcome::Taken;
+    if (between == QLatin1String("another network"))
+        QVERIFY(inAnotherNetwork([&] { outcome = second.acquireNamed(name, folder, &problem); }));
+    else
+        outcome = second.acquireNamed(name, folder, &problem);
+    QCOMPARE(outcome, Outcome::HeldElsewhere);
+    QVERIFY(second.place().isEmpty());
+}
+
+// A start in a user namespace of the user's own (unshare -r) is the same user's: its guard name
+// carries the user's number outside, where the user's other starts find it.
+void tst_instanceguard::sameUserInAUserNamespace()
+{
+    const QString outside = platform::userGuardName();
+    const uid_t user = ::geteuid();
+    int answer[2];
+    QVERIFY(::pipe(answer) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        // Inside, the user is 1000, whoever they are outside.
+        const QByteArray map = "1000 " + QByteArray::number(uint(user)) + " 1\n";
+        const int fd = ::unshare(CLONE_NEWUSER) == 0
+            ? ::open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC)
+            : -1;
+        const bool mapped
+            = fd >= 0 && ::write(fd, map.constData(), size_t(map.size())) == map.size();
+        const QByteArray name
+            = mapped && ::geteuid() == 1000 ? platform::userGuardName().toUtf8() : QByteArray("-");
+        if (::write(answer[1], name.constData(), size_t(name.size())) < 0)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    QByteArray name;
+    char block[256];
+    ssize_t got = 0;
+    while ((got = ::read(answer[0], block, sizeof block)) > 0)
+        name.append(block, int(got));
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    if (name == "-")
+        QSKIP("no user namespace can be made here");
+    QCOMPARE(QString::fromUtf8(name), outside);
 }
 
 QTEST_GUILESS_MAIN(tst_instanceguard)

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 // Which language identifier a user's locale gives, and which identifiers get the translation.
-class TestLanguage : public QObject
+class tst_language : public QObject
 {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ private slots:
     void messagesLocale();
 };
 
-void TestLanguage::fromLocaleName_data()
+void tst_language::fromLocaleName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("id");
@@ -60,14 +60,14 @@ void TestLanguage::fromLocaleName_data()
     QTest::newRow("overlong") << QString(300, QLatin1Char('z')) << 0x1000;
 }
 
-void TestLanguage::fromLocaleName()
+void tst_language::fromLocaleName()
 {
     QFETCH(QString, name);
     QFETCH(int, id);
     QCOMPARE(int(languageid::fromLocaleName(name)), id);
 }
 
-void TestLanguage::chineseTranslation_data()
+void tst_language::chineseTranslation_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("translated");
@@ -83,14 +83,14 @@ void TestLanguage::chineseTranslation_data()
     QTest::newRow("custom unspecified") << 0x1000 << false;
 }
 
-void TestLanguage::chineseTranslation()
+void tst_language::chineseTranslation()
 {
     QFETCH(int, id);
     QFETCH(bool, translated);
     QCOMPARE(startup::usesChineseTranslation(static_cast<unsigned short>(id)), translated);
 }
 
-void TestLanguage::messagesLocale_data()
+void tst_language::messagesLocale_data()
 {
     QTest::addColumn<QByteArray>("language");
     QTest::addColumn<QByteArray>("lcAll");
@@ -133,7 +133,7 @@ void TestLanguage::messagesLocale_data()
 }
 
 // One answer for the whole program, read the way gettext reads the environment.
-void TestLanguage::messagesLocale()
+void tst_language::messagesLocale()
 {
     QFETCH(QByteArray, language);
     QFETCH(QByteArray, lcAll);
@@ -143,5 +143,5 @@ void TestLanguage::messagesLocale()
     QCOMPARE(languageid::messagesLocaleName(language, lcAll, lcMessages, lang), name);
 }
 
-QTEST_GUILESS_MAIN(TestLanguage)
+QTEST_GUILESS_MAIN(tst_language)
 #include "tst_language.moc"

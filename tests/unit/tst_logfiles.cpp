@@ -4,7 +4,7 @@
 #include <QtTest>
 
 // Which log files make way for new ones, on files in a folder of the test's own.
-class TestLogFiles : public QObject
+class tst_logfiles : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private slots:
     void folderTakesFiles();
 };
 
-void TestLogFiles::removeOldLogs_data()
+void tst_logfiles::removeOldLogs_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<int>("keep");
@@ -33,7 +33,7 @@ void TestLogFiles::removeOldLogs_data()
                "notes.txt" };
 }
 
-void TestLogFiles::removeOldLogs()
+void tst_logfiles::removeOldLogs()
 {
     QFETCH(QStringList, files);
     QFETCH(int, keep);
@@ -53,7 +53,7 @@ void TestLogFiles::removeOldLogs()
         expected);
 }
 
-void TestLogFiles::folderTakesFiles()
+void tst_logfiles::folderTakesFiles()
 {
     QTemporaryDir dir;
     QVERIFY(logfiles::folderTakesFiles(dir.filePath(QStringLiteral("logs/deeper"))));
@@ -64,5 +64,5 @@ void TestLogFiles::folderTakesFiles()
     QVERIFY(!logfiles::folderTakesFiles(QStringLiteral("/proc/self")));
 }
 
-QTEST_GUILESS_MAIN(TestLogFiles)
+QTEST_GUILESS_MAIN(tst_logfiles)
 #include "tst_logfiles.moc"

@@ -37,6 +37,8 @@ private slots:
     void hostFactsFromTheirTexts();
     void armProcessorNames_data();
     void armProcessorNames();
+    void processorNamesAsLscpuGivesThem_data();
+    void processorNamesAsLscpuGivesThem();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -223,7 +225,7 @@ void tst_registry::hostFactsFromTheirTexts_data()
                           "Xeon(R) CPU @ 2.20GHz\n\n"
                           "processor\t: 1\nmodel name\t: other\n")
         << "cpu"
-        << "Intel(R) Xeon(R) CPU @ 2.20GHz";
+        << "Intel(R) Xeon(R) CPU @ 2.20GHz + other";
     QTest::newRow("no processor name")
         << QStringLiteral("processor\t: 0\nBogoMIPS\t: 50.00\n") << "cpu"
         << "";
@@ -269,10 +271,10 @@ void tst_registry::armProcessorNames_data()
         << "Neoverse-N1" << false;
     QTest::newRow("Apple M1 under Asahi: both kinds") << cores({ { 0x61, 0x022 }, { 0x61, 0x023 } },
         QString()) << "Icestorm-M1 + Firestorm-M1" << false;
-    QTest::newRow("32-bit Pi OS: its model name stays")
+    QTest::newRow("32-bit Pi OS: the core's name for the model name's architecture")
         << QStringLiteral("processor\t: 0\nmodel name\t: ARMv7 Processor rev 3 (v7l)\n"
                           "CPU implementer\t: 0x41\nCPU part\t: 0xd08\nHardware\t: BCM2835\n")
-        << "ARMv7 Processor rev 3 (v7l)" << false;
+        << "Cortex-A72" << true;
     QTest::newRow("older ARM kernel: its Processor line")
         << QStringLiteral("Processor\t: AArch64 Processor rev 4 (aarch64)\nprocessor\t: 0\n"
                           "Hardware\t: Qualcomm Technologies, Inc SM8150\n")
@@ -282,7 +284,7 @@ void tst_registry::armProcessorNames_data()
                           "CPU implementer\t: 0x41\nCPU part\t: 0xfff\n")
         << "AArch64 Processor rev 0 (aarch64)" << true;
     QTest::newRow("unknown maker, one known core beside it")
-        << cores({ { 0x51, 0x805 }, { 0x41, 0xd05 } }, QString()) << "Cortex-A55" << true;
+        << cores({ { 0xc0, 0xac3 }, { 0x41, 0xd05 } }, QString()) << "Cortex-A55" << true;
     QTest::newRow("unknown part and nothing else: no name, the architecture stands in")
         << cores({ { 0x41, 0xfff } }, "Hardware\t: Some Board\n") << "" << true;
     QTest::newRow("junk numbers") << QStringLiteral(
@@ -298,6 +300,113 @@ void tst_registry::armProcessorNames()
     QString note = QStringLiteral("stale");
     QCOMPARE(hostfacts::processorName(cpuinfo, &note), expected);
     QCOMPARE(!note.isEmpty(), noted);
+}
+
+// The processors of machines users have, as their kernels print them: the name is lscpu's for
+// the same text (lscpu --sysroot on a tree holding it). Debian 12's lscpu predates the RISC-V and
+// LoongArch lines and, in a tree, loses the maker of a second kind of core; where it names
+// nothing, the row's name is what newer lscpu gives.
+void tst_registry::processorNamesAsLscpuGivesThem_data()
+{
+    QTest::addColumn<QString>("cpuinfo");
+    QTest::addColumn<QString>("expected");
+
+    // One ARM core's block: implementer, variant, part, and the model name when the kernel has one.
+    const auto arm = [](int number, int implementer, int variant, int part,
+                         const char *modelName = nullptr) {
+        QString block = QStringLiteral("processor\t: %1\n").arg(number);
+        if (modelName)
+            block += QStringLiteral("model name\t: %1\n").arg(QLatin1String(modelName));
+        return block
+            + QStringLiteral("BogoMIPS\t: 62.50\nFeatures\t: fp asimd evtstrm aes crc32\n"
+                             "CPU implementer\t: 0x%1\nCPU architecture: 8\nCPU variant\t: 0x%2\n"
+                             "CPU part\t: 0x%3\nCPU revision\t: 0\n\n")
+                  .arg(implementer, 2, 16, QLatin1Char('0'))
+                  .arg(variant, 0, 16)
+                  .arg(part, 3, 16, QLatin1Char('0'));
+    };
+    QString power7;
+    for (int i = 0; i < 2; ++i)
+        power7 += QStringLiteral("processor\t: %1\ncpu\t\t: POWER7 (architected), altivec "
+                                 "supported\nclock\t\t: 3550.000000MHz\nrevision\t: 2.1 (pvr "
+                                 "003f 0201)\n\n")
+                      .arg(i);
+    power7 += "timebase\t: 512000000\nplatform\t: pSeries\nmodel\t\t: IBM,8233-E8B\n"
+              "machine\t\t: CHRP IBM,8233-E8B\n";
+    QTest::newRow("POWER7: its cpu line") << power7 << "POWER7 (architected), altivec supported";
+    QTest::newRow("VisionFive 2: its uarch line")
+        << QStringLiteral("processor\t: 0\nhart\t\t: 1\nisa\t\t: rv64imafdc\nmmu\t\t: sv39\n"
+                          "isa-ext\t\t: \nuarch\t\t: sifive,u74-mc\nmvendorid\t: 0x489\n"
+                          "marchid\t\t: 0x8000000000000007\nmimpid\t\t: 0x4210427\n\n")
+        << "sifive,u74-mc";
+    QTest::newRow("Loongson 3A5000: its Model Name line") << QStringLiteral(
+        "system type\t\t: generic-loongson-machine\n\nprocessor\t\t: 0\n"
+        "package\t\t\t: 0\ncore\t\t\t: 0\nCPU Family\t\t: Loongson-64bit\n"
+        "Model Name\t\t: Loongson-3A5000\nCPU Revision\t\t: 0x11\n"
+        "FPU Revision\t\t: 0x00\nCPU MHz\t\t\t: 2500.00\n"
+        "BogoMIPS\t\t: 5000.00\n\n") << "Loongson-3A5000";
+    QTest::newRow("Jetson TX2 on L4T: its model name hides a Cortex-A57 and two Denver 2")
+        << arm(0, 0x41, 1, 0xd07, "ARMv8 Processor rev 3 (v8l)")
+            + arm(1, 0x4e, 0, 0x003, "ARMv8 Processor rev 0 (v8l)")
+            + arm(2, 0x4e, 0, 0x003, "ARMv8 Processor rev 0 (v8l)")
+            + arm(3, 0x41, 1, 0xd07, "ARMv8 Processor rev 3 (v8l)")
+        << "Cortex-A57 + Denver 2";
+    QTest::newRow("Apple M1 Pro under Asahi") << arm(0, 0x61, 1, 0x024) + arm(1, 0x61, 1, 0x024)
+            + arm(2, 0x61, 1, 0x025) << "Icestorm-M1-Pro + Firestorm-M1-Pro";
+    QTest::newRow("Apple M1 Max under Asahi")
+        << arm(0, 0x61, 1, 0x028) + arm(1, 0x61, 1, 0x029) << "Icestorm-M1-Max + Firestorm-M1-Max";
+    QTest::newRow("RK3588") << arm(0, 0x41, 2, 0xd05) + arm(1, 0x41, 4, 0xd0b)
+                            << "Cortex-A55 + Cortex-A76";
+    QTest::newRow("Kunpeng 920") << arm(0, 0x48, 1, 0xd01) << "Kunpeng-920";
+    QTest::newRow("A64FX") << arm(0, 0x46, 1, 0x001) << "A64FX";
+    QTest::newRow("Jetson AGX Xavier: Carmel") << arm(0, 0x4e, 0, 0x004) << "Carmel";
+    QTest::newRow("Snapdragon 855: Kryo")
+        << arm(0, 0x51, 0xd, 0x805) + arm(1, 0x51, 0xd, 0x804) << "Kryo-4XX-Silver + Kryo-4XX-Gold";
+    QTest::newRow("Cortex-A17's first part number") << arm(0, 0x41, 0, 0xc0d) << "Cortex-A17";
+    QTest::newRow("an older ARM kernel: the maker and part once, after the processors")
+        << QStringLiteral("Processor\t: ARMv7 Processor rev 5 (v7l)\nprocessor\t: 0\n"
+                          "BogoMIPS\t: 48.00\n\nprocessor\t: 1\nBogoMIPS\t: 48.00\n\n"
+                          "Features\t: swp half thumb fastmult vfp edsp neon vfpv3 tls vfpv4\n"
+                          "CPU implementer\t: 0x41\nCPU architecture: 7\nCPU variant\t: 0x0\n"
+                          "CPU part\t: 0xc07\nCPU revision\t: 5\n\nHardware\t: sun8i\n")
+        << "Cortex-A7";
+    QTest::newRow("x86") << QStringLiteral("processor\t: 0\nvendor_id\t: GenuineIntel\n"
+                                           "cpu family\t: 6\nmodel\t\t: 158\nmodel name\t: "
+                                           "Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz\n"
+                                           "stepping\t: 10\ncpu MHz\t\t: 3700.000\n\n")
+                         << "Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz";
+}
+
+void tst_registry::processorNamesAsLscpuGivesThem()
+{
+    QFETCH(QString, cpuinfo);
+    QFETCH(QString, expected);
+    const QString ours = hostfacts::processorName(cpuinfo);
+    QCOMPARE(ours, expected);
+
+    QVERIFY(testsupport::writeFile(dir->path() + "/proc/cpuinfo", cpuinfo.toUtf8()));
+    QVERIFY(testsupport::writeFile(dir->path() + "/sys/devices/system/cpu/possible", "0-3\n"));
+    QProcess lscpu;
+    lscpu.start("lscpu", { "-J", "--sysroot", dir->path() });
+    QVERIFY2(lscpu.waitForFinished(10000), "lscpu did not end");
+    QCOMPARE(lscpu.exitCode(), 0);
+    QStringList named;
+    const QJsonArray fields
+        = QJsonDocument::fromJson(lscpu.readAllStandardOutput()).object().value("lscpu").toArray();
+    for (const QJsonValue &field : fields) {
+        const QString data = field.toObject().value("data").toString();
+        if (field.toObject().value("field").toString() == "Model name:" && data != "-"
+            && !named.contains(data))
+            named << data;
+    }
+    // Each name lscpu gives is ours, in its order.
+    const QStringList kinds = ours.split(" + ");
+    int at = -1;
+    for (const QString &name : named) {
+        const int found = kinds.indexOf(name);
+        QVERIFY2(found > at, qPrintable(name + " is not in " + ours));
+        at = found;
+    }
 }
 
 void tst_registry::hostFactsFromTheirTexts()

@@ -1,6 +1,7 @@
 #include "run/resultrecord.h"
 
 #include "base/textcut.h"
+#include "samplerecord.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -18,23 +19,7 @@ constexpr int longest = std::numeric_limits<int>::max();
 // The machine of the examples: every record and console report below describes it.
 RunRecord machine(double fps, int picTime, int videoTime)
 {
-    RunRecord values;
-    values.averageFPS = fps;
-    values.cid = QStringLiteral("c0ffee");
-    values.cpuInfo = QStringLiteral("AMD Ryzen 9 7950X 16-Core Processor");
-    values.gpuInfo.name = QStringLiteral("NVIDIA GeForce RTX 4090");
-    values.gpuInfo.driverVersion = QStringLiteral("551.86");
-    values.gpuInfo.vram = 24;
-    values.gpuInfo.driverBrand = QStringLiteral("NVIDIA");
-    values.installerVersion = QStringLiteral("2.9.1.0204");
-    values.totalMemory = QStringLiteral("64");
-    values.osInfo = QStringLiteral("Windows 11 Pro 23H2");
-    values.screenInfo = QStringLiteral("2560*1440");
-    values.renderQuality = QStringLiteral("lumen");
-    values.picTime = picTime;
-    values.videoTime = videoTime;
-    values.totalTime = totalTime(picTime, videoTime);
-    return values;
+    return testsupport::sampleRecord(fps, picTime, videoTime);
 }
 
 QByteArray report(
@@ -274,7 +259,7 @@ void tst_resultrecord::printsTheConsoleReport_data()
         << path << false
         << QByteArray("installerVersion: 2.9.1.0204\n\n"
                       "\nThe results above could not be saved to /out/"
-                      "VexaBenchmark_Result_20240131-235959-123.txt\n");
+                      "VexaBenchmark_Result_20240131-235959-123.txt: No space left on device\n");
     QTest::newRow("no file") << QString() << false
                              << QByteArray("installerVersion: 2.9.1.0204\n\n");
 }
@@ -284,7 +269,9 @@ void tst_resultrecord::printsTheConsoleReport()
     QFETCH(QString, savedTo);
     QFETCH(bool, saved);
     QFETCH(QByteArray, ending);
-    const QByteArray text = consoleReport(machine(60.0, 61234, 100000), savedTo, saved);
+    // The reason, as the system gave it, goes with a file that could not be saved only.
+    const QByteArray text = consoleReport(machine(60.0, 61234, 100000), savedTo, saved,
+        saved || savedTo.isEmpty() ? QString() : QStringLiteral("No space left on device"));
     QCOMPARE(text,
         "Vexa Benchmark Test Results:\n"
         "averageFPS: 60.000000\n"

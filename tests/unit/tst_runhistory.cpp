@@ -1,6 +1,8 @@
 #include "platform/lockedfile.h"
 #include "run/runhistory.h"
 
+#include "samplerecord.h"
+#include "smallvolume.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -14,27 +16,16 @@
 #include <thread>
 
 using namespace runhistory;
+using testsupport::SmallVolume;
 
 namespace {
 
+// The example run, on a Debian machine as the history of these tests keeps it.
 RunRecord values(double fps, int picTime, int videoTime)
 {
-    RunRecord made;
-    made.averageFPS = fps;
-    made.cid = QStringLiteral("c0ffee");
-    made.cpuInfo = QStringLiteral("AMD Ryzen 9 7950X 16-Core Processor");
-    made.gpuInfo.name = QStringLiteral("NVIDIA GeForce RTX 4090");
-    made.gpuInfo.driverVersion = QStringLiteral("551.86");
-    made.gpuInfo.vram = 24;
-    made.gpuInfo.driverBrand = QStringLiteral("NVIDIA");
-    made.installerVersion = QStringLiteral("2.9.1.0204");
-    made.totalMemory = QStringLiteral("64");
+    RunRecord made = testsupport::sampleRecord(fps, picTime, videoTime);
     made.osInfo = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     made.screenInfo = QStringLiteral("Screen 1: 2560 X 1440");
-    made.renderQuality = QStringLiteral("lumen");
-    made.picTime = picTime;
-    made.videoTime = videoTime;
-    made.totalTime = picTime + videoTime;
     return made;
 }
 
@@ -60,40 +51,6 @@ QVector<double> frameRates(const QVector<Entry> &entries)
         rates.append(read.averageFPS);
     return rates;
 }
-
-// A small file system mounted for one test, taken away with it.
-class SmallVolume
-{
-public:
-    bool mount(const QString &folder, const QString &options)
-    {
-        QDir().mkpath(folder);
-        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", options, "tmpfs", folder }) != 0)
-            return false;
-        point = folder;
-        return true;
-    }
-    // Takes all the room that is left, so that no file can grow any more.
-    bool fill()
-    {
-        QFile filler(point + "/filler");
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) { }
-        const QByteArray byte(1, 'x');
-        while (filler.write(byte) == 1) { }
-        return true;
-    }
-    ~SmallVolume()
-    {
-        if (!point.isEmpty() && QProcess::execute("umount", { point }) != 0)
-            QProcess::execute("umount", { "-l", point });
-    }
-
-private:
-    QString point;
-};
 
 } // namespace
 

@@ -30,6 +30,8 @@ class tst_scenepackage : public QObject
 private slots:
     void unzipDirChoice_data();
     void unzipDirChoice();
+    void unzipDirAskedOfTheFolder_data();
+    void unzipDirAskedOfTheFolder();
     void fallbackFolders_data();
     void fallbackFolders();
     void headDigest_data();
@@ -107,6 +109,33 @@ void tst_scenepackage::unzipDirChoice()
         = scenepackage::chooseUnzipDir(volumesOf(volumes), tempPath, tempRoot);
     QCOMPARE(choice.temporaryFolder, temporaryFolder);
     QCOMPARE(choice.roots, roots);
+}
+
+void tst_scenepackage::unzipDirAskedOfTheFolder_data()
+{
+    QTest::addColumn<QStringList>("volumes");
+    QTest::addColumn<qint64>("tempAvailable"); // what the folder itself says
+    QTest::addColumn<QString>("temporaryFolder");
+
+    const qint64 enough = scenepackage::minimumFreeBytes;
+    QTest::newRow("no volume holds it, as in a plain chroot")
+        << QStringList {} << qint64(65) * 1024 * 1048576 << "/tmp/";
+    QTest::newRow("its own answer over its volume's")
+        << QStringList { "/=81920" } << enough - 1 << "";
+    QTest::newRow("exactly 550 MiB in the folder") << QStringList {} << enough << "/tmp/";
+    QTest::newRow("no answer: its volume's") << QStringList { "/=81920" } << qint64(-1) << "/tmp/";
+}
+
+// The space is asked of the temporary folder itself, where the system can tell.
+void tst_scenepackage::unzipDirAskedOfTheFolder()
+{
+    QFETCH(QStringList, volumes);
+    QFETCH(qint64, tempAvailable);
+    QFETCH(QString, temporaryFolder);
+
+    QCOMPARE(scenepackage::chooseUnzipDir(volumesOf(volumes), "/tmp", QString(), tempAvailable)
+                 .temporaryFolder,
+        temporaryFolder);
 }
 
 void tst_scenepackage::fallbackFolders_data()

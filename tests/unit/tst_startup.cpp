@@ -1,11 +1,12 @@
 #include "app/startup.h"
+#include "platform/linux/windowsystemchoice.h"
 #include "platform/linux/xresources.h"
 
 #include <QtTest>
 
 // The start's rules that need no window: the arguments the flag library reads, the help, the
 // interface scale, the program and output folders, and a quit asked for before the main loop.
-class TestStartup : public QObject
+class tst_startup : public QObject
 {
     Q_OBJECT
 
@@ -22,11 +23,13 @@ private slots:
     void helpText();
     void outputPathFrom_data();
     void outputPathFrom();
+    void platformToOpen_data();
+    void platformToOpen();
     // Last: a quit request stays with the application and would end later tests' waits.
     void quitRequested();
 };
 
-void TestStartup::scaleFactor_data()
+void tst_startup::scaleFactor_data()
 {
     QTest::addColumn<int>("horizontal");
     QTest::addColumn<int>("vertical");
@@ -41,7 +44,7 @@ void TestStartup::scaleFactor_data()
     QTest::newRow("odd sum below 96") << 95 << 96 << "0.989583";
 }
 
-void TestStartup::scaleFactor()
+void tst_startup::scaleFactor()
 {
     QFETCH(int, horizontal);
     QFETCH(int, vertical);
@@ -49,7 +52,7 @@ void TestStartup::scaleFactor()
     QCOMPARE(startup::scaleFactorText(horizontal, vertical), text);
 }
 
-void TestStartup::xftDpi_data()
+void tst_startup::xftDpi_data()
 {
     QTest::addColumn<QByteArray>("resources");
     QTest::addColumn<int>("dpi");
@@ -67,14 +70,14 @@ void TestStartup::xftDpi_data()
     QTest::newRow("absurd") << QByteArray("Xft.dpi:\t1e30\n") << 0;
 }
 
-void TestStartup::xftDpi()
+void tst_startup::xftDpi()
 {
     QFETCH(QByteArray, resources);
     QFETCH(int, dpi);
     QCOMPARE(xresources::xftDpi(resources), dpi);
 }
 
-void TestStartup::programFolder_data()
+void tst_startup::programFolder_data()
 {
     QTest::addColumn<QString>("argv0");
     QTest::addColumn<QString>("folder");
@@ -93,14 +96,14 @@ void TestStartup::programFolder_data()
                                  << "";
 }
 
-void TestStartup::programFolder()
+void tst_startup::programFolder()
 {
     QFETCH(QString, argv0);
     QFETCH(QString, folder);
     QCOMPARE(startup::programFolder(argv0), folder);
 }
 
-void TestStartup::withoutQtOptions_data()
+void tst_startup::withoutQtOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("kept");
@@ -125,14 +128,14 @@ void TestStartup::withoutQtOptions_data()
         << QStringList { "-reverse", "--silence" } << QStringList { "-reverse", "--silence" };
 }
 
-void TestStartup::withoutQtOptions()
+void tst_startup::withoutQtOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, kept);
     QCOMPARE(startup::withoutQtOptions(arguments), kept);
 }
 
-void TestStartup::helpText_data()
+void tst_startup::helpText_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("name");
@@ -157,7 +160,7 @@ void TestStartup::helpText_data()
 
 // Every flag of the program is on the usage line and has its line with its whole meaning; no
 // line is wider than a terminal.
-void TestStartup::helpText()
+void tst_startup::helpText()
 {
     QFETCH(QString, type);
     QFETCH(QString, name);
@@ -182,7 +185,7 @@ void TestStartup::helpText()
     QVERIFY(text.contains(QLatin1String("\nExit status:\n  0  ")));
 }
 
-void TestStartup::outputPathFrom_data()
+void tst_startup::outputPathFrom_data()
 {
     QTest::addColumn<QString>("outputPath");
     QTest::addColumn<QString>("path");
@@ -205,14 +208,14 @@ void TestStartup::outputPathFrom_data()
         << QStringLiteral("结果") << QStringLiteral("/home/user/start/结果");
 }
 
-void TestStartup::outputPathFrom()
+void tst_startup::outputPathFrom()
 {
     QFETCH(QString, outputPath);
     QFETCH(QString, path);
     QCOMPARE(startup::outputPathFrom(outputPath, QStringLiteral("/home/user/start")), path);
 }
 
-void TestStartup::quitRequested()
+void tst_startup::quitRequested()
 {
     QVERIFY(!startup::quitRequested());
     // What a headless run does at its end, before the main loop ever ran.
@@ -220,5 +223,60 @@ void TestStartup::quitRequested()
     QVERIFY(startup::quitRequested());
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+void tst_startup::platformToOpen_data()
+{
+    QTest::addColumn<QString>("named"); // by the command line or QT_QPA_PLATFORM
+    QTest::addColumn<QString>("qtsOwn"); // Qt's choice from the session's type
+    QTest::addColumn<bool>("x11");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QByteArray>("name"); // named to Qt instead of its own choice
+
+    QTest::newRow("an X desktop") << ""
+                                  << "xcb" << true << false << true << QByteArray();
+    QTest::newRow("a Wayland session known only by its socket")
+        << ""
+        << "xcb" << false << true << true << QByteArray("wayland");
+    QTest::newRow("a Wayland session beside an X server, by its socket only")
+        << ""
+        << "xcb" << true << true << true << QByteArray();
+    QTest::newRow("a Wayland session") << ""
+                                       << "wayland;xcb" << true << true << true << QByteArray();
+    QTest::newRow("a Wayland session whose compositor is gone, beside an X server")
+        << ""
+        << "wayland;xcb" << true << false << true << QByteArray("xcb");
+    QTest::newRow("nothing answers") << ""
+                                     << "xcb" << false << false << false << QByteArray();
+    QTest::newRow("X11 named, only Wayland answers")
+        << "xcb"
+        << "xcb" << false << true << false << QByteArray();
+    QTest::newRow("a list named, its second answers")
+        << "wayland;xcb:nomitshm"
+        << "xcb" << true << false << true << QByteArray();
+    QTest::newRow("another plugin named") << "offscreen"
+                                          << "xcb" << false << false << true << QByteArray();
+}
+
+// Qt is never left to take a plugin that cannot open when another can, and a plugin the user
+// named is never replaced.
+void tst_startup::platformToOpen()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, qtsOwn);
+    QFETCH(bool, x11);
+    QFETCH(bool, wayland);
+    QFETCH(bool, opens);
+    QFETCH(QByteArray, name);
+
+    windowsystemchoice::Reachable reachable;
+    reachable.x11 = x11;
+    reachable.wayland = wayland;
+    const std::optional<QByteArray> chosen
+        = windowsystemchoice::platformToOpen(named, qtsOwn, reachable);
+    QCOMPARE(chosen.has_value(), opens);
+    if (opens)
+        QCOMPARE(*chosen, name);
+}
+
+QTEST_GUILESS_MAIN(tst_startup)
 #include "tst_startup.moc"

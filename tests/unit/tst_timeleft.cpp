@@ -8,9 +8,11 @@ Q_DECLARE_METATYPE(QVector<Entry>)
 
 namespace {
 
-Entry run(int totalTime, const char *quality = "lumen", const char *cpu = "AMD Ryzen 9 7950X")
+Entry run(int totalTime, const char *quality = "lumen", const char *cpu = "AMD Ryzen 9 7950X",
+    double resolutionScale = 1.0)
 {
     Entry entry;
+    entry.resolutionScale = resolutionScale;
     entry.cpu = QLatin1String(cpu);
     entry.gpu = QStringLiteral("NVIDIA GeForce RTX 4090 24 GB");
     entry.memory = QStringLiteral("64 GB");
@@ -21,7 +23,8 @@ Entry run(int totalTime, const char *quality = "lumen", const char *cpu = "AMD R
 
 } // namespace
 
-// The time left beside the time elapsed, from the newest render of the same machine and quality.
+// The time left beside the time elapsed, from the newest render of the same machine, quality and
+// resolution scale.
 class tst_timeleft : public QObject
 {
     Q_OBJECT
@@ -48,10 +51,25 @@ void tst_timeleft::texts_data()
     QTest::newRow("at the start") << QVector<Entry> { run(323000) } << qint64(0)
                                   << QStringLiteral("Elapsed 00:00, about 05:23 left")
                                   << QStringLiteral("Rendering… 00:00, about 05:23 left");
-    QTest::newRow("slower than the last run: never below zero")
+    QTest::newRow("slower than the last run: said so, not a time left of nothing")
         << QVector<Entry> { run(60000) } << qint64(133000)
-        << QStringLiteral("Elapsed 02:13, about 00:00 left")
-        << QStringLiteral("Rendering… 02:13, about 00:00 left");
+        << QStringLiteral("Elapsed 02:13, longer than last time")
+        << QStringLiteral("Rendering… 02:13, longer than last time");
+    QTest::newRow("a second before the last run's time")
+        << QVector<Entry> { run(60000) } << qint64(59000)
+        << QStringLiteral("Elapsed 00:59, about 00:01 left")
+        << QStringLiteral("Rendering… 00:59, about 00:01 left");
+    // A draft of seconds says nothing of how long the full images take.
+    QTest::newRow("a draft only, at an eighth of the resolution")
+        << QVector<Entry> { run(4000, "lumen", "AMD Ryzen 9 7950X", 0.125) } << qint64(1000)
+        << QStringLiteral("Elapsed 00:01") << QStringLiteral("Rendering… 00:01");
+    QTest::newRow("a full render before the newer draft")
+        << QVector<Entry> { run(323000), run(4000, "lumen", "AMD Ryzen 9 7950X", 0.125) }
+        << qint64(133000) << QStringLiteral("Elapsed 02:13, about 03:10 left")
+        << QStringLiteral("Rendering… 02:13, about 03:10 left");
+    QTest::newRow("a run of an earlier version, which kept no scale")
+        << QVector<Entry> { run(323000, "lumen", "AMD Ryzen 9 7950X", 0.0) } << qint64(133000)
+        << QStringLiteral("Elapsed 02:13") << QStringLiteral("Rendering… 02:13");
     QTest::newRow("a run of another quality only")
         << QVector<Entry> { run(323000, "VexaGI") } << qint64(133000)
         << QStringLiteral("Elapsed 02:13") << QStringLiteral("Rendering… 02:13");

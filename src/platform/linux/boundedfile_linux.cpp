@@ -67,6 +67,19 @@ int openRegular(const QString &path, QString *why)
 
 } // namespace
 
+bool openRegularFile(const QString &path, QFile &file, QString *why)
+{
+    const int fd = openRegular(path, why);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *why = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 BoundedRead readBoundedFile(const QString &path, qint64 limit)
 {
     BoundedRead read;

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 // A program started from a terminal or a pipe already writes its standard output there: that is
@@ -12,6 +14,11 @@ namespace {
 
 bool outputWasClosed = false;
 unsigned long consoleError = 0;
+
+// A reader of the standard output that has gone makes the write fail, which the program notes,
+// instead of ending the program in the middle of a run. A handler, unlike an ignored signal,
+// is not handed on to the programs the benchmark starts.
+void readerGone(int) { }
 
 bool isClosed(int fd)
 {
@@ -24,6 +31,11 @@ namespace platform {
 
 void prepareStandardStreams()
 {
+    struct sigaction pipeSignal = {};
+    pipeSignal.sa_handler = readerGone;
+    sigemptyset(&pipeSignal.sa_mask);
+    pipeSignal.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &pipeSignal, nullptr);
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (!isClosed(fd))
             continue;
@@ -64,6 +76,14 @@ void freeConsole() { }
 bool standardErrorIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+int standardErrorColumns()
+{
+    winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include "platform/linux/windowsystemchoice.h"
 #include "platform/linux/xresources.h"
 
 #include <QByteArray>
@@ -158,9 +159,15 @@ void logicalDpi(int &horizontal, int &vertical, const QString &platformOption)
         horizontal = vertical = dpi;
 }
 
-bool displayReachable()
+std::optional<QByteArray> openablePlatform(const QString &platformOption)
 {
-    return x11().reachable || waylandReachable();
+    QString named = platformOption;
+    if (named.isEmpty())
+        named = qEnvironmentVariable("QT_QPA_PLATFORM");
+    windowsystemchoice::Reachable reachable;
+    reachable.x11 = x11().reachable;
+    reachable.wayland = waylandPluginInstalled() && waylandReachable();
+    return windowsystemchoice::platformToOpen(named, sessionPlatforms(), reachable);
 }
 
 void loadFontConfiguration()

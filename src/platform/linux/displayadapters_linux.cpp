@@ -164,9 +164,16 @@ QString model(const QString &databaseDevice)
     return name.trimmed();
 }
 
+// The maker before the model, unless the model already begins with the maker's name or its
+// first word: "ASPEED Graphics Family", not "ASPEED Technology ASPEED Graphics Family".
 QString makerFirst(const QString &maker, const QString &model)
 {
-    if (maker.isEmpty() || model.startsWith(maker, Qt::CaseInsensitive))
+    const QString firstWord = maker.section(QLatin1Char(' '), 0, 0);
+    const bool named = model.startsWith(maker, Qt::CaseInsensitive)
+        || (!firstWord.isEmpty() && model.startsWith(firstWord, Qt::CaseInsensitive)
+            && (model.size() == firstWord.size()
+                || model.at(firstWord.size()) == QLatin1Char(' ')));
+    if (maker.isEmpty() || named)
         return model;
     return maker + QLatin1Char(' ') + model;
 }
@@ -347,6 +354,7 @@ struct Candidate
     QString productName;
     QString renderNode;
     bool pci = false;
+    bool vmbus = false; // Hyper-V's synthetic video, on the virtual machine's own bus
 };
 
 QString subsystemOf(const QString &device)
@@ -362,9 +370,21 @@ bool isDisplayFunction(const QString &device, qint64 &vendor)
     return vendor > 0 && vendor != 0xFFFF && type >= 0 && (type >> 16) == 0x03;
 }
 
+// A device of the platform bus that no firmware description made and no driver serves: one a
+// driver made for itself to hang a DRM device on (vgem, vkms), no hardware.
+bool isSoftwareDevice(const QString &device)
+{
+    for (const char *link : { "/driver", "/of_node", "/firmware_node" }) {
+        if (QFileInfo(device + QLatin1String(link)).exists())
+            return false;
+    }
+    return ueventValue(attribute(device + QStringLiteral("/uevent")), QStringLiteral("DRIVER"))
+        .isEmpty();
+}
+
 // The card's device: a PCI function, a virtio device below one (older kernels hang virtio-gpu's
-// card there), or a device of the platform bus. False for anything else (a USB display adapter,
-// a PCI device of another class).
+// card there), a device of the platform bus, or Hyper-V's synthetic video device. False for
+// anything else (a USB display adapter, a PCI device of another class, a software device).
 bool locate(Candidate &candidate, qint64 &vendor)
 {
     const QString subsystem = subsystemOf(candidate.drmParent);
@@ -378,8 +398,19 @@ bool locate(Candidate &candidate, qint64 &vendor)
         candidate.pci = true;
         return true;
     }
+    if (subsystem == QLatin1String("vmbus")) {
+        candidate.vmbus = true;
+        return true;
+    }
     // Boards' own graphics have no vendor file; a tree without subsystem links is read as PCI.
-    return subsystem == QLatin1String("platform") && vendor < 0;
+    if (subsystem != QLatin1String("platform") || vendor >= 0)
+        return false;
+    if (isSoftwareDevice(candidate.device)) {
+        LOG(INFO) << "Graphics device " << QFileInfo(candidate.device).fileName().toStdString()
+                  << ": made by its driver on no bus, no firmware names it; no graphics card";
+        return false;
+    }
+    return true;
 }
 
 QVector<Candidate> candidates(const QString &root)
@@ -409,8 +440,9 @@ QVector<Candidate> candidates(const QString &root)
         if (adapter.driver.isEmpty())
             adapter.driver = driverOf(candidate.device, uevent);
         candidate.renderNode = renderNodeOf(candidate.drmParent);
+        adapter.renders = !candidate.renderNode.isEmpty();
         if (!candidate.pci) {
-            adapter.integrated = true;
+            adapter.integrated = !candidate.vmbus;
             found.append(candidate);
             continue;
         }
@@ -497,6 +529,38 @@ void describeBoardGraphics(Candidate &candidate, const QString &root)
     }
 }
 
+// Hyper-V's synthetic video (hyperv_drm on VMBus), the card of a generation 2 virtual machine.
+void describeVirtualVideo(Candidate &candidate, const QString &root)
+{
+    DisplayAdapter &adapter = candidate.adapter;
+    adapter.name = QStringLiteral("Microsoft Hyper-V Video");
+    if (!adapter.driver.isEmpty()) {
+        adapter.driverVersion = moduleVersion(root, adapter.driver);
+        if (adapter.driverVersion.isEmpty())
+            adapter.driverVersion = QSysInfo::kernelVersion();
+    }
+}
+
+// A device that neither the PCI ID database nor, for AMD's, libdrm's table names: the record
+// keeps "Unknown GPU", and the log gives the numbers, so that the user can install a newer
+// database.
+void logUnknownDevice(const DisplayAdapter &adapter)
+{
+    QString line = QStringLiteral("Graphics card %1: device %2:%3")
+                       .arg(adapter.pciAddress)
+                       .arg(adapter.vendorId, 4, 16, QLatin1Char('0'))
+                       .arg(adapter.deviceId, 4, 16, QLatin1Char('0'));
+    if (adapter.vendorId == 0x1002)
+        line += QStringLiteral(" revision %1").arg(adapter.revisionId, 2, 16, QLatin1Char('0'));
+    line += QStringLiteral(" is unknown to the PCI ID database");
+    if (!settings::pciIdsPath().isEmpty())
+        line += QLatin1Char(' ') + settings::pciIdsPath();
+    if (adapter.vendorId == 0x1002)
+        line += QStringLiteral(" and to AMD's product names ") + settings::amdgpuIdsPath();
+    line += QStringLiteral("; a newer pci.ids (update-pciids) names it");
+    LOG(INFO) << text(line);
+}
+
 // Every card, described.
 QVector<Candidate> describeCards()
 {
@@ -522,6 +586,10 @@ QVector<Candidate> describeCards()
         nvml::Device nvidia;
         const bool nvidiaKnows = adapter.driver == QLatin1String("nvidia")
             && !adapter.pciAddress.isEmpty() && nvidiaDevice(adapter.pciAddress, nvidia);
+        if (candidate.vmbus) {
+            describeVirtualVideo(candidate, root);
+            continue;
+        }
         if (!candidate.pci) {
             describeBoardGraphics(candidate, root);
             continue;
@@ -533,9 +601,12 @@ QVector<Candidate> describeCards()
         if (product.isEmpty() && adapter.vendorId == 0x1002)
             product
                 = amdgpuIds().value(quint32(adapter.deviceId) << 8 | quint32(adapter.revisionId));
+        if (product.isEmpty() && databaseRead && known.device.isEmpty()) {
+            product = QStringLiteral("Unknown GPU");
+            logUnknownDevice(adapter);
+        }
         if (product.isEmpty() && databaseRead)
-            product = known.device.isEmpty() ? QStringLiteral("Unknown GPU")
-                                             : model(printable(known.device));
+            product = model(printable(known.device));
         if (product.isEmpty())
             product = QStringLiteral("[%1:%2]")
                           .arg(adapter.vendorId, 4, 16, QLatin1Char('0'))
@@ -580,34 +651,48 @@ QVector<DisplayAdapter> displayAdapters()
     return adapters;
 }
 
+namespace {
+
+// The memory in use on one card, from its driver: false when the driver does not say.
+bool memoryInUseOn(const Candidate &card, quint64 &bytes)
+{
+    // Asked afresh each time: this is the one figure that changes while the program runs.
+    if (card.adapter.driver == QLatin1String("nvidia")) {
+        nvml::Device nvidia;
+        if (!nvml::device(card.adapter.pciAddress, nvidia) || nvidia.totalBytes == 0)
+            return false;
+        bytes = nvidia.usedBytes;
+        return true;
+    }
+    const QString used = attribute(card.device + QStringLiteral("/mem_info_vram_used"));
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,20}\\z"));
+    bool ok = false;
+    const quint64 value = used.toULongLong(&ok);
+    // In use can be 0, unlike a card's size; a count beyond the card's size is no count.
+    if (!digits.match(used).hasMatch() || !ok
+        || (card.adapter.memoryBytes != 0 && value > card.adapter.memoryBytes))
+        return false;
+    bytes = value;
+    return true;
+}
+
+} // namespace
+
 bool videoMemoryInUse(const QString &adapterName, quint64 &bytes)
 {
     bytes = 0;
     if (adapterName.isEmpty())
         return false;
-    for (const Candidate &card : describedCards()) {
-        const QString &name = card.adapter.name;
-        if (!name.contains(adapterName, Qt::CaseInsensitive)
-            && !adapterName.contains(name, Qt::CaseInsensitive))
-            continue;
-        // Asked afresh each time: this is the one figure that changes while the program runs.
-        nvml::Device nvidia;
-        if (card.adapter.driver == QLatin1String("nvidia")) {
-            if (nvml::device(card.adapter.pciAddress, nvidia) && nvidia.totalBytes != 0) {
-                bytes = nvidia.usedBytes;
+    const QVector<Candidate> cards = describedCards();
+    // The card of that very name before one whose name merely contains it or is contained in it.
+    for (const bool exact : { true, false }) {
+        for (const Candidate &card : cards) {
+            const QString &name = card.adapter.name;
+            const bool matches = exact ? name.compare(adapterName, Qt::CaseInsensitive) == 0
+                                       : name.contains(adapterName, Qt::CaseInsensitive)
+                    || adapterName.contains(name, Qt::CaseInsensitive);
+            if (matches && memoryInUseOn(card, bytes))
                 return true;
-            }
-            continue;
-        }
-        const QString used = attribute(card.device + QStringLiteral("/mem_info_vram_used"));
-        static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,20}\\z"));
-        bool ok = false;
-        const quint64 value = used.toULongLong(&ok);
-        // In use can be 0, unlike a card's size; a count beyond the card's size is no count.
-        if (digits.match(used).hasMatch() && ok
-            && (card.adapter.memoryBytes == 0 || value <= card.adapter.memoryBytes)) {
-            bytes = value;
-            return true;
         }
     }
     // NVIDIA's driver without nvidia-drm lists no DRM card: its library still knows the card.
@@ -617,6 +702,28 @@ bool videoMemoryInUse(const QString &adapterName, quint64 &bytes)
         return true;
     }
     return false;
+}
+
+bool videoMemoryInUse(const QString &adapterName, const QString &pciAddress, quint64 &bytes)
+{
+    bytes = 0;
+    if (!pciAddress.isEmpty()) {
+        for (const Candidate &card : describedCards()) {
+            if (card.adapter.pciAddress.compare(pciAddress, Qt::CaseInsensitive) != 0)
+                continue;
+            if (memoryInUseOn(card, bytes))
+                return true;
+            // NVIDIA's library may know the card under another address; under this very name
+            // it is still this card.
+            nvml::Device nvidia;
+            if (card.adapter.driver != QLatin1String("nvidia")
+                || !nvml::deviceNamed(adapterName, nvidia) || nvidia.totalBytes == 0)
+                return false;
+            bytes = nvidia.usedBytes;
+            return true;
+        }
+    }
+    return videoMemoryInUse(adapterName, bytes);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/linux/hostfacts.h"
 
+#include "platform/linux/armcores.h"
+
 #include <QStringList>
 
 namespace hostfacts {
@@ -25,58 +27,9 @@ QString osReleaseValue(const QString &osRelease, const QString &key)
 
 namespace {
 
-struct Core
-{
-    int implementer;
-    int part;
-    const char *name;
-};
-
-// The cores whose numbers the makers publish, named as lscpu names them.
-const Core cores[] = {
-    { 0x41, 0xb76, "ARM1176" },
-    { 0x41, 0xc05, "Cortex-A5" },
-    { 0x41, 0xc07, "Cortex-A7" },
-    { 0x41, 0xc08, "Cortex-A8" },
-    { 0x41, 0xc09, "Cortex-A9" },
-    { 0x41, 0xc0d, "Cortex-A12" },
-    { 0x41, 0xc0e, "Cortex-A17" },
-    { 0x41, 0xc0f, "Cortex-A15" },
-    { 0x41, 0xd01, "Cortex-A32" },
-    { 0x41, 0xd02, "Cortex-A34" },
-    { 0x41, 0xd03, "Cortex-A53" },
-    { 0x41, 0xd04, "Cortex-A35" },
-    { 0x41, 0xd05, "Cortex-A55" },
-    { 0x41, 0xd06, "Cortex-A65" },
-    { 0x41, 0xd07, "Cortex-A57" },
-    { 0x41, 0xd08, "Cortex-A72" },
-    { 0x41, 0xd09, "Cortex-A73" },
-    { 0x41, 0xd0a, "Cortex-A75" },
-    { 0x41, 0xd0b, "Cortex-A76" },
-    { 0x41, 0xd0c, "Neoverse-N1" },
-    { 0x41, 0xd0d, "Cortex-A77" },
-    { 0x41, 0xd0e, "Cortex-A76AE" },
-    { 0x41, 0xd40, "Neoverse-V1" },
-    { 0x41, 0xd41, "Cortex-A78" },
-    { 0x41, 0xd42, "Cortex-A78AE" },
-    { 0x41, 0xd44, "Cortex-X1" },
-    { 0x41, 0xd46, "Cortex-A510" },
-    { 0x41, 0xd47, "Cortex-A710" },
-    { 0x41, 0xd48, "Cortex-X2" },
-    { 0x41, 0xd49, "Neoverse-N2" },
-    { 0x41, 0xd4a, "Neoverse-E1" },
-    { 0x41, 0xd4b, "Cortex-A78C" },
-    { 0x41, 0xd4d, "Cortex-A715" },
-    { 0x41, 0xd4e, "Cortex-X3" },
-    { 0x41, 0xd4f, "Neoverse-V2" },
-    { 0x41, 0xd80, "Cortex-A520" },
-    { 0x41, 0xd81, "Cortex-A720" },
-    { 0x41, 0xd82, "Cortex-X4" },
-    { 0x61, 0x022, "Icestorm-M1" },
-    { 0x61, 0x023, "Firestorm-M1" },
-    { 0x61, 0x032, "Blizzard-M2" },
-    { 0x61, 0x033, "Avalanche-M2" },
-};
+// More kinds of core than any processor has; a text with more is not believed further.
+constexpr int maximumKinds = 8;
+constexpr int maximumNameLength = 128;
 
 // The value of "name : value" on a line, when the line is of that name.
 bool lineValue(const QString &line, const QLatin1String &name, QString &value)
@@ -97,36 +50,94 @@ int cpuNumber(const QString &text)
     return ok && text.size() <= 6 && value >= 0 ? value : -1;
 }
 
-// The names of the cores the text lists, each kind once in the order met; unknown numbers are
-// counted in `unknown`.
-QStringList coreNames(const QStringList &lines, QStringList &unknown)
+// A name as the kernel printed it, kept to printable characters and a sensible length.
+QString printable(const QString &text)
 {
-    QStringList names;
+    QString kept;
+    for (const QChar c : text.left(maximumNameLength))
+        kept.append(c.isPrint() ? c : QLatin1Char(' '));
+    return kept.trimmed();
+}
+
+// One processor's block of lines (from its "processor" line to the next).
+struct Block
+{
     int implementer = -1;
-    for (const QString &line : lines) {
+    int part = -1;
+    bool numbered = false; // a "CPU part" line was there
+    QString named; // the kernel's own name for it
+};
+
+// The lines that name a processor, by architecture: x86 and most others "model name", POWER
+// and SPARC "cpu", RISC-V "uarch", LoongArch "Model Name".
+bool namingLine(const QString &line, QString &value)
+{
+    for (const char *name : { "model name", "cpu", "uarch", "Model Name" }) {
+        if (lineValue(line, QLatin1String(name), value))
+            return true;
+    }
+    return false;
+}
+
+class Reader
+{
+public:
+    QStringList names; // each kind once, in the order met
+    QStringList unknown; // part numbers the table does not hold
+    QStringList replaced; // the kernel's names that the cores' own stand for
+    bool tooMany = false;
+
+    void line(const QString &text)
+    {
         QString value;
-        if (lineValue(line, QLatin1String("CPU implementer"), value)) {
-            implementer = cpuNumber(value);
-        } else if (lineValue(line, QLatin1String("CPU part"), value)) {
-            const int part = cpuNumber(value);
-            QString name;
-            for (const Core &core : cores) {
-                if (core.implementer == implementer && core.part == part)
-                    name = QLatin1String(core.name);
-            }
-            if (name.isEmpty()) {
-                const QString numbers = QStringLiteral("implementer 0x%1 part 0x%2")
-                                            .arg(implementer, 2, 16, QLatin1Char('0'))
-                                            .arg(part, 3, 16, QLatin1Char('0'));
-                if (!unknown.contains(numbers))
-                    unknown.append(numbers);
-            } else if (!names.contains(name)) {
-                names.append(name);
-            }
+        if (lineValue(text, QLatin1String("processor"), value)) {
+            finish();
+            return;
+        }
+        if (lineValue(text, QLatin1String("CPU implementer"), value)) {
+            block.implementer = cpuNumber(value);
+            lastImplementer = block.implementer;
+        } else if (lineValue(text, QLatin1String("CPU part"), value)) {
+            block.part = cpuNumber(value);
+            block.numbered = true;
+        } else if (namingLine(text, value) && !value.isEmpty() && block.named.isEmpty()) {
+            block.named = printable(value);
         }
     }
-    return names;
-}
+
+    // The name of the block read so far; an ARM core's name from its numbers before the
+    // kernel's text, which on many ARM kernels names only the architecture.
+    void finish()
+    {
+        // Older ARM kernels print the maker once for all the processors.
+        const int implementer = block.implementer >= 0 ? block.implementer : lastImplementer;
+        QString name;
+        if (block.numbered) {
+            name = armcores::coreName(implementer, block.part);
+            const QString numbers = QStringLiteral("implementer 0x%1 part 0x%2")
+                                        .arg(implementer, 2, 16, QLatin1Char('0'))
+                                        .arg(block.part, 3, 16, QLatin1Char('0'));
+            if (name.isEmpty() && !unknown.contains(numbers) && unknown.size() < maximumKinds)
+                unknown.append(numbers);
+            if (!name.isEmpty() && !block.named.isEmpty() && !replaced.contains(block.named)
+                && replaced.size() < maximumKinds)
+                replaced.append(block.named);
+        }
+        if (name.isEmpty())
+            name = block.named;
+        block = Block();
+        if (name.isEmpty() || names.contains(name))
+            return;
+        if (names.size() < maximumKinds)
+            names.append(name);
+        else
+            tooMany = true;
+    }
+
+private:
+    Block block;
+    int lastImplementer = -1;
+};
 
 } // namespace
 
@@ -135,22 +146,32 @@ QString processorName(const QString &cpuinfo, QString *note)
     if (note)
         note->clear();
     const QStringList lines = cpuinfo.split(QLatin1Char('\n'));
+    Reader reader;
+    for (const QString &line : lines)
+        reader.line(line);
+    reader.finish();
+
+    QStringList notes;
+    if (!reader.unknown.isEmpty())
+        notes << QStringLiteral("no core name known for ")
+                + reader.unknown.join(QStringLiteral(", "));
+    if (!reader.replaced.isEmpty())
+        notes << QStringLiteral("the cores' names stand for the kernel's \"")
+                + reader.replaced.join(QStringLiteral("\", \""))
+                + QStringLiteral("\", which names their architecture");
+    if (reader.tooMany)
+        notes << QStringLiteral("more than %1 kinds of processor; the first %1 named")
+                     .arg(maximumKinds);
+    if (note)
+        *note = notes.join(QStringLiteral("; "));
+    if (!reader.names.isEmpty())
+        return reader.names.join(QStringLiteral(" + "));
+    // Older ARM kernels and MIPS name the processor on lines of their own.
     QString value;
-    for (const QString &line : lines) {
-        if (lineValue(line, QLatin1String("model name"), value) && !value.isEmpty())
-            return value;
-    }
-    QStringList unknown;
-    const QStringList names = coreNames(lines, unknown);
-    if (note && !unknown.isEmpty())
-        *note = QStringLiteral("no core name known for ") + unknown.join(QStringLiteral(", "));
-    if (!names.isEmpty())
-        return names.join(QStringLiteral(" + "));
-    // Older ARM kernels and other architectures name the processor on lines of their own.
     for (const char *name : { "Processor", "cpu model" }) {
         for (const QString &line : lines) {
             if (lineValue(line, QLatin1String(name), value) && !value.isEmpty())
-                return value;
+                return printable(value);
         }
     }
     return QString();

@@ -9,11 +9,14 @@ namespace hostfacts {
 // The value of KEY=value (quotes removed) in os-release text; empty when absent.
 QString osReleaseValue(const QString &osRelease, const QString &key);
 
-// The processor's name as lscpu gives it: the first "model name" (x86 and others that have one);
-// else the cores' names from their "CPU implementer" and "CPU part" numbers ("Cortex-A72"; on a
-// machine of two kinds of core both, "Cortex-A55 + Cortex-A76"); else "Processor" or
-// "cpu model". The board's "Hardware" line names no processor. `note`, when given, tells why a
-// name was not the one the kernel printed, or that part numbers were unknown; empty otherwise.
+// The processor's name as lscpu gives it, each kind of processor once in the order met and
+// joined by " + " ("Cortex-A55 + Cortex-A76"): an ARM core's name from its "CPU implementer" and
+// "CPU part" numbers, before the kernel's text (which on many ARM kernels names only the
+// architecture); else the kernel's own name, from "model name" (x86 and most others), "cpu"
+// (POWER, SPARC), "uarch" (RISC-V) or "Model Name" (LoongArch); else "Processor" or
+// "cpu model". The board's "Hardware" line names no processor. At most 8 kinds, each name at
+// most 128 characters. `note`, when given, tells why a name is not the one the kernel printed, or
+// that part numbers were unknown; empty otherwise.
 QString processorName(const QString &cpuinfo, QString *note = nullptr);
 
 } // namespace hostfacts

@@ -15,7 +15,7 @@ QString nvidiaLibraryPath();
 QString sysfsRoot();
 // The kernel's memory report, from which total and available memory are read.
 QString meminfoFile();
-// The PCI ID database that names graphics devices; empty for the PCI library's own.
+// The PCI ID database that names graphics devices; empty for the system's.
 QString pciIdsPath();
 // libdrm's table of AMD's product names by device and revision.
 QString amdgpuIdsPath();

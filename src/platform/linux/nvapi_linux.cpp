@@ -2,13 +2,12 @@
 
 #include "platform/linux/hostsettings.h"
 #include "platform/linux/nvml.h"
+#include "platform/linux/sharedlibrary.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QVector>
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <limits>
@@ -78,7 +77,6 @@ public:
     {
         if (started)
             shutdown();
-        dlclose(handle);
     }
 
     // The library at `path`, started; nullptr with the outcome and a reason otherwise.
@@ -86,12 +84,12 @@ public:
         const QString &path, Outcome &outcome, QString &reason)
     {
         reason.clear();
-        void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
+        auto loaded = std::make_unique<SharedLibrary>(path);
+        if (!loaded->loaded()) {
             outcome = Outcome::absent;
             return nullptr;
         }
-        std::unique_ptr<ManagementLibrary> library(new ManagementLibrary(handle));
+        std::unique_ptr<ManagementLibrary> library(new ManagementLibrary(std::move(loaded)));
         const char *missing = library->resolve();
         if (missing) {
             outcome = Outcome::incomplete;
@@ -130,14 +128,13 @@ public:
     QVector<NvmlDevice> devices;
 
 private:
-    explicit ManagementLibrary(void *handle)
-        : handle(handle)
+    explicit ManagementLibrary(std::unique_ptr<SharedLibrary> library)
+        : library(std::move(library))
     { }
 
     template <typename Function> bool bind(Function &function, const char *name)
     {
-        function = reinterpret_cast<Function>(dlsym(handle, name));
-        return function != nullptr;
+        return library->resolve(function, name);
     }
 
     // The first entry point the library lacks, or nullptr.
@@ -163,7 +160,7 @@ private:
         return nullptr;
     }
 
-    void *handle;
+    std::unique_ptr<SharedLibrary> library;
     bool started = false;
 };
 

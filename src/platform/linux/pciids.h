@@ -3,8 +3,10 @@
 #include <QString>
 #include <QVector>
 
-// The system's PCI ID database, read through its own library: the names of a device's maker and
-// of the device itself, as the database spells them.
+class QIODevice;
+
+// The system's PCI ID database (the pci.ids text that lspci reads): the names of a device's maker
+// and of the device itself, as the database spells them.
 namespace platform::pciids {
 
 struct Names
@@ -20,8 +22,13 @@ struct Ids
 };
 
 // The names of each device, in the order given. False when the database
-// (settings::pciIdsPath(), else the library's own) or its library cannot be read; the names then
-// stay empty. The database is read once for all the devices asked about together.
+// (settings::pciIdsPath(), else the system's) cannot be read or is not one that lspci would read;
+// the names then stay empty.
 bool lookUp(const QVector<Ids> &devices, QVector<Names> &names);
+
+// The same from the database's text, read line by line to its end: memory holds one line at a
+// time and the names asked for. False, with every name empty, on a line that lspci's library
+// refuses (a line too long, too deeply nested, without its numbers or without a name).
+bool namesFrom(QIODevice &database, const QVector<Ids> &devices, QVector<Names> &names);
 
 } // namespace platform::pciids

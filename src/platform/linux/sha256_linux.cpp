@@ -1,9 +1,9 @@
 #include "platform/sha256.h"
 
-#include <dlfcn.h>
+#include "platform/linux/sharedlibrary.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <type_traits>
 
 namespace platform {
 
@@ -22,13 +22,11 @@ struct Crypto
     Crypto()
     {
         // Never unloaded: the library's own end-of-program cleanup expects to stay mapped.
-        void *library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        const SharedLibrary library(QStringLiteral("libcrypto.so.3"), SharedLibrary::Unload::never);
+        if (!library.loaded())
             return;
-        const auto take = [library](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                dlsym(library, name));
-            return function != nullptr;
+        const auto take = [&library](auto &function, const char *name) {
+            return library.resolve(function, name);
         };
         // The digest needs no system configuration (which would load more of the library and
         // what it names); and the library's own end-of-program cleanup is left out, so that a

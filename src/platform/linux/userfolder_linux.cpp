@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -142,6 +143,18 @@ QString userDataFolder()
 bool makeUserPath(const QString &path)
 {
     return makePath(path);
+}
+
+qint64 bytesAvailableIn(const QString &folder)
+{
+    struct statvfs space = {};
+    int result = 0;
+    do {
+        result = ::statvfs(QFile::encodeName(folder).constData(), &space);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 || (space.f_flag & ST_RDONLY))
+        return -1;
+    return qint64(space.f_bavail) * qint64(space.f_frsize);
 }
 
 } // namespace platform

@@ -153,6 +153,23 @@ bool SysfsTree::addVirtioCard(
     return linkCard(rootDir, parent, QStringLiteral("card%1").arg(number), renderNode);
 }
 
+bool SysfsTree::addVmbusCard(int number, const QString &instance, const QString &driver) const
+{
+    const QString parent
+        = QStringLiteral("devices/LNXSYSTM:00/LNXSYBUS:00/ACPI0004:00/VMBUS:00/") + instance;
+    const QString device = rootDir + QLatin1Char('/') + parent;
+    if (!QDir().mkpath(device)
+        || !testsupport::writeFile(
+            device + QStringLiteral("/class_id"), "{da0a7802-e377-4aac-8e77-0558eb1073f8}\n")
+        || !testsupport::writeFile(
+            device + QStringLiteral("/device_id"), QStringLiteral("{%1}\n").arg(instance).toUtf8())
+        || !testsupport::writeFile(device + QStringLiteral("/uevent"),
+            "DRIVER=" + driver.toUtf8() + "\nMODALIAS=vmbus:0278a0da77e3ac4a8e770558eb1073f8\n")
+        || !driverLink(rootDir, device, QStringLiteral("vmbus"), driver, 6))
+        return false;
+    return linkCard(rootDir, parent, QStringLiteral("card%1").arg(number), QString());
+}
+
 bool SysfsTree::setModuleVersion(const QString &driver, const QByteArray &version) const
 {
     return testsupport::writeFile(

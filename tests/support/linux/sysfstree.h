@@ -51,6 +51,9 @@ public:
     // function (1af4:1050, served by virtio-pci) at the address.
     bool addVirtioCard(
         int number, const QString &address, int index, const QString &renderNode = QString()) const;
+    // Hyper-V's synthetic video as a generation 2 virtual machine lists it: the card below the
+    // VMBus device of that instance GUID, served by the driver (hyperv_drm), no render node.
+    bool addVmbusCard(int number, const QString &instance, const QString &driver) const;
     // /sys/module/<driver>/version, as a driver built apart from the kernel has it.
     bool setModuleVersion(const QString &driver, const QByteArray &version) const;
 

@@ -1,4 +1,4 @@
-#include "results/windowaccessible.h"
+#include "widgets/windowaccessible.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>

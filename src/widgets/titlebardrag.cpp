@@ -1,4 +1,4 @@
-#include "results/titlebardrag.h"
+#include "widgets/titlebardrag.h"
 
 #include <QMouseEvent>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "results/closebuttonpicture.h"
+#include "widgets/closebuttonpicture.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "results/plaintext.h"
+#include "widgets/plaintext.h"
 
 #include <QLabel>
 #include <QWidget>
