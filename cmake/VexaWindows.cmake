@@ -72,8 +72,14 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     list(APPEND VEXA_WINDOWS_RUNTIME "${found}|.|strip")
 endforeach()
 
+# Qt looks for its plugins first below its own prefix, which a relocatable Qt takes to be the
+# folder above the one its libraries are in: for a program unpacked into Downloads, Downloads
+# itself, where anything may lie. qt.conf names the program folder as the prefix and the place
+# of the plugins, so that only the program's own platforms\ and styles\ are loaded.
+file(WRITE ${VEXA_PROGRAM_DIR}/qt.conf "[Paths]\nPrefix=.\nPlugins=.\n")
+
 set(copies)
-set(shipped VexaBenchmark.exe vexa_transport.dll BenchmarkScene.7z)
+set(shipped VexaBenchmark.exe vexa_transport.dll BenchmarkScene.7z qt.conf)
 foreach(entry IN LISTS VEXA_WINDOWS_RUNTIME)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 source)

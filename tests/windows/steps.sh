@@ -23,7 +23,7 @@ for name in zipfile.ZipFile(sys.argv[1]).namelist():
     for name in VexaBenchmark.exe vexa_transport.dll Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll \
         Qt5Network.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll libssl-3-x64.dll \
         libcrypto-3-x64.dll libglog.dll libgflags.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-        libwinpthread-1.dll 7z.exe 7z.dll BenchmarkScene.7z; do
+        libwinpthread-1.dll 7z.exe 7z.dll BenchmarkScene.7z qt.conf; do
         grep -qxF "$name" <<<"$listing" || { echo "the zip lacks $name"; missing=1; }
     done
     # What only the tests use never ships.
@@ -60,7 +60,8 @@ for name in zipfile.ZipFile(sys.argv[1]).namelist():
     rm -f "$program_dir"/nvapi64.dll "$program_dir"/dxdiag.exe "$program_dir"/powershell.exe \
         "$program_dir"/platforms/qoffscreen.dll
     local out status=0
-    out=$(cd "$program_dir" && WINEPATH= QT_PLUGIN_PATH= timeout 120 wine VexaBenchmark.exe --help 2>&1) ||
+    # Wine's loader names a library that is missing.
+    out=$(cd "$program_dir" && WINEPATH= WINEDEBUG=-all,err+module timeout 120 wine VexaBenchmark.exe --help 2>&1) ||
         status=$?
     echo "$out"
     [ "$status" = 0 ] || { echo "VexaBenchmark.exe --help ended with $status"; return 1; }
