@@ -2,7 +2,17 @@
 
 #include "platform/windows/winhandle.h"
 
+#include <QFile>
+
+#include <limits>
+
+#include <fcntl.h>
+#include <io.h>
+
 namespace {
+
+// What one read asks for at most.
+constexpr qint64 chunkBytes = 64 * 1024;
 
 // A handle of the regular file at path, or none with why. A pipe, a console or a device in its
 // place is refused before anything is read from it.
@@ -40,29 +50,59 @@ HANDLE openRegular(const QString &path, QString *why)
 
 namespace platform {
 
+bool openRegularFile(const QString &path, QFile &file, QString *why)
+{
+    QString problem;
+    WinHandle opened(openRegular(path, &problem));
+    if (!opened) {
+        if (why)
+            *why = problem;
+        return false;
+    }
+    // The C library's descriptor takes the handle over, and the file object the descriptor.
+    const int descriptor
+        = _open_osfhandle(reinterpret_cast<intptr_t>(opened.get()), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        if (why)
+            *why = QStringLiteral("it could not be opened");
+        return false;
+    }
+    opened.release();
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (why)
+            *why = file.errorString();
+        _close(descriptor);
+        return false;
+    }
+    return true;
+}
+
 BoundedRead readBoundedFile(const QString &path, qint64 limit)
 {
     BoundedRead read;
     const WinHandle file(openRegular(path, &read.why));
     if (!file)
         return read;
-    // One byte past the limit tells whether the file holds more.
-    QByteArray bytes(int(qBound<qint64>(0, limit + 1, 1 << 30)), '\0');
-    qint64 done = 0;
-    while (done < bytes.size()) {
+    limit = qBound<qint64>(0, limit, std::numeric_limits<int>::max() - 1);
+    // One byte past the limit tells whether the file holds more; the memory grows with what
+    // the file holds, not with the limit.
+    const qint64 wanted = limit + 1;
+    qint64 used = 0;
+    while (used < wanted) {
+        const qint64 room = qMin(chunkBytes, wanted - used);
+        read.bytes.resize(int(used + room));
         DWORD got = 0;
-        if (!::ReadFile(
-                file.get(), bytes.data() + done, DWORD(bytes.size() - done), &got, nullptr)) {
+        if (!::ReadFile(file.get(), read.bytes.data() + used, DWORD(room), &got, nullptr)) {
             read.why = systemErrorText(::GetLastError());
+            read.bytes.clear();
             return read;
         }
+        used += got;
         if (got == 0)
             break;
-        done += got;
     }
-    read.cut = done > limit;
-    bytes.truncate(int(qMin(done, limit)));
-    read.bytes = bytes;
+    read.cut = used > limit;
+    read.bytes.resize(int(qMin(used, limit)));
     read.ok = true;
     return read;
 }

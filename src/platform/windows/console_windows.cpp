@@ -88,6 +88,14 @@ void freeConsole()
     ::FreeConsole();
 }
 
+int standardErrorColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info))
+        return 0;
+    return qMax(0, int(info.srWindow.Right) - int(info.srWindow.Left) + 1);
+}
+
 bool standardErrorIsTerminal()
 {
     DWORD mode = 0;

@@ -29,6 +29,13 @@ void logicalDpi(int &horizontal, int &vertical, const QString &)
     ::ReleaseDC(nullptr, screen);
 }
 
+// Windows' own plugin draws on the session's desktop, and Qt's other plugins need nothing that
+// could be missing: Qt's own choice opens.
+std::optional<QByteArray> openablePlatform(const QString &)
+{
+    return QByteArray();
+}
+
 // A service or a session without a desktop has no screen to draw on.
 bool displayReachable()
 {

@@ -16,4 +16,9 @@ bool videoMemoryInUse(const QString &, quint64 &)
     return false;
 }
 
+bool videoMemoryInUse(const QString &, const QString &, quint64 &)
+{
+    return false;
+}
+
 } // namespace platform

@@ -72,6 +72,21 @@ int serviceTimeoutMs()
     return ok && value > 0 ? value : 30000;
 }
 
+QString serviceProxy()
+{
+    for (const char *name : { "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" }) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+QString noProxy()
+{
+    return fromEnvironment("no_proxy", qEnvironmentVariable("NO_PROXY"));
+}
+
 QString instanceDir()
 {
     return qEnvironmentVariable("VEXA_INSTANCE_DIR");

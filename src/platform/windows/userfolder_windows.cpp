@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <limits>
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -197,6 +199,22 @@ bool makeUserPath(const QString &path)
     if (parent == clean || !makeUserPath(parent))
         return false;
     return makePrivateFolder(clean) || QFileInfo(clean).isDir();
+}
+
+// A read-only volume (a disc, a write-protected card) takes no files, whatever it has free.
+qint64 bytesAvailableIn(const QString &folder)
+{
+    const std::wstring native = nativePath(folder);
+    ULARGE_INTEGER available = {};
+    if (!::GetDiskFreeSpaceExW(native.c_str(), &available, nullptr, nullptr))
+        return -1;
+    wchar_t volume[MAX_PATH + 1] = {};
+    DWORD flags = 0;
+    if (::GetVolumePathNameW(native.c_str(), volume, MAX_PATH)
+        && ::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)
+        && (flags & FILE_READ_ONLY_VOLUME))
+        return -1;
+    return qint64(qMin<quint64>(available.QuadPart, quint64(std::numeric_limits<qint64>::max())));
 }
 
 } // namespace platform
