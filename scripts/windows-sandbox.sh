@@ -11,6 +11,12 @@ windows_path() { winepath -w "$1" 2>/dev/null; }
 make_prefix() {
     timeout 300 wineboot -i || return 1
     timeout 60 wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f || return 1
+    # A program that crashes ends at once, as on a machine with no debugger: Wine's own would
+    # start and wait at its crash dialog.
+    timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f ||
+        return 1
+    timeout 60 wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /f || return 1
     timeout 120 wineserver -w
 }
 
