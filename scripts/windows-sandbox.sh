@@ -44,7 +44,8 @@ unpack_program() {
 
 # The renderer stand-in installed into $1 as Vexa Render is on a Windows machine: its two
 # programs with the libraries they load, its settings files, and the uninstall entry of the
-# user's registry that the installation check reads. $2 is "fast" for a draft render.
+# user's registry that the installation check reads. $2 is "fast" for a draft render, "slow" for
+# a full one on one processor, which runs for minutes.
 install_renderer() {
     local dir=$1 speed=$2
     rm -rf "$dir"
@@ -62,6 +63,7 @@ install_renderer() {
     {
         printf '[Render]\r\nQuality=256\r\n'
         [ "$speed" != fast ] || printf '\r\n[Immerse]\r\nResolutionScale=0.125\r\n'
+        [ "$speed" != slow ] || printf '\r\n[Immerse]\r\nThreads=1\r\n'
     } >"$dir/usr/usr.ini"
     local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vexa Render'
     wine reg add "$key" /v DisplayName /t REG_SZ /d "Vexa Render" /f || return 1

@@ -167,8 +167,8 @@ check_job_object() {
     [ -f "$build/standin/vexa_immerse.exe" ] || { echo "the renderer stand-in was not built"; return 1; }
     unpack_program "$work/job" || return 1
     local dir=$program_dir
-    # A full render: it still runs when the program is ended.
-    install_renderer "$work/renderer" full || return 1
+    # A render of minutes: it would still run long after the program has been ended.
+    install_renderer "$work/renderer" slow || return 1
     unset VEXA_INSTANCE_DIR
     (cd "$dir" && exec wine VexaBenchmark.exe --silence >"$work/job.out" 2>&1) &
     local program=$!
@@ -190,8 +190,8 @@ check_job_object() {
     waited=0
     while [ "$(count_processes vexa_immerse.exe)" != 0 ] || [ "$(count_processes vexa_launcher.exe)" != 0 ]; do
         waited=$((waited + 1))
-        if [ "$waited" -gt 60 ]; then
-            echo "a renderer outlived the program by 30 s"
+        if [ "$waited" -gt 40 ]; then
+            echo "a renderer outlived the program by 20 s"
             end_programs
             return 1
         fi
