@@ -23,8 +23,8 @@
 <context>
     <name>JsonFlag</name>
     <message>
-        <source>--json prints the result of a headless run only: start it with --silence.</source>
-        <translation>--json 只能输出无界面测试的结果，请同时使用 --silence 启动。</translation>
+        <source>--json is ignored: it prints the result of a headless run only (--silence).</source>
+        <translation>已忽略 --json：它只输出无界面测试（--silence）的结果。</translation>
     </message>
 </context>
 <context>
@@ -328,12 +328,12 @@
         <translation>无法读取历史记录%1：%2</translation>
     </message>
     <message>
-        <source>--runs repeats the render of a headless run only: start it with --silence.</source>
-        <translation>--runs 只能重复无界面测试的渲染，请同时使用 --silence 启动。</translation>
+        <source>--runs is ignored: it repeats the render of a headless run only (--silence).</source>
+        <translation>已忽略 --runs：它只重复无界面测试（--silence）的渲染。</translation>
     </message>
     <message>
-        <source>--outputPath names the folder of a headless run&apos;s result file: start it with --silence.</source>
-        <translation>--outputPath 只用于指定无界面测试结果文件的文件夹，请同时使用 --silence 启动。</translation>
+        <source>--outputPath is ignored: it names the folder of a headless run&apos;s result file (--silence).</source>
+        <translation>已忽略 --outputPath：它只指定无界面测试（--silence）结果文件的文件夹。</translation>
     </message>
 </context>
 <context>

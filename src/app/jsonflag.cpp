@@ -16,12 +16,12 @@ bool jsonRequested()
     return FLAGS_json;
 }
 
-QString jsonRefusal(bool silence)
+QString jsonIgnored(bool silence)
 {
     if (silence || !FLAGS_json)
         return QString();
     return QCoreApplication::translate(
-        "JsonFlag", "--json prints the result of a headless run only: start it with --silence.");
+        "JsonFlag", "--json is ignored: it prints the result of a headless run only (--silence).");
 }
 
 } // namespace jsonflag

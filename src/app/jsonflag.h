@@ -6,8 +6,9 @@
 // object, and every other line of the run goes to standard error.
 namespace jsonflag {
 
+// Whether a headless run prints its result as JSON: --json with --silence.
 bool jsonRequested();
-// Why --json is refused for a windowed run; empty when it is not.
-QString jsonRefusal(bool silence);
+// What a windowed start given --json is told: the flag is ignored; empty when it was not given.
+QString jsonIgnored(bool silence);
 
 } // namespace jsonflag

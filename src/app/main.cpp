@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTranslator>
 
@@ -271,6 +272,15 @@ void startLogging(const Arguments &arguments, Start &start)
                 + QStringLiteral("; no log is kept"));
 
     google::InitGoogleLogging(arguments.values[0]);
+    // The logging library names a file by the second and the process number, which starts in
+    // fresh PID namespaces (containers) share; it never opens a file that is there already, and
+    // such a start would keep no log. A random end makes every start's name its own, the moved
+    // log's too.
+    google::SetLogFilenameExtension(
+        QStringLiteral(".%1")
+            .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
+            .toLatin1()
+            .constData());
     // With no folder for it, the logging library is not sent looking for one.
     google::SetLogDestination(google::GLOG_INFO,
         noLog.isEmpty()
@@ -562,25 +572,26 @@ std::optional<int> runHeadless(RenderTest &window)
 
 } // namespace
 
-// What a start answers before any window: --history at once; the flags that go only with
-// --silence are refused without it, all alike.
+// What a start answers before any window: --history at once. The flags of a headless run alone
+// are said to be ignored by a windowed start, all alike, which then runs as it would without them.
 std::optional<int> answerWithoutWindow()
 {
     if (runflags::historyRequested())
         return runflags::printHistory();
-    QString refused;
+    QStringList ignored;
     if (!FLAGS_silence && !gflags::GetCommandLineFlagInfoOrDie("outputPath").is_default)
-        refused = QCoreApplication::translate("RunFlags",
-            "--outputPath names the folder of a headless run's result file: start it with "
-            "--silence.");
-    if (refused.isEmpty())
-        refused = runflags::runsRefusal(FLAGS_silence);
-    if (refused.isEmpty())
-        refused = jsonflag::jsonRefusal(FLAGS_silence);
-    if (refused.isEmpty())
-        return std::nullopt;
-    refusal::say(refused);
-    return 1;
+        ignored << QCoreApplication::translate("RunFlags",
+            "--outputPath is ignored: it names the folder of a headless run's result file "
+            "(--silence).");
+    ignored << runflags::runsIgnored(FLAGS_silence) << jsonflag::jsonIgnored(FLAGS_silence);
+    for (const QString &note : qAsConst(ignored)) {
+        if (!note.isEmpty()) {
+            if (google::IsGoogleLoggingInitialized())
+                LOG(WARNING) << note.toStdString();
+            printLine(stderr, ownName() + QStringLiteral(": ") + note);
+        }
+    }
+    return std::nullopt;
 }
 
 // The benchmark window with the run's options: shown with its icon and cover where a screen
@@ -589,8 +600,8 @@ void showBenchmarkWindow(RenderTest &window, const Start &start, bool hasScreen,
     startupwork::Pictures &pictures, AnimationPace &animationPace)
 {
     window.setRunOptions(FLAGS_silence, start.outputPath.toUtf8());
-    window.setRenderRuns(runflags::renderRuns());
-    window.setJsonOutput(jsonflag::jsonRequested());
+    window.setRenderRuns(runflags::renderRuns(FLAGS_silence));
+    window.setJsonOutput(FLAGS_silence && jsonflag::jsonRequested());
     if (!hasScreen) {
         window.showUnseen();
         return;

@@ -97,17 +97,17 @@ int printHistory()
     return 0;
 }
 
-QString runsRefusal(bool silence)
+QString runsIgnored(bool silence)
 {
     if (silence || gflags::GetCommandLineFlagInfoOrDie("runs").is_default)
         return QString();
     return QCoreApplication::translate(
-        "RunFlags", "--runs repeats the render of a headless run only: start it with --silence.");
+        "RunFlags", "--runs is ignored: it repeats the render of a headless run only (--silence).");
 }
 
-int renderRuns()
+int renderRuns(bool silence)
 {
-    return FLAGS_runs;
+    return silence ? FLAGS_runs : 1;
 }
 
 } // namespace runflags

@@ -19,8 +19,9 @@ bool historyRequested();
 // Prints the last runs of the history as --history asked, and gives the program's exit code.
 int printHistory();
 
-// Why --runs is refused for a windowed run; empty when it is not.
-QString runsRefusal(bool silence);
-int renderRuns();
+// What a windowed start given --runs is told: the flag is ignored; empty when it was not given.
+QString runsIgnored(bool silence);
+// The renders of the run: --runs for a headless run, one for a windowed one.
+int renderRuns(bool silence);
 
 } // namespace runflags

@@ -46,8 +46,8 @@ const std::pair<const char *, const char *> exitCodes[] = {
         "start found another instance running, the Chinese translation could not be loaded, "
         "--help, --version or --history was asked for, or standard output's reader went away" },
     { "1",
-        "a flag or its value is wrong, --outputPath, --runs or --json was given without "
-        "--silence, the history cannot be read, no display can be reached for the window, no "
+        "a flag or its value is wrong, the history cannot be read, no display can be reached "
+        "for the window, no "
         "window system could be opened, the output folder cannot take the result file, the "
         "program cannot make sure that it runs only once, a headless start found another "
         "instance running, --help, --version or --history could not write to standard output, "

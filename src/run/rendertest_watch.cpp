@@ -114,8 +114,7 @@ void RenderTest::expectRenderTime()
 {
     runhistory::Entry current;
     current.cpu = runRecord.cpuInfo;
-    current.gpu
-        = QStringLiteral("%1 %2 GB").arg(runRecord.gpuInfo.name).arg(runRecord.gpuInfo.vram);
+    current.gpu = resultrecord::gpuText(runRecord);
     current.memory = runRecord.totalMemory + QStringLiteral(" GB");
     const QString settings = installationFile(QStringLiteral("usr/usr.ini"));
     current.renderQuality

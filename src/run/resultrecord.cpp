@@ -122,14 +122,18 @@ QString renderQualityName(int quality)
     }
 }
 
+QString gpuText(const RunRecord &run)
+{
+    // Filled in one pass: a second one would fill a "%1" of the name.
+    return QStringLiteral("%1 %2 GB").arg(run.gpuInfo.name, QString::number(run.gpuInfo.vram));
+}
+
 QJsonObject buildRecord(const RunRecord &run, RecordForm form)
 {
     QJsonObject record;
     record.insert(QStringLiteral("averageFPS"), run.averageFPS);
     record.insert(QStringLiteral("cpu"), run.cpuInfo);
-    // Filled in one pass: a card name that holds "%1" or "%2" stays as the card gives it.
-    record.insert(QStringLiteral("gpu"),
-        QStringLiteral("%1 %2 GB").arg(run.gpuInfo.name, QString::number(run.gpuInfo.vram)));
+    record.insert(QStringLiteral("gpu"), gpuText(run));
     record.insert(QStringLiteral("gpuDriverBrand"), run.gpuInfo.driverBrand);
     record.insert(QStringLiteral("gpuDriverVersion"), run.gpuInfo.driverVersion);
     record.insert(QStringLiteral("installerVersion"), run.installerVersion);

@@ -47,6 +47,10 @@ double readResolutionScale(const QString &iniPath);
 // "lumen", "VexaGI" or "-" for a quality setting.
 QString renderQualityName(int quality);
 
+// The card as the record and the history name it, "<name> <memory> GB"; the name stays as the
+// card gives it, "%1" and all.
+QString gpuText(const RunRecord &run);
+
 // The forms of the result record.
 enum class RecordForm {
     Submission, // windowed: raw milliseconds and the case identifier, for the service

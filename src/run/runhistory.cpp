@@ -79,7 +79,7 @@ Entry entryFor(
     entry.totalTime = run.totalTime;
     entry.cid = run.cid;
     entry.cpu = run.cpuInfo;
-    entry.gpu = QStringLiteral("%1 %2 GB").arg(run.gpuInfo.name).arg(run.gpuInfo.vram);
+    entry.gpu = resultrecord::gpuText(run);
     entry.gpuDriverBrand = run.gpuInfo.driverBrand;
     entry.gpuDriverVersion = run.gpuInfo.driverVersion;
     entry.memory = run.totalMemory + QStringLiteral(" GB");

@@ -25,6 +25,7 @@ private slots:
     void namedAsStarted();
     void lostOutput_data();
     void lostOutput();
+    void startsOfOneSecondAndOnePidKeepALogEach();
 
 private:
     VirtualDisplay display;
@@ -231,8 +232,11 @@ void tst_commandline::logsOfAReadOnlyProgramFolder()
     QFETCH(QString, state);
     const bool stateHomeSet = state == QLatin1String("XDG_STATE_HOME");
     const bool noHome = state == QLatin1String("none");
+    // The superuser writes everywhere: the program then runs as an ordinary user, who owns the
+    // sandbox but not the program's folder, and must reach the sandbox wherever the clone is.
+    const bool asNobody = geteuid() == 0;
 
-    ProgramSandbox sandbox;
+    ProgramSandbox sandbox(asNobody ? QStringLiteral("/tmp") : QDir::tempPath());
     QVERIFY(sandbox.isValid());
     const QDir root(sandbox.root());
     const QString home = root.filePath(QStringLiteral("home"));
@@ -260,9 +264,7 @@ void tst_commandline::logsOfAReadOnlyProgramFolder()
 
     QProcess program;
     program.setProcessEnvironment(environment);
-    if (geteuid() == 0) {
-        // The superuser writes everywhere: the program runs as an ordinary user, who owns the
-        // sandbox but not the program's folder.
+    if (asNobody) {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             QSKIP("running as root without setpriv: no ordinary user to run the program as");
@@ -413,6 +415,57 @@ void tst_commandline::lostOutput()
         QCOMPARE(err,
             QByteArray("VexaBenchmark: the standard output could not be written: No space left on "
                        "device\n"));
+}
+
+// In fresh PID namespaces (containers, and this suite) every start may have the same process
+// number; two such starts in one second each keep a log of their own.
+void tst_commandline::startsOfOneSecondAndOnePidKeepALogEach()
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty()
+        || QProcess::execute(unshare,
+               { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                   QStringLiteral("true") })
+            != 0)
+        QSKIP("no PID namespace here for the starts");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QDir logs(sandbox.root() + QStringLiteral("/program/logs"));
+    QStringList names;
+    QByteArray errors;
+    // Each pair starts at once; a pair that the turn of a second parts is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QDir(logs).removeRecursively();
+        errors.clear();
+        QProcess starts[2];
+        for (int i = 0; i < 2; ++i) {
+            // The single-instance guard is each start's own: both run.
+            const QString guard = sandbox.root() + QStringLiteral("/guard-%1").arg(i);
+            QVERIFY(QDir().mkpath(guard));
+            QProcessEnvironment environment = sandbox.environment();
+            for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+                environment.remove(QLatin1String(name));
+            environment.insert(QStringLiteral("VEXA_INSTANCE_DIR"), guard);
+            starts[i].setProcessEnvironment(environment);
+            starts[i].start(unshare,
+                { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                    sandbox.program(), QStringLiteral("--silence") });
+        }
+        for (QProcess &start : starts) {
+            QVERIFY(start.waitForFinished(30000));
+            errors += start.readAllStandardError();
+        }
+        names = logs.entryList({ QStringLiteral("Render_Test_*") }, QDir::Files, QDir::Name);
+        // Render_Test_<date>-<time>.<process number>…: the same for both.
+        if (names.size() != 2 || names.at(0).section('.', 0, 1) == names.at(1).section('.', 0, 1))
+            break;
+    }
+    QVERIFY2(!errors.contains("Could not create log file"), errors.constData());
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(names.at(0).section('.', 0, 1), names.at(1).section('.', 0, 1));
+    for (const QString &name : names)
+        QVERIFY(testsupport::readFile(logs.filePath(name)).contains("VexaPerfTool beg"));
 }
 
 QTEST_GUILESS_MAIN(tst_commandline)

@@ -1,20 +1,23 @@
 // A real headless run of the built program on a renderer sandbox (the stand-in's vexa_launcher
-// and vexa_immerse at their fast setting), once with a processor-bound
-// program beside the render and once without: the console names the other programs only when
-// they were there.
+// and vexa_immerse at their fast setting), once with another program busy beside the render and
+// once without: the console names the other programs only when they were there.
 //
-// Run in a PID namespace of its own (as the suite runs it where the machine allows one), the
-// program counts as other programs the namespace's processes, not the rest of the machine's, so
-// that what it says is the test's doing. Without one it counts the whole machine, and the quiet
-// run can pass only where nothing else runs.
+// The program reads the processes through a proc root of the test's own: the benchmark's real
+// entry, and another program whose processor time the test states. What the program says is
+// then the test's doing, whatever else the machine runs and however loaded it is.
 #include "renderersandbox.h"
 #include "testsupport.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +44,84 @@ QByteArray installationLogs(const QString &installPath)
         text += testsupport::readFile(logs.filePath(name));
     return text;
 }
+
+// A proc root of the test's own: a machine of `processors` processors whose count stands
+// still, its processor names, and, once the program starts, the program's own entry, which the
+// program's shell links in before it becomes the program. Another program is there only while
+// an OtherProgram writes it.
+class StandInProcRoot
+{
+public:
+    static constexpr int processors = 4;
+
+    bool make(const QString &folder)
+    {
+        path = folder;
+        QByteArray stat = "cpu  1000 0 1000 100000 0 0 0 0 0 0\n";
+        for (int i = 0; i < processors; ++i)
+            stat += "cpu" + QByteArray::number(i) + " 250 0 250 25000 0 0 0 0 0 0\n";
+        return QDir(folder).removeRecursively() && QDir().mkpath(folder)
+            && testsupport::writeFile(folder + "/stat", stat)
+            && QFile::link(QStringLiteral("/proc/cpuinfo"), folder + "/cpuinfo");
+    }
+
+    // The program's start: its shell's process number is the program's.
+    QStringList runAs() const
+    {
+        return { QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("ln -s \"/proc/$$\" \"$0/$$\" && exec \"$@\""), path };
+    }
+
+    QString path;
+};
+
+// Another program in the stand-in proc root, using `processors` processors from its start to its
+// end: its processor time is written anew every 20 ms, from the clock the program's samples
+// read, in place, as the kernel's files change (the program keeps its files open).
+class OtherProgram
+{
+public:
+    OtherProgram(const QString &procRoot, double processors)
+    {
+        const QString folder = procRoot + QStringLiteral("/4999999");
+        QDir().mkpath(folder);
+        fd = ::open(QFile::encodeName(folder + QStringLiteral("/stat")).constData(),
+            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const double ticksPerMs = processors * double(::sysconf(_SC_CLK_TCK)) / 1000.0;
+        const auto start = std::chrono::steady_clock::now();
+        write(0);
+        writer = std::thread([this, ticksPerMs, start] {
+            while (!stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                                    .count();
+                write(quint64(double(ms) * ticksPerMs));
+            }
+        });
+    }
+    ~OtherProgram()
+    {
+        stop = true;
+        writer.join();
+        ::close(fd);
+    }
+    bool isValid() const { return fd >= 0; }
+
+private:
+    void write(quint64 ticks)
+    {
+        // The same length every time, so that a reader never meets a shorter line's remains.
+        const QByteArray line = "4999999 (busy program) R 1 1 1 0 -1 0 0 0 0 0 "
+            + QByteArray::number(ticks).rightJustified(20, '0') + " 0 0 0 20 0 1 0 100\n";
+        if (fd >= 0)
+            ::pwrite(fd, line.constData(), size_t(line.size()), 0);
+    }
+
+    int fd = -1;
+    std::atomic<bool> stop { false };
+    std::thread writer;
+};
 
 } // namespace
 
@@ -71,20 +152,34 @@ void tst_disturbedrun::namesOtherProgramsOnlyWhenTheyRan()
     const QString out = sandbox.root() + QStringLiteral("/out");
     QVERIFY(QDir().mkpath(out));
     const QStringList arguments { QStringLiteral("--silence"), "--outputPath=" + out };
-    const int processors = int(qMax(2u, std::thread::hardware_concurrency()));
+    StandInProcRoot proc;
+    const auto restore = qScopeGuard([this] {
+        sandbox.environment.remove(QStringLiteral("VEXA_PROC_ROOT"));
+        sandbox.runAs.clear();
+    });
+    const QString processors = QString::number(StandInProcRoot::processors);
 
-    // A quarter of the processors kept busy is five times what counts as a disturbance.
-    QProcess busy;
-    busy.start(QStringLiteral(VEXA_TEST_HELPERS_DIR "/busyloop"),
-        { QString::number(qMax(2, processors / 4)), QStringLiteral("600") });
-    QVERIFY(busy.waitForStarted());
-    const ProgramRun disturbed = sandbox.run(arguments, runLimitMs);
-    busy.kill();
-    busy.waitForFinished();
+    // Half of the processors kept busy, ten times what counts as a disturbance.
+    QVERIFY(proc.make(sandbox.root() + QStringLiteral("/proc")));
+    sandbox.environment.insert(QStringLiteral("VEXA_PROC_ROOT"), proc.path);
+    sandbox.runAs = proc.runAs();
+    ProgramRun disturbed;
+    {
+        OtherProgram busy(proc.path, StandInProcRoot::processors / 2.0);
+        QVERIFY(busy.isValid());
+        disturbed = sandbox.run(arguments, runLimitMs);
+    }
     QVERIFY2(disturbed.endedWith(0), disturbed.story().constData());
     const QList<QByteArray> disturbedLines = conditionLines(disturbed.out);
     QCOMPARE(disturbedLines.size(), 2);
-    QVERIFY2(disturbedLines.at(1).startsWith(warningStart + "other programs used "),
+    QVERIFY2(disturbedLines.at(0).startsWith("Run conditions: other programs used "),
+        disturbedLines.at(0).constData());
+    const QRegularExpression used("^" + QRegularExpression::escape(warningStart)
+        + "other programs used ([0-9.]+) of " + processors + " processors");
+    const QRegularExpressionMatch match = used.match(QString::fromUtf8(disturbedLines.at(1)));
+    QVERIFY2(match.hasMatch(), disturbedLines.at(1).constData());
+    // The stated two, read at moments a little apart from those the figure was written at.
+    QVERIFY2(qAbs(match.captured(1).toDouble() - StandInProcRoot::processors / 2.0) < 0.5,
         disturbedLines.at(1).constData());
     // The console report still ends as before, and the conditions follow it.
     QVERIFY(disturbed.out.contains("The results above have been saved to "));
@@ -93,21 +188,16 @@ void tst_disturbedrun::namesOtherProgramsOnlyWhenTheyRan()
             && disturbed.err.contains("disturbed: otherPrograms"),
         disturbed.err.right(800).constData());
 
-    // Without it. Other tests of the suite may run beside this one for a moment: a real fault
-    // (the render or the benchmark counted as another program) shows in every attempt, a
-    // passing neighbour in one.
-    QList<QByteArray> quietLines;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const ProgramRun quiet = sandbox.run(arguments, runLimitMs);
-        QVERIFY2(quiet.endedWith(0), quiet.story().constData());
-        quietLines = conditionLines(quiet.out);
-        // Standard error is a pipe here: no line rewritten in place.
-        QVERIFY(!quiet.err.contains("Rendering… "));
-        if (quietLines.size() == 1)
-            break;
-    }
+    // Without it: nothing but the benchmark in the proc root.
+    QVERIFY(proc.make(proc.path));
+    const ProgramRun quiet = sandbox.run(arguments, runLimitMs);
+    QVERIFY2(quiet.endedWith(0), quiet.story().constData());
+    const QList<QByteArray> quietLines = conditionLines(quiet.out);
+    // Standard error is a pipe here: no line rewritten in place.
+    QVERIFY(!quiet.err.contains("Rendering… "));
     QCOMPARE(quietLines.size(), 1);
-    QVERIFY2(quietLines.at(0).startsWith("Run conditions: other programs used 0."),
+    QVERIFY2(quietLines.at(0).startsWith("Run conditions: other programs used 0.0 of "
+                 + processors.toUtf8() + " processors"),
         quietLines.at(0).constData());
 }
 

@@ -20,6 +20,8 @@ private slots:
     void headlessStart();
     void headlessWithoutConsole();
     void scriptsRunShowsNoWindow();
+    void headlessFlagsOfAWindowedStart_data();
+    void headlessFlagsOfAWindowedStart();
     void termsOnFirstWindowedStart_data();
     void termsOnFirstWindowedStart();
     void endedWhileTermsAreOpen_data();
@@ -235,17 +237,6 @@ void tst_entry::flagErrors_data()
         "--runs=0" } << QByteArray("--runs must be a whole number from 1 to 10");
     QTest::newRow("renders not a number") << QStringList { "--silence", "--runs", "x" }
                                           << QByteArray("--runs takes a whole number, not 'x'");
-    // The flags of a headless run alone are refused alike without --silence.
-    QTest::newRow("output folder of a windowed run")
-        << QStringList { "--outputPath=." }
-        << QByteArray("--outputPath names the folder of a headless run's result file: start it "
-                      "with --silence.");
-    QTest::newRow("renders of a windowed run")
-        << QStringList { "--runs=2" }
-        << QByteArray("--runs repeats the render of a headless run only: start it with --silence.");
-    QTest::newRow("JSON of a windowed run")
-        << QStringList { "--json" }
-        << QByteArray("--json prints the result of a headless run only: start it with --silence.");
 }
 
 void tst_entry::flagErrors()
@@ -265,10 +256,7 @@ void tst_entry::flagErrors()
         "VexaBenchmark: " + message + "\nTry 'VexaBenchmark --help'.\n");
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     // The flags come first: no log was opened, the terms were never reached.
-    // Flags that go with --silence alone are refused once the language is known, in the
-    // user's; the log holds that start.
-    if (!message.endsWith("start it with --silence."))
-        QVERIFY(sandbox.logText().isEmpty());
+    QVERIFY(sandbox.logText().isEmpty());
     QVERIFY(!sandbox.hasUserHive());
     QVERIFY(!sandbox.guardHeld());
 }
@@ -390,6 +378,50 @@ void tst_entry::headlessWithoutConsole()
     QCOMPARE(QFileInfo(output).symLinkTarget(), QStringLiteral("/dev/null"));
     program.kill();
     program.waitForFinished(5000);
+}
+
+void tst_entry::headlessFlagsOfAWindowedStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("said");
+
+    const QString output = QStringLiteral("VexaBenchmark: --outputPath is ignored: it names the "
+                                          "folder of a headless run's result file (--silence).");
+    const QString runs = QStringLiteral(
+        "VexaBenchmark: --runs is ignored: it repeats the render of a headless run only "
+        "(--silence).");
+    const QString json = QStringLiteral(
+        "VexaBenchmark: --json is ignored: it prints the result of a headless run only "
+        "(--silence).");
+    QTest::newRow("output folder") << QStringList { "--outputPath=." } << QStringList { output };
+    QTest::newRow("renders") << QStringList { "--runs=2" } << QStringList { runs };
+    QTest::newRow("JSON") << QStringList { "--json" } << QStringList { json };
+    QTest::newRow("all three, said in one order") << QStringList { "--json", "--runs", "3",
+        "--outputPath", "/nowhere" } << QStringList { output, runs, json };
+}
+
+// The flags of a headless run alone are said to be ignored by a windowed start, all alike, and
+// the start goes on as without them: to the terms.
+void tst_entry::headlessFlagsOfAWindowedStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, said);
+    if (display.name().isEmpty())
+        QSKIP("no virtual desktop");
+
+    ProgramSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(sandbox.environment(), display.name()));
+    program.start(sandbox.program(), arguments);
+    QVERIFY(display.waitForWindow(QStringLiteral("Vexa Benchmark Tool License"), 20000));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    const QStringList lines
+        = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines, said);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 void tst_entry::termsOnFirstWindowedStart_data()

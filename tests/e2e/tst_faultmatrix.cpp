@@ -318,7 +318,11 @@ void tst_faultmatrix::failedRun()
     QFETCH(QByteArray, status);
     QFETCH(QByteArray, logLine);
 
-    QTemporaryDir root;
+    // As root that row runs the benchmark as nobody, who must reach the sandbox wherever the
+    // clone lies (`/root` is mode 700).
+    QTemporaryDir root(fault == ReportCannotBeRemoved && ::geteuid() == 0
+            ? QStringLiteral("/tmp/VexaSandbox-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/tst_faultmatrix-XXXXXX"));
     RendererSandbox sandbox;
     RendererSandbox::Options options;
     if (fault == ExtractorMissing || fault == ExtractorHangs || fault == ExtractorFails)
@@ -652,10 +656,13 @@ void tst_faultmatrix::controlCodesNeverReachTheTerminal_data()
     QTest::addColumn<QString>("where");
     QTest::newRow("escape sequences in InstallerVersion") << "installerVersion";
     QTest::newRow("escape sequences in a report's cid") << "cid";
+    QTest::newRow("escape sequences in the output folder, on the summary line of --runs")
+        << "outputPath";
 }
 
-// A terminal obeys control codes: the renderer's words reach it as escapes, on the console of
-// the run and in --history, while the result file and the history keep them as they were.
+// A terminal obeys control codes: the renderer's words and the output folder's name reach it as
+// escapes, on the console of the run and in --history, while the result file and the history
+// keep them as they were.
 void tst_faultmatrix::controlCodesNeverReachTheTerminal()
 {
     QFETCH(QString, where);
@@ -663,12 +670,13 @@ void tst_faultmatrix::controlCodesNeverReachTheTerminal()
     RendererSandbox sandbox;
     QString error;
     QVERIFY2(sandbox.make(root.path(), {}, &error), qPrintable(error));
-    const QString out = sandbox.root() + "/out";
-    QVERIFY(QDir().mkpath(out));
     // Up one line and clear it, over the frame rate; a single-character CSI that clears the
     // screen; an override that turns the line around.
     const QString hostile
         = QStringLiteral("\x1b[1A\x1b[2K") + QChar(0x9b) + "2J" + QChar(0x202e) + "evil";
+    const QByteArray hostileShown = "\\x1b[1A\\x1b[2K\\x9b2J\\u202eevil";
+    const QString out = sandbox.root() + "/out" + (where == "outputPath" ? hostile : QString());
+    QVERIFY(QDir().mkpath(out));
     QString installerVersion = QStringLiteral("2.9.1.0000");
     if (where == "installerVersion") {
         installerVersion += hostile;
@@ -701,18 +709,30 @@ void tst_faultmatrix::controlCodesNeverReachTheTerminal()
             || bytes.contains("\xe2\x80\xae");
     };
 
-    const ProgramRun run = sandbox.run({ "--silence", "--outputPath=" + out }, runLimitMs);
+    QStringList arguments { "--silence", "--outputPath=" + out };
+    if (where == "outputPath")
+        arguments << "--runs=2";
+    const ProgramRun run = sandbox.run(arguments, arguments.size() * runLimitMs);
     testsupport::killProcessesBelow(sandbox.root());
     QVERIFY2(run.endedWith(0), run.story().constData());
     QVERIFY2(!raw(run.out), run.out.constData());
     const QStringList files = resultFiles(out);
+    if (where == "outputPath") {
+        // Each render's line and the summary's name the folder.
+        const QByteArray shownFolder = sandbox.root().toUtf8() + "/out" + hostileShown;
+        QCOMPARE(run.out.count("; saved to " + shownFolder + '/'), 2);
+        QVERIFY2(run.out.contains(
+                     "\nThe summary has been saved to " + shownFolder + "/VexaBenchmark_Summary_"),
+            run.out.constData());
+        QCOMPARE(files.size(), 2);
+        return;
+    }
     QCOMPARE(files.size(), 1);
     const QJsonObject record
         = QJsonDocument::fromJson(testsupport::readFile(out + '/' + files.first())).object();
     QCOMPARE(record.value("installerVersion").toString(), installerVersion);
     if (where == "installerVersion")
-        QVERIFY2(
-            run.out.contains("\ninstallerVersion: 2.9.1.0000\\x1b[1A\\x1b[2K\\x9b2J\\u202eevil\n"),
+        QVERIFY2(run.out.contains("\ninstallerVersion: 2.9.1.0000" + hostileShown + '\n'),
             run.out.constData());
 
     const ProgramRun table = sandbox.run({ "--history" }, runLimitMs);

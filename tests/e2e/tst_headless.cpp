@@ -263,9 +263,22 @@ void tst_headless::unpacksInAPlainChroot()
     const QString devices = "mknod -m 666 " + root + "/dev/null c 1 3 && mknod -m 666 " + root
         + "/dev/zero c 1 5 && mknod -m 666 " + root + "/dev/urandom c 1 9 && mknod -m 666 " + root
         + "/dev/random c 1 8";
+    // A sanitizer build reads its suppressions where the build named them: that folder is bound
+    // in at its own path.
+    QString sanitizerFolder;
+    const QRegularExpressionMatch suppressions
+        = QRegularExpression("suppressions=([^:]+)").match(qEnvironmentVariable("LSAN_OPTIONS"));
+    if (suppressions.hasMatch()) {
+        sanitizerFolder = QFileInfo(suppressions.captured(1)).absolutePath();
+        QVERIFY(chroot.mkpath(sanitizerFolder.mid(1)));
+    }
+    const QString bindSanitizers = sanitizerFolder.isEmpty()
+        ? QString()
+        : "mount --bind -o ro '" + sanitizerFolder + "' '" + root + sanitizerFolder + "'; ";
     const QString enter = "set -e; " + devices
-        + "; for f in usr etc sys; do mount --bind -o ro /$f " + root
-        + "/$f; done; mount -t proc proc " + root + "/proc; exec chroot " + root + " \"$0\" \"$@\"";
+        + "; for f in usr etc sys; do mount --bind -o ro /$f " + root + "/$f; done; "
+        + bindSanitizers + "mount -t proc proc " + root + "/proc; exec chroot " + root
+        + " \"$0\" \"$@\"";
     sandbox.runAs
         = QStringList { "unshare", "--mount", "--propagation", "private", "sh", "-c", enter };
 

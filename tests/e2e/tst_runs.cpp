@@ -344,12 +344,6 @@ void tst_runs::refusedCommandLines_data()
         "--runs=11" } << QByteArray("--runs must be a whole number from 1 to 10");
     QTest::newRow("not a number") << QStringList { "--silence", "--runs=x" }
                                   << QByteArray("--runs takes a whole number, not 'x'");
-    QTest::newRow("a windowed run") << QStringList { "--runs=3" }
-                                    << QByteArray("--runs repeats the render of a headless run "
-                                                  "only: start it with --silence.");
-    QTest::newRow("a windowed run's result as JSON")
-        << QStringList { "--json" }
-        << QByteArray("--json prints the result of a headless run only: start it with --silence.");
     QTest::newRow("a history in another form")
         << QStringList { "--history=xml" } << QByteArray("--history takes no value, or json");
     QTest::newRow("a word that is not a flag")

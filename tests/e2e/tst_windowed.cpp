@@ -191,6 +191,34 @@ void tst_windowed::acceptedRunShowsTheThanks()
     QCOMPARE(lines.first().value("totalTime").toInt(),
         record.value("picTime").toString().toInt() + record.value("videoTime").toString().toInt());
     QCOMPARE(lines.first().value("averageFPS"), record.value("averageFPS"));
+
+    // What arrived is the run's own record, key for key: the renderer's case and the run as the
+    // history keeps it.
+    const QJsonObject report = QJsonDocument::fromJson(
+        testsupport::readFile(
+            RenderTestAccess::installPath(benchmark.get()) + "/render_queue_report.txt"))
+                                   .object();
+    QVERIFY(!report.value("cid").toString().isEmpty());
+    const QJsonObject run = lines.first();
+    const QJsonObject machine = run.value("machine").toObject();
+    QJsonObject own { { "averageFPS", run.value("averageFPS") }, { "cid", report.value("cid") },
+        { "installerVersion", run.value("rendererVersion") },
+        { "picTime", QString::number(run.value("picTime").toInt()) },
+        { "renderQuality", run.value("renderQuality") },
+        { "videoTime", QString::number(run.value("videoTime").toInt()) } };
+    for (const char *key :
+        { "cpu", "gpu", "gpuDriverBrand", "gpuDriverVersion", "memory", "osVersion", "screen" })
+        own.insert(key, machine.value(key));
+    const QJsonObject uploaded = QJsonDocument::fromJson(lastRecord()).object();
+    QCOMPARE(uploaded.keys(), own.keys());
+    for (const QString &key : own.keys())
+        QVERIFY2(uploaded.value(key) == own.value(key),
+            qPrintable("uploaded "
+                + QJsonDocument(QJsonObject { { key, uploaded.value(key) } })
+                      .toJson(QJsonDocument::Compact)
+                + ", the run's own "
+                + QJsonDocument(QJsonObject { { key, own.value(key) } })
+                      .toJson(QJsonDocument::Compact)));
 }
 
 void tst_windowed::serviceDownThenSubmitAgain()

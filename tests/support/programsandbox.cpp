@@ -20,6 +20,17 @@ const QString uninstallGroup
 
 ProgramSandbox::ProgramSandbox()
 {
+    make();
+}
+
+ProgramSandbox::ProgramSandbox(const QString &parent)
+    : dir(parent + QStringLiteral("/VexaSandbox-XXXXXX"))
+{
+    make();
+}
+
+void ProgramSandbox::make()
+{
     if (!dir.isValid())
         return;
     QDir root(dir.path());

@@ -14,6 +14,9 @@ class ProgramSandbox
 {
 public:
     ProgramSandbox();
+    // In parent rather than the test's temporary folder, which may lie inside a folder that
+    // only its owner can enter: for a sandbox that another user must reach.
+    explicit ProgramSandbox(const QString &parent);
     ProgramSandbox(const ProgramSandbox &) = delete;
     ProgramSandbox &operator=(const ProgramSandbox &) = delete;
 
@@ -40,6 +43,8 @@ public:
     bool guardHeld() const;
 
 private:
+    void make();
+
     QTemporaryDir dir;
     bool valid = false;
 };

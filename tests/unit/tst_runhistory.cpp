@@ -61,6 +61,8 @@ class tst_runhistory : public QObject
 private slots:
     void initTestCase();
     void lineKeepsTheRun();
+    void cardNameKeepsItsPercentSigns_data();
+    void cardNameKeepsItsPercentSigns();
     void readsTheRunsOfAFile_data();
     void readsTheRunsOfAFile();
     void hugeFileIsReadFromItsEnd_data();
@@ -127,6 +129,31 @@ void tst_runhistory::lineKeepsTheRun()
     const QJsonObject json = QJsonDocument::fromJson(text).object();
     QCOMPARE(json.value("picTime"), QJsonValue(12345));
     QCOMPARE(json.value("time"), QJsonValue("2026-12-21T12:00:00.007Z"));
+}
+
+void tst_runhistory::cardNameKeepsItsPercentSigns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("gpu");
+
+    QTest::newRow("the first placeholder in the name") << "Radeon %1 Pro"
+                                                       << "Radeon %1 Pro 8 GB";
+    QTest::newRow("the second placeholder in the name") << "Radeon %2"
+                                                        << "Radeon %2 8 GB";
+    QTest::newRow("both, and a lone percent sign") << "%2 %1 100%"
+                                                   << "%2 %1 100% 8 GB";
+}
+
+// The card's name is the driver's word, whatever it holds: the history shows it as the record
+// does, and the size follows it.
+void tst_runhistory::cardNameKeepsItsPercentSigns()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, gpu);
+    RunRecord run = values(60, 1000, 2000);
+    run.gpuInfo.name = name;
+    run.gpuInfo.vram = 8;
+    QCOMPARE(entryFor(run, noon, true, QStringLiteral("1.0.0.0076")).gpu, gpu);
 }
 
 void tst_runhistory::readsTheRunsOfAFile_data()

@@ -1,6 +1,7 @@
 #include "platform/displayadapters.h"
 
 #include "platform/boundedfile.h"
+#include "platform/linux/amdgpuids.h"
 #include "platform/linux/drmnode.h"
 #include "platform/linux/hostsettings.h"
 #include "platform/linux/nvml.h"
@@ -204,36 +205,6 @@ QString renderNodeOf(const QString &drmParent)
     return nodes.isEmpty() ? QString() : nodes.first();
 }
 
-// A file of bounded size read whole without blocking: empty when it is not a plain file, cannot be
-// read, or is larger than `limit`; `tooLarge` says which.
-QByteArray boundedFile(const QString &path, qint64 limit, bool &tooLarge)
-{
-    tooLarge = false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return QByteArray();
-    QByteArray bytes;
-    struct stat status = {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        char buffer[8192];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            if (bytes.size() + got > limit) {
-                tooLarge = true;
-                bytes.clear();
-                break;
-            }
-            bytes.append(buffer, int(got));
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
 // libdrm's table of AMD's own product names by device and revision, "67DF,\tEF,\tAMD Radeon RX
 // 570 Series" after a version line. Empty when the file is missing, too large to be the table, or
 // has no row that reads; the log says which.
@@ -246,21 +217,10 @@ QHash<quint32, QString> amdgpuIds()
         return *found;
     // The table is some 20 kB; ten times that is no table.
     constexpr qint64 limit = 256 * 1024;
-    bool tooLarge = false;
-    const QByteArray bytes = boundedFile(path, limit, tooLarge);
-    QHash<quint32, QString> names;
-    static const QRegularExpression row(
-        QStringLiteral("\\A([0-9A-Fa-f]{4}),\\s*([0-9A-Fa-f]{2}),\\s*(\\S.*)\\z"));
-    for (const QByteArray &line : bytes.split('\n')) {
-        const QRegularExpressionMatch match = row.match(QString::fromUtf8(line).trimmed());
-        if (!match.hasMatch())
-            continue;
-        const quint32 key
-            = match.captured(1).toUInt(nullptr, 16) << 8 | match.captured(2).toUInt(nullptr, 16);
-        const QString name = printable(match.captured(3));
-        if (!name.isEmpty() && !names.contains(key))
-            names.insert(key, name);
-    }
+    const BoundedRead table = readBoundedFile(path, limit);
+    const bool tooLarge = table.cut;
+    const QByteArray bytes = tooLarge ? QByteArray() : table.bytes;
+    const QHash<quint32, QString> names = amdgpuids::parse(bytes, maximumNameLength);
     if (tooLarge)
         LOG(INFO) << "AMD product names: " << text(path) << " is larger than " << limit
                   << " bytes, not read; names from the PCI ID database";
@@ -301,9 +261,9 @@ QString treeMaker(const QString &prefix)
 // list or its first entry is not one; `note` then says why, for the log.
 QString treeName(const QString &device, QString &note)
 {
-    bool tooLarge = false;
-    const QByteArray list
-        = boundedFile(device + QStringLiteral("/of_node/compatible"), 4096, tooLarge);
+    const BoundedRead compatible
+        = readBoundedFile(device + QStringLiteral("/of_node/compatible"), 4096);
+    const QByteArray list = compatible.cut ? QByteArray() : compatible.bytes;
     if (list.isEmpty())
         return QString();
     const int end = list.indexOf('\0');
@@ -599,8 +559,8 @@ QVector<Candidate> describeCards()
         // maker, and without a database its numbers name it.
         QString product = nvidiaKnows ? printable(nvidia.name) : candidate.productName;
         if (product.isEmpty() && adapter.vendorId == 0x1002)
-            product
-                = amdgpuIds().value(quint32(adapter.deviceId) << 8 | quint32(adapter.revisionId));
+            product = amdgpuIds().value(
+                amdgpuids::key(quint32(adapter.deviceId), quint32(adapter.revisionId)));
         if (product.isEmpty() && databaseRead && known.device.isEmpty()) {
             product = QStringLiteral("Unknown GPU");
             logUnknownDevice(adapter);
