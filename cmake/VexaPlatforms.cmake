@@ -1,7 +1,8 @@
 # The platforms the program knows. Each platform interface in src/platform/ has one
 # implementation file per platform, <interface>_<platform>.cpp, and a platform's own helpers stand
-# in a folder named after it (src/platform/linux/). Linux is the one built here; Windows and
-# macOS are named so that their files are told apart and left out, not yet built.
+# in a folder named after it (src/platform/linux/). Linux builds natively and Windows with the
+# mingw-w64 cross-compiler (cmake/mingw-w64-x86_64.cmake); macOS is named so that its files are
+# told apart and left out, not yet built.
 set(VEXA_KNOWN_PLATFORMS linux windows macos)
 string(REPLACE ";" "|" VEXA_KNOWN_PLATFORMS_REGEX "${VEXA_KNOWN_PLATFORMS}")
 
@@ -17,8 +18,8 @@ function(vexa_choose_platform out)
         message(FATAL_ERROR "Vexa Benchmark knows no platform layer for ${CMAKE_SYSTEM_NAME}; "
             "it knows ${VEXA_KNOWN_PLATFORMS}")
     endif()
-    if(NOT platform STREQUAL linux)
-        message(FATAL_ERROR "The ${platform} platform layer is not written yet: only linux builds")
+    if(platform STREQUAL macos)
+        message(FATAL_ERROR "The ${platform} platform layer is not written yet: linux and windows build")
     endif()
     set(${out} ${platform} PARENT_SCOPE)
 endfunction()

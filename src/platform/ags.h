@@ -4,8 +4,9 @@
 #include <QVector>
 
 // AMD's GPU services, as far as the probe uses them: the driver's version texts and, per
-// graphics device, its name, ids, kind and local memory. On this system the answers come from
-// the kernel's description of the devices under settings::sysfsRoot().
+// graphics device, its name, ids, kind and local memory. On Windows the answers come from AMD's
+// library, amd_ags_x64.dll; on Linux from the kernel's description of the devices under its
+// sysfs root.
 namespace platform::ags {
 
 enum class Result {

@@ -3,8 +3,9 @@
 #include <QString>
 #include <QVector>
 
-// The machine's graphics cards as the host describes them: every DRM card the kernel lists under
-// settings::sysfsRoot(), a display-class PCI device, a device of the platform bus (a board's
+// The machine's graphics cards as the host describes them. On Windows the registry's own
+// display-adapter keys describe them and this list is empty. On Linux: every DRM card the kernel
+// lists under the sysfs root, a display-class PCI device, a device of the platform bus (a board's
 // own graphics) or Hyper-V's synthetic video on VMBus, a virtio device followed to the PCI
 // function it belongs to. Software devices (vgem, vkms), which no bus or firmware made, are no
 // cards.

@@ -4,8 +4,8 @@
 
 // NVIDIA's driver interface, as far as the probe uses it: the first physical GPU's name, its
 // dedicated video memory and the driver's version number. Every call answers with a status,
-// 0 for success. On this system the answers come from NVIDIA's management library, loaded at
-// run time from settings::nvidiaLibraryPath().
+// 0 for success. On Windows the answers come from the driver's nvapi64.dll; on Linux from
+// NVIDIA's management library. Either is loaded at run time.
 namespace platform::nvapi {
 
 using Status = int;

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-// The Windows registry, reached through QSettings. On this system the store is one .reg file
-// per hive ("HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg") in settings::registryDir(),
-// in the syntax of a Windows registry export.
+// The Windows registry, reached through QSettings: on Windows the registry itself; on Linux a
+// store of one .reg file per hive ("HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg") in the
+// registry folder of its settings, in the syntax of a Windows registry export.
 namespace platform {
 
 // The QSettings format of the registry store; registered on first use.

@@ -12,6 +12,7 @@
 
 #include <glog/logging.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -282,7 +283,9 @@ void displaysystemrelatedinfo::getGPUInfoFromDxdiag(QList<GPUInfo> &list, QStrin
     }
     if (!QFileInfo(path).isFile()) {
         LOG(INFO) << "deviceLog not exist, generating... ";
-        executeProgram({ QStringLiteral("/whql:off"), path },
+        // The tool takes the text report's file after "/t", in its own form of the path.
+        executeProgram(
+            { QStringLiteral("/whql:off"), QStringLiteral("/t"), QDir::toNativeSeparators(path) },
             platform::executableName(QStringLiteral("dxdiag.exe")), -1);
         LOG(INFO) << "generation done";
     }

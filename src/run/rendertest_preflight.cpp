@@ -18,7 +18,7 @@ bool RenderTest::checkSystemResources()
     if (logfiles::folderTakesFiles(logDir)) {
         const QString baseName = preflight::logBaseName(installPath, QDir::separator());
         logfiles::removeOldLogs(logDir, QFileInfo(baseName).fileName(), logfiles::keptPerKind - 1);
-        google::SetLogDestination(google::INFO, QFile::encodeName(baseName).constData());
+        google::SetLogDestination(google::GLOG_INFO, QFile::encodeName(baseName).constData());
     }
     LOG(INFO) << "注意:检查Vexa版本以及安装路径的logs在用户的临时文件下，Benchmark关闭后会自动删除";
     LOG(INFO) << programversion::versionText().toStdString();

@@ -102,6 +102,11 @@ void tst_inifile::readsAsQSettingsDoes()
     QStringList expected;
     for (const QString &key : keys)
         expected.append(settings.value(key).toString());
+    // Qt's QSettings on Windows reads a backslash in a key of the file ("a%5Cb") as a group
+    // separator, which it is not on Linux; the reader keeps the Linux reading on both.
+    if (QSysInfo::productType() == QLatin1String("windows"))
+        QEXPECT_FAIL(
+            "encoded names", "QSettings on Windows splits a key at an encoded backslash", Continue);
     QCOMPARE(inifile::readTexts(path, keys, 1024), expected);
 }
 

@@ -239,7 +239,9 @@ void tst_runsummary::renderAsJson_data()
     saved.conditions.samples = 161;
     saved.conditions.processors = 8;
     saved.conditions.otherProcessorsAverage = 1.5; // a disturbed render
-    QTest::newRow("saved, disturbed") << saved << QJsonValue("/out/VexaBenchmark_Result_1.txt");
+    // Paths are shown in the platform's own form.
+    QTest::newRow("saved, disturbed")
+        << saved << QJsonValue(QDir::toNativeSeparators("/out/VexaBenchmark_Result_1.txt"));
 
     Render unsaved = render(60, 0, 3600000 - 500);
     QTest::newRow("no file, an hour long") << unsaved << QJsonValue(QJsonValue::Null);
@@ -287,7 +289,8 @@ void tst_runsummary::seriesAsJson()
             QCOMPARE(renders.at(i).toObject(), renderJson(two.renders.at(i)));
         QJsonObject shownSummary = json.value("summary").toObject();
         QCOMPARE(shownSummary.take("summaryFile"),
-            summaryFile.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(summaryFile));
+            summaryFile.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                  : QJsonValue(QDir::toNativeSeparators(summaryFile)));
         // The summary as the summary file holds it.
         QCOMPARE(shownSummary, summary);
         QCOMPARE(shownSummary.value("completedRenders").toInt(), 2);
