@@ -37,7 +37,7 @@ HostSampler::HostSampler(qint64)
 
 HostSampler::~HostSampler() = default;
 
-HostSample HostSampler::sample(Extent)
+HostSample HostSampler::sample()
 {
     HostSample s;
     QElapsedTimer clock;

@@ -136,11 +136,13 @@ bool appendLocked(const QString &path, const QByteArray &bytes, QString *error)
     return true;
 }
 
-bool readTailLocked(
-    const QString &path, qint64 maxBytes, QByteArray *bytes, bool *wholeFile, QString *error)
+bool readPieceLocked(const QString &path, qint64 end, qint64 maxBytes, QByteArray *bytes,
+    qint64 *start, qint64 *fileSize, QString *error)
 {
-    bytes->clear();
-    *wholeFile = true;
+    // Emptied without giving back its room: a reader of many pieces reads them into one buffer.
+    bytes->resize(0);
+    *start = 0;
+    *fileSize = 0;
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
@@ -155,17 +157,29 @@ bool readTailLocked(
         *error = lastError("size");
         return false;
     }
-    const qint64 start = qMax<qint64>(0, size - qBound<qint64>(0, maxBytes, maxTailBytes));
-    *wholeFile = start == 0;
-    bytes->resize(int(size - start));
+    *fileSize = size;
+    const qint64 until = end < 0 ? size : qMin(end, size);
+    const qint64 from = qMax<qint64>(0, until - qBound<qint64>(0, maxBytes, maxTailBytes));
+    *start = from;
+    bytes->resize(int(until - from));
     qint64 done = 0;
-    if (!readAt(file.get(), start, bytes->data(), bytes->size(), done)) {
+    if (!readAt(file.get(), from, bytes->data(), bytes->size(), done)) {
         *error = lastError("read");
-        bytes->clear();
+        bytes->resize(0);
         return false;
     }
     bytes->resize(int(done));
     return true;
+}
+
+bool readTailLocked(
+    const QString &path, qint64 maxBytes, QByteArray *bytes, bool *wholeFile, QString *error)
+{
+    qint64 start = 0;
+    qint64 size = 0;
+    const bool ok = readPieceLocked(path, -1, maxBytes, bytes, &start, &size, error);
+    *wholeFile = start == 0;
+    return ok;
 }
 
 } // namespace platform

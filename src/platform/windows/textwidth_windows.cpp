@@ -27,13 +27,28 @@ GetIntPropertyValue systemIcu()
 }
 
 // Without the system's ICU (an older Windows, Wine): the scripts that East Asian terminals draw
-// two columns wide, and the fullwidth forms, as Qt's own Unicode tables know them.
+// two columns wide, as Qt's own Unicode tables know them, and the blocks of wide punctuation,
+// fullwidth forms and pictographs around them.
 bool wideByScript(unsigned int codePoint)
 {
-    if (codePoint >= 0xFF01 && codePoint <= 0xFF60)
-        return true;
-    if (codePoint >= 0xFFE0 && codePoint <= 0xFFE6)
-        return true;
+    struct Block
+    {
+        unsigned int first;
+        unsigned int last;
+    };
+    static const Block wideBlocks[] = {
+        { 0x2E80, 0x303E }, // CJK radicals, symbols and punctuation
+        { 0xFE30, 0xFE4F }, // CJK compatibility forms
+        { 0xFF01, 0xFF60 }, // fullwidth forms
+        { 0xFFE0, 0xFFE6 },
+        { 0x1F300, 0x1F64F }, // pictographs and emoticons
+        { 0x1F680, 0x1F6FF },
+        { 0x1F900, 0x1F9FF },
+    };
+    for (const Block &block : wideBlocks) {
+        if (codePoint >= block.first && codePoint <= block.last)
+            return true;
+    }
     if (codePoint >= 0xFF61 && codePoint <= 0xFFDC)
         return false; // the halfwidth forms
     switch (QChar::script(codePoint)) {
