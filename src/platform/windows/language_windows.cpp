@@ -4,10 +4,10 @@
 
 namespace platform {
 
-// The language of the user's interface, the one the user reads messages in.
+// The user's default language, as the program has always chosen its translation by it.
 unsigned short userDefaultLanguageId()
 {
-    static const unsigned short id = ::GetUserDefaultUILanguage();
+    static const unsigned short id = ::GetUserDefaultLangID();
     return id;
 }
 
