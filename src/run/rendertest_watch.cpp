@@ -34,6 +34,8 @@ bool showsTerminalLine(bool silence)
 
 // Whether the progress line stands unfinished on the terminal.
 bool terminalLineOpen = false;
+// What the open line shows: the same text is not written again.
+QByteArray terminalLineShown;
 
 bool hasScreen()
 {
@@ -76,10 +78,17 @@ void RenderTest::writeTerminalLine(const QString &text)
 {
     // A line longer than the terminal would wrap, and the next rewrite, which goes back to the
     // line's start only, would leave the first part standing above it. The terminal's width is
-    // asked each time: its window may have been resized.
-    const QString line = displaywidth::terminalLine(text, platform::standardErrorColumns());
-    std::fprintf(stderr, "\r%s\033[K", line.toLocal8Bit().constData());
+    // asked again once its window was resized.
+    const QByteArray line
+        = displaywidth::terminalLine(text, platform::standardErrorColumns()).toLocal8Bit();
+    if (terminalLineOpen && line == terminalLineShown)
+        return;
+    // One write a rewrite: the return, the line and the clearing of what an older, longer line
+    // left to its right.
+    const QByteArray rewrite = "\r" + line + "\033[K";
+    std::fwrite(rewrite.constData(), 1, size_t(rewrite.size()), stderr);
     std::fflush(stderr);
+    terminalLineShown = line;
     terminalLineOpen = true;
 }
 

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -255,16 +256,20 @@ void tst_disturbedrun::keepsOneLineOnATerminal_data()
     QTest::addColumn<QByteArray>("interrupted");
     // The terminal's width; 0 for one that does not say, as script gives it.
     QTest::addColumn<int>("columns");
+    // The width the terminal is narrowed to once the render's line shows; 0 to leave it.
+    QTest::addColumn<int>("narrowedTo");
 
     QTest::newRow("to the end") << "C.UTF-8" << false << QByteArray("Rendering… ") << QByteArray()
-                                << 0;
+                                << 0 << 0;
     QTest::newRow("interrupted in English")
-        << "C.UTF-8" << true << QByteArray("Rendering… ") << QByteArray("interrupted") << 0;
+        << "C.UTF-8" << true << QByteArray("Rendering… ") << QByteArray("interrupted") << 0 << 0;
     QTest::newRow("interrupted in Chinese")
         << "zh_CN.UTF-8" << true << QStringLiteral("渲染中… ").toUtf8()
-        << QStringLiteral("已中断").toUtf8() << 0;
+        << QStringLiteral("已中断").toUtf8() << 0 << 0;
     QTest::newRow("a terminal narrower than the lines")
-        << "C.UTF-8" << false << QByteArray("Rendering… ") << QByteArray() << 20;
+        << "C.UTF-8" << false << QByteArray("Rendering… ") << QByteArray() << 20 << 0;
+    QTest::newRow("a terminal narrowed during the render")
+        << "C.UTF-8" << false << QByteArray("Rendering… ") << QByteArray() << 0 << 12;
 }
 
 // The one progress line stays clean: it shows the archive's check and unpack as well as the
@@ -277,6 +282,7 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
     QFETCH(QByteArray, rendering);
     QFETCH(QByteArray, interrupted);
     QFETCH(int, columns);
+    QFETCH(int, narrowedTo);
     // The system's script program gives the run a terminal for its output and error streams.
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
@@ -308,15 +314,33 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
             QStringLiteral("/dev/null") });
     QVERIFY(terminal.waitForStarted());
     QByteArray shown;
-    if (interrupt) {
+    int narrowedAt = -1;
+    pid_t program = 0;
+    if (interrupt || narrowedTo > 0) {
         QTRY_VERIFY_WITH_TIMEOUT(
             (shown += terminal.readAll()).contains("\r" + rendering + "00:01"), runLimitMs);
         // The shell of script's child became the program.
         const QByteArray children = testsupport::readFile(
             QStringLiteral("/proc/%1/task/%1/children").arg(terminal.processId()));
-        const pid_t program = children.trimmed().split(' ').value(0).toInt();
+        program = children.trimmed().split(' ').value(0).toInt();
         QVERIFY(program > 0);
-        QCOMPARE(::kill(program, SIGINT), 0);
+        if (interrupt)
+            QCOMPARE(::kill(program, SIGINT), 0);
+    }
+    if (narrowedTo > 0) {
+        // The terminal's window made narrower, as a user drags its edge: its size set on the
+        // program's terminal, which tells the program.
+        const QString programTty
+            = QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/2").arg(program));
+        const int fd = ::open(QFile::encodeName(programTty).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY2(fd >= 0, qPrintable(programTty));
+        winsize size {};
+        size.ws_row = 24;
+        size.ws_col = narrowedTo;
+        narrowedAt = shown.size();
+        const int set = ::ioctl(fd, TIOCSWINSZ, &size);
+        ::close(fd);
+        QCOMPARE(set, 0);
     }
     QVERIFY2(terminal.waitForFinished(runLimitMs), "the run did not end");
     shown += terminal.readAll();
@@ -340,6 +364,17 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
     const QStringList lines = QString::fromUtf8(shown.left(cleared))
                                   .remove(QStringLiteral("\x1b[K"))
                                   .split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    if (narrowedTo > 0) {
+        // The rewrites after the resize fit the narrower terminal; at least one came. What was
+        // read of the line before it may have been a part.
+        const int next = shown.indexOf('\r', narrowedAt);
+        const QStringList after = QString::fromUtf8(shown.mid(next, cleared - next))
+                                      .remove(QStringLiteral("\x1b[K"))
+                                      .split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+        QVERIFY2(next >= 0 && !after.isEmpty(), shown.constData());
+        for (const QString &line : after)
+            QVERIFY2(line.size() < narrowedTo, qPrintable(line));
+    }
     if (columns == 0) {
         QVERIFY2(lines.contains(QStringLiteral("Checking the scene… 00:00")), shown.constData());
         QVERIFY2(lines.contains(QStringLiteral("Unpacking the scene… 00:00")), shown.constData());

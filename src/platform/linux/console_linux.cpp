@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -19,6 +20,25 @@ unsigned long consoleError = 0;
 // instead of ending the program in the middle of a run. A handler, unlike an ignored signal,
 // is not handed on to the programs the benchmark starts.
 void readerGone(int) { }
+
+// The terminal's width stays as last asked until the terminal says it was resized: asking it
+// every second of a render woke the kernel for an answer that seldom changes.
+std::atomic<bool> columnsKnown { false };
+int knownColumns = 0;
+
+void terminalResized(int)
+{
+    columnsKnown.store(false, std::memory_order_relaxed);
+}
+
+void watchTerminalSize()
+{
+    struct sigaction resize = {};
+    resize.sa_handler = terminalResized;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &resize, nullptr);
+}
 
 bool isClosed(int fd)
 {
@@ -73,17 +93,22 @@ void reopenStandardOutputOnConsole()
 
 void freeConsole() { }
 
+// The program never points its standard error elsewhere once started: asked once.
 bool standardErrorIsTerminal()
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    return terminal;
 }
 
 int standardErrorColumns()
 {
+    [[maybe_unused]] static const bool watching = (watchTerminalSize(), true);
+    // Cleared before the ask: a resize during it is asked again the next time.
+    if (columnsKnown.exchange(true, std::memory_order_relaxed))
+        return knownColumns;
     winsize size {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
-        return 0;
-    return size.ws_col;
+    knownColumns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    return knownColumns;
 }
 
 } // namespace platform
