@@ -93,7 +93,8 @@ endfunction()
 # image name, as the product does, and a run refuses to start while a renderer runs: the tests
 # named under RENDERER_PROCESSES (they run such processes, end such a window or check that none
 # runs) each run in a PID namespace of their own where the machine allows one, and take turns
-# where it does not. The tests named under DESKTOP run programs on an X server of their own.
+# where it does not; there, the cases that end a window skip themselves, as they would kill the
+# user's own renderers. The tests named under DESKTOP run programs on an X server of their own.
 function(vexa_add_test_folder)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPENDS;RENDERER_PROCESSES;DESKTOP" ${ARGN})
     file(GLOB all_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)

@@ -129,7 +129,7 @@ RenderTest::RenderTest(QWidget *parent)
 RenderTest::~RenderTest()
 {
     // A renderer left behind by an interrupted run must not outlive the benchmark.
-    endProcesses({ platform::executableName(QStringLiteral("vexa_immerse.exe")),
+    platform::killByImageNames({ platform::executableName(QStringLiteral("vexa_immerse.exe")),
         platform::executableName(QStringLiteral("vexa_launcher.exe")) });
     platform::freeConsole();
     delete ui;
@@ -195,7 +195,7 @@ bool RenderTest::renderTestprocedure()
         prepareScene();
         return true;
     }
-    pause(500);
+    waitInEventLoop(500);
     return false;
 }
 

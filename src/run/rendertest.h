@@ -239,9 +239,4 @@ private:
     QLabel *resultsConditionsWarning = nullptr;
     // When the launcher was started: a report older than that is not this run's.
     QDateTime launcherStart;
-
-    // How the window waits between steps and ends the renderer's processes at its end: replaced
-    // by tests that run many windows side by side with other tests' renderers.
-    std::function<void(int ms)> pause = &RenderTest::waitInEventLoop;
-    std::function<void(const QStringList &imageNames)> endProcesses = &platform::killByImageNames;
 };

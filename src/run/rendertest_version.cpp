@@ -31,7 +31,7 @@ bool RenderTest::checkRendererVersion()
     showStatus(tr("Testing"), tr("Vexa Render Version Check..."));
     LOG(INFO) << "\n------------------------------Checking if Vexa Render is installed..."
                  "-------------------------------------\n";
-    pause(500);
+    waitInEventLoop(500);
 
     const auto uninstall = platform::openRegistryKey(uninstallKey);
     const QStringList subkeys = versioncheck::subkeysInListingOrder(uninstall->allKeys());

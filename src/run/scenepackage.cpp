@@ -104,21 +104,6 @@ QString headDigest(const QByteArray &head)
         QCryptographicHash::hash(head.left(headLength), QCryptographicHash::Md5).toHex());
 }
 
-namespace {
-
-std::function<void()> &beforeEachBlock()
-{
-    static std::function<void()> call;
-    return call;
-}
-
-} // namespace
-
-void setBeforeEachBlock(std::function<void()> call)
-{
-    beforeEachBlock() = std::move(call);
-}
-
 QString wholeDigest(const ArchiveBytes &archive, const std::atomic<bool> *stop, bool *stopped)
 {
     // No more than the size found: a file that grows meanwhile is not read on for ever.
@@ -127,8 +112,6 @@ QString wholeDigest(const ArchiveBytes &archive, const std::atomic<bool> *stop, 
     const std::unique_ptr<char[]> block(new char[digestBlock]);
     qint64 hashed = 0;
     while (hashed < size) {
-        if (beforeEachBlock())
-            beforeEachBlock()();
         if (stop && stop->load()) {
             if (stopped)
                 *stopped = true;

@@ -84,9 +84,6 @@ QString wholeDigest(
     const ArchiveBytes &archive, const std::atomic<bool> *stop = nullptr, bool *stopped = nullptr);
 // The whole archive's digest reads blocks of this size.
 constexpr qint64 digestBlock = 1 << 18;
-// Called on the checking thread before each block of the whole archive is read; for tests that
-// need a check that lasts. Empty by default.
-void setBeforeEachBlock(std::function<void()> call);
 
 // What the render queue file says of its queue of scenes still to be rendered.
 struct RenderQueue

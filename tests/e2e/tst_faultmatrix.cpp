@@ -1128,6 +1128,7 @@ void tst_faultmatrix::submissionFault()
     QFETCH(QStringList, options);
     QFETCH(QString, replyError);
 
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     if (!benchmark) {
         QVERIFY2(trusted.create(temp.filePath("trusted")), qPrintable(trusted.lastError()));
         QVERIFY2(trusted.issue("localhost", "DNS:localhost,IP:127.0.0.1"),
@@ -1139,7 +1140,6 @@ void tst_faultmatrix::submissionFault()
         QString error;
         QVERIFY2(windowSandbox->make(temp.filePath("window"), {}, &error), qPrintable(error));
         benchmark = new RenderTest;
-        RenderTestAccess::keepProcesses(benchmark);
         RenderTestAccess::appDir(benchmark) = windowSandbox->programDir() + '/';
         benchmark->show();
         QVERIFY(QTest::qWaitForWindowExposed(benchmark));

@@ -35,6 +35,7 @@ void tst_sandboxcheck::checkAcceptsWhatTheInstallerWrote_data()
 
 void tst_sandboxcheck::checkAcceptsWhatTheInstallerWrote()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QFETCH(QStringList, options);
     QFETCH(bool, passes);
     QFETCH(QString, installerVersion);
@@ -54,7 +55,6 @@ void tst_sandboxcheck::checkAcceptsWhatTheInstallerWrote()
 
     RenderTest benchmark;
     RenderTest *window = &benchmark;
-    RenderTestAccess::keepProcesses(window);
     QCOMPARE(window->checkRendererVersion(), passes);
     QCOMPARE(RenderTestAccess::installPath(window), QFileInfo(install).canonicalFilePath());
     QCOMPARE(RenderTestAccess::runRecord(window).installerVersion, installerVersion);

@@ -14,6 +14,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class tst_windowed : public QObject
@@ -88,6 +89,7 @@ bool tst_windowed::startService(const QStringList &options)
 
 void tst_windowed::initTestCase()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     testsupport::findProgramModules();
     QVERIFY(temp.isValid());
     QString error;
@@ -103,7 +105,6 @@ void tst_windowed::initTestCase()
 
     testsupport::useProgramFonts();
     benchmark.reset(new RenderTest);
-    RenderTestAccess::keepProcesses(benchmark.get());
     RenderTestAccess::appDir(benchmark.get()) = temp.filePath("program") + '/';
     benchmark->show();
     QVERIFY(QTest::qWaitForWindowExposed(benchmark.get()));
@@ -227,13 +228,18 @@ void tst_windowed::serviceDownThenSubmitAgain()
     // The last run's results go away when the next run starts, until its own submission.
     displayResults *results = RenderTestAccess::resultsWindow(benchmark.get());
     QVERIFY(results->isVisible());
-    // Seen at the run's first pause, in the installation check.
-    QList<bool> shownAtPauses;
-    RenderTestAccess::pause(benchmark.get())
-        = [&](int) { shownAtPauses.append(results->isVisible()); };
+    // Seen from the window's own event loop while the run goes on, from its first pause, in the
+    // installation check.
+    QList<bool> shownDuringTheRun;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(
+        &watch, &QTimer::timeout, [&] { shownDuringTheRun.append(results->isVisible()); });
+    watch.start();
     QVERIFY(benchmark->renderTestprocedure());
-    QVERIFY(!shownAtPauses.isEmpty());
-    QVERIFY(!shownAtPauses.first());
+    watch.stop();
+    QVERIFY(!shownDuringTheRun.isEmpty());
+    QVERIFY(!shownDuringTheRun.first());
 
     const RenderTestAccess::Form main = RenderTestAccess::form(benchmark.get());
     QCOMPARE(main.Title->text(), QString("Submission Failed"));

@@ -4,6 +4,7 @@
 #include "rendertestaccess.h"
 #include "results/displayresults.h"
 #include "run/rendertest.h"
+#include "testsupport.h"
 #include "widgets/closebuttonpicture.h"
 
 #include <QPushButton>
@@ -85,11 +86,11 @@ void tst_closebuttonpicture::windowsUnchangedAtScaleOne_data()
 
 void tst_closebuttonpicture::windowsUnchangedAtScaleOne()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QFETCH(bool, results);
     QFETCH(bool, hovered);
 
     QScopedPointer<RenderTest> benchmark(new RenderTest);
-    RenderTestAccess::keepProcesses(benchmark.get());
     QScopedPointer<displayResults> resultsWindow(results ? new displayResults : nullptr);
     QWidget *window = results ? static_cast<QWidget *>(resultsWindow.get()) : benchmark.get();
     QPushButton *button = window->findChild<QPushButton *>(QStringLiteral("closeBtn"));

@@ -335,8 +335,8 @@ void tst_displayresults::viewDetailsOpensTheResultPage()
 // Every value of the run arrives where it belongs: no two of them may trade places.
 void tst_displayresults::theRunReachesTheResultsWindow()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     RenderTest benchmark;
-    RenderTestAccess::keepProcesses(&benchmark);
     RunRecord &run = RenderTestAccess::runRecord(&benchmark);
     run.totalTime = 161000;
     run.picTime = 61000;
@@ -392,6 +392,7 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow_data()
 // the window goes away, the benchmark window uploads, and both show the outcome again.
 void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QFETCH(bool, chinese);
     QFETCH(QString, button);
     QFETCH(QString, title);
@@ -400,7 +401,6 @@ void tst_displayresults::submitAgainUploadsThroughTheBenchmarkWindow()
     QTemporaryDir install;
     QVERIFY(testsupport::writeFile(install.filePath("VexaBenchmarkResults.json"), "{\n}\n"));
     RenderTest benchmark;
-    RenderTestAccess::keepProcesses(&benchmark);
     RenderTestAccess::installPath(&benchmark) = install.path();
     RenderTestAccess::env(&benchmark) = QStringLiteral("production");
     RunRecord &run = RenderTestAccess::runRecord(&benchmark);
@@ -494,6 +494,7 @@ void tst_displayresults::markupShowsAsWritten_data()
 // picture would be loaded from the named pipe on the GUI thread, and the window would hang.
 void tst_displayresults::markupShowsAsWritten()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QFETCH(QString, where);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -504,7 +505,6 @@ void tst_displayresults::markupShowsAsWritten()
         = QStringLiteral("<img src=\"%1\"> Evil GPU").arg(dir.filePath(QStringLiteral("fifo")));
 
     RenderTest benchmark;
-    RenderTestAccess::keepProcesses(&benchmark);
     displayResults results;
     QWidget *window = &results;
     QLabel *label = nullptr;
@@ -568,8 +568,8 @@ void tst_displayresults::keysThatClose()
 // window; both have one size, which tiling window managers float instead of stretching.
 void tst_displayresults::resultsStandOverTheBenchmarkWindow()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     RenderTest benchmark;
-    RenderTestAccess::keepProcesses(&benchmark);
     benchmark.move(60, 50);
     benchmark.show();
     QVERIFY(QTest::qWaitForWindowExposed(&benchmark));
@@ -611,10 +611,10 @@ void tst_displayresults::keyboardFocusIsShown_data()
 // With the frame shown, Return presses the button.
 void tst_displayresults::keyboardFocusIsShown()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QFETCH(bool, benchmarkWindow);
     QFETCH(QStringList, buttons);
     RenderTest benchmark;
-    RenderTestAccess::keepProcesses(&benchmark);
     displayResults alone;
     QWidget *window = benchmarkWindow ? static_cast<QWidget *>(&benchmark) : &alone;
     const QImage before = window->grab().toImage();

@@ -4,9 +4,11 @@
 #include "rendertestaccess.h"
 #include "testsupport.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -43,11 +45,11 @@ private:
     QString installDir;
     QString previousDir;
     RenderTest *window = nullptr;
-    QList<int> pauses; // each pause of the window, in milliseconds
 };
 
 void tst_installcheck::initTestCase()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     previousDir = QDir::currentPath();
 }
 
@@ -57,9 +59,6 @@ void tst_installcheck::init()
     QVERIFY(sandbox->isValid());
     qputenv("VEXA_REGISTRY_DIR", (sandbox->path() + QStringLiteral("/registry")).toUtf8());
     window = new RenderTest;
-    RenderTestAccess::keepProcesses(window);
-    pauses.clear();
-    RenderTestAccess::pause(window) = [this](int ms) { pauses.append(ms); };
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // Leftovers of an earlier run, which a failure before config.ini must not pass on.
@@ -191,14 +190,21 @@ void tst_installcheck::checksTheInstallation()
         installPath = installDir;
 
     LogCapture log;
-    int loggedBeforePause = -1;
-    RenderTestAccess::pause(window) = [&](int ms) {
-        pauses.append(ms);
-        loggedBeforePause = log.lines().size();
-    };
+    // The log as the window shows it while the stage pauses: the window answers meanwhile.
+    QList<int> loggedDuringPause;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] { loggedDuringPause << log.lines().size(); });
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
     QCOMPARE(window->checkRendererVersion(), passes);
-    QCOMPARE(pauses, QList<int> { 500 });
-    QVERIFY2(loggedBeforePause == 1, "the stage pauses before it reads the registry");
+    const qint64 took = clock.elapsed();
+    watch.stop();
+    QVERIFY2(took >= 500 && took < 2000, qPrintable(QString::number(took)));
+    QVERIFY2(!loggedDuringPause.isEmpty(), "the window answered nothing during the pause");
+    QVERIFY2(loggedDuringPause.first() == 1 && loggedDuringPause.last() == 1,
+        "the stage pauses before it reads the registry");
 
     QVERIFY2(log.contains(logLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
     // The banner's last line feed ends the log line, so a log sink sees the text without it.

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "rendertestaccess.h"
 #include "run/rendertest.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -39,8 +40,6 @@ int reportLanguage(int argc, char **argv)
         return 2;
     EULA terms;
     RenderTest window;
-    // Its end would kill every renderer process of the user, other tests' among them.
-    RenderTestAccess::keepProcesses(&window);
     const auto *box = terms.findChild<QDialogButtonBox *>(QStringLiteral("AgreementBtn"));
     const QStringList report {
         window.findChild<QPushButton *>(QStringLiteral("startBtn"))->text(),
@@ -107,6 +106,7 @@ void tst_languagechoice::oneLanguage_data()
 
 void tst_languagechoice::oneLanguage()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QFETCH(QString, language);
     QFETCH(QString, lcAll);
     QFETCH(QString, lcMessages);

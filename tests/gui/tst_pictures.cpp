@@ -2,6 +2,7 @@
 #include "rendertestaccess.h"
 #include "results/displayresults.h"
 #include "run/rendertest.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -99,8 +100,6 @@ int drawPictures(int argc, char **argv)
     const qreal ratio = app.devicePixelRatio();
     startupwork::Pictures pictures(true);
     RenderTest window;
-    // Its end would kill every renderer process of the user, other tests' among them.
-    RenderTestAccess::keepProcesses(&window);
     window.setCover(pictures.cover());
     window.show();
     displayResults results;
@@ -155,6 +154,7 @@ void tst_pictures::drawnAtTheirScale_data()
 
 void tst_pictures::drawnAtTheirScale()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QFETCH(int, dpi);
     QFETCH(QString, language);
     QFETCH(QString, picture);

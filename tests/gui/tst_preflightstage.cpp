@@ -75,6 +75,7 @@ private:
 
 void tst_preflightstage::initTestCase()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QVERIFY(sandbox.isValid());
     const QString glogDir = sandbox.filePath("glog");
     QVERIFY(QDir().mkpath(glogDir));
@@ -176,7 +177,6 @@ void tst_preflightstage::checkSystemResources()
             logDir + QString("/Benchmark_20200101-0000%1.1").arg(i, 2, 10, QChar('0')), "old\n"));
 
     RenderTest window;
-    RenderTestAccess::keepProcesses(&window);
     RenderTestAccess::installPath(&window) = installPath;
     LogCapture log;
     const bool result = window.checkSystemResources();

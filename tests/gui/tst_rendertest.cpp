@@ -3,12 +3,16 @@
 #include "probe/displaysystemrelatedinfo.h"
 #include "rendertestaccess.h"
 #include "results/displayresults.h"
+#include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -62,6 +66,7 @@ private:
 
 void tst_rendertest::initTestCase()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     registry.reset(new QTemporaryDir);
     QVERIFY(registry->isValid());
     // An empty store: a run stops at once, in the installation check.
@@ -71,7 +76,6 @@ void tst_rendertest::initTestCase()
 void tst_rendertest::init()
 {
     window = new RenderTest;
-    A::keepProcesses(window);
     window->move(40, 40);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -284,10 +288,26 @@ void tst_rendertest::closingEndsWaitsAndQuits()
 
 void tst_rendertest::endingTheWindowEndsTheRenderer()
 {
-    QStringList ended;
-    A::endProcesses(window) = [&ended](const QStringList &names) { ended += names; };
+    // A renderer and its launcher left running, under their own names, and a program of
+    // another name beside them.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const char *name : { "vexa_immerse", "vexa_launcher", "vexa_neighbour" }) {
+        const QString program = dir.filePath(QLatin1String(name));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+        running.push_back(std::make_unique<QProcess>());
+        running.back()->start(program, { QStringLiteral("60") });
+        QVERIFY(running.back()->waitForStarted());
+    }
     delete window;
-    QCOMPARE(ended, (QStringList { "vexa_immerse", "vexa_launcher" }));
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(running[i]->waitForFinished(5000), qPrintable(running[i]->program()));
+        QCOMPARE(running[i]->exitStatus(), QProcess::CrashExit);
+    }
+    QCOMPARE(running[2]->state(), QProcess::Running);
+    running[2]->kill();
+    QVERIFY(running[2]->waitForFinished());
 }
 
 void tst_rendertest::testAgainStartsANewRun()
@@ -299,20 +319,28 @@ void tst_rendertest::testAgainStartsANewRun()
     QVERIFY(A::startBtn(window)->isVisible());
     QVERIFY(!A::progressBar(window)->isVisible());
 
-    // What the window shows at each pause of the run.
-    QList<int> pauses;
+    // What the window shows while the run pauses, as seen from its own event loop.
     QList<QStringList> during;
-    A::pause(window) = [&](int ms) {
-        pauses << ms;
-        during << QStringList { A::title(window), A::content(window),
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QStringList state { A::title(window), A::content(window),
             QString::number(A::startBtn(window)->isVisible()),
             QString::number(A::progressBar(window)->isVisible()),
             // No results window shows during the run: none is made before a run shows one.
             QString::number(!A::resultsWindow(window) || !A::resultsWindow(window)->isVisible()) };
-    };
+        if (during.isEmpty() || during.last() != state)
+            during << state;
+    });
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseClick(A::startBtn(window), Qt::LeftButton);
+    const qint64 took = clock.elapsed();
+    watch.stop();
     // The installation check's pause, then the pause after its failure.
-    QCOMPARE(pauses, (QList<int> { 500, 500 }));
+    QVERIFY2(took >= 1000 && took < 3000, qPrintable(QString::number(took)));
+    QCOMPARE(during.size(), 2);
     QCOMPARE(during.value(0),
         (QStringList { "Testing", "Vexa Render Version Check...", "0", "1", "1" }));
     QCOMPARE(during.value(1),
@@ -427,7 +455,6 @@ void tst_rendertest::windowSpeaksChinese()
     QVERIFY(translator.load(QStringLiteral(":/ch_tr.qm")));
     QVERIFY(QCoreApplication::installTranslator(&translator));
     RenderTest chineseWindow;
-    A::keepProcesses(&chineseWindow);
     QCoreApplication::removeTranslator(&translator);
     RenderTest *chinese = &chineseWindow;
 

@@ -5,6 +5,7 @@
 #include "results/displayresults.h"
 #include "run/elapsedtime.h"
 #include "run/rendertest.h"
+#include "testsupport.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -65,6 +66,7 @@ void tst_renderwatch::elapsedTimeBesideTheStatus_data()
 
 void tst_renderwatch::elapsedTimeBesideTheStatus()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     QFETCH(bool, chinese);
     QFETCH(qint64, ms);
     QFETCH(int, expectedMs);
@@ -75,7 +77,6 @@ void tst_renderwatch::elapsedTimeBesideTheStatus()
         QCoreApplication::installTranslator(&translator);
     }
     RenderTest window;
-    A::keepProcesses(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QLabel *title = label(&window, "Title");
@@ -107,10 +108,10 @@ void tst_renderwatch::elapsedTimeBesideTheStatus()
 
 void tst_renderwatch::nothingLaidOutWhereNobodySees()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     // A headless run's window: the time goes to the terminal alone, never into a label laid out
     // every second beside the render.
     RenderTest window;
-    A::keepProcesses(&window);
     window.showUnseen();
     A::showElapsed(&window, 133000);
     QVERIFY(!window.findChild<ElapsedTime *>(QStringLiteral("elapsedTime")));
@@ -118,8 +119,8 @@ void tst_renderwatch::nothingLaidOutWhereNobodySees()
 
 void tst_renderwatch::warningBesideTheResult()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     RenderTest window;
-    A::keepProcesses(&window);
     displayResults *results = A::results(&window);
     // As the run shows it.
     results->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);

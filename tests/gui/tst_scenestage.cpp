@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -155,7 +154,6 @@ struct Stage
         qputenv("TMPDIR", QFile::encodeName(tempDir));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir()));
         window.reset(new RenderTest);
-        RenderTestAccess::keepProcesses(window.get());
         RenderTestAccess::appDir(window.get()) = programDir;
         RenderTestAccess::installPath(window.get()) = installPath;
         return true;
@@ -238,6 +236,7 @@ private slots:
 
 void tst_scenestage::initTestCase()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     sandboxBase = QDir::tempPath();
     cacheBase = qgetenv("XDG_CACHE_HOME");
 }
@@ -679,18 +678,19 @@ void tst_scenestage::archiveSwappedAfterItsCheck()
     const QString archive = stage.programDir + "BenchmarkScene.7z";
     QVERIFY(QFile::link(shipped, archive));
 
+    // The check waits behind a busy thread: the name is swapped while the window waits for it,
+    // after the archive was opened, and only then may the check go on.
+    RenderTestAccess::ArchiveChecksHeld held;
     bool swapped = false;
-    scenepackage::setBeforeEachBlock([&] {
-        if (swapped)
-            return;
+    QTimer::singleShot(0, [&] {
         swapped = true;
         QFile::link(other, archive + ".new");
         ::rename(QFile::encodeName(archive + ".new").constData(),
             QFile::encodeName(archive).constData());
+        held.release();
     });
     LogCapture log;
     stage.window->prepareScene();
-    scenepackage::setBeforeEachBlock({});
     const QString lines = log.lines().join('\n');
 
     QVERIFY(swapped);
@@ -715,19 +715,15 @@ void tst_scenestage::closeDuringTheArchiveCheck()
     QProgressBar *bar = RenderTestAccess::progressBar(window);
     bar->show();
 
-    QSemaphore reached;
-    QSemaphore gate;
-    scenepackage::setBeforeEachBlock([&] {
-        reached.release();
-        // Bounded, so that a check on the window's own thread fails the test instead of hanging it.
-        gate.tryAcquire(1, 10000);
-    });
+    // The check waits behind a busy thread, as behind a slow disk, until the test lets it go; a
+    // check made on the window's own thread would not wait, and end before the close.
+    RenderTestAccess::ArchiveChecksHeld held;
     QList<QImage> frames;
     bool closed = false;
     QTimer watch;
     watch.setInterval(30);
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (closed || reached.available() == 0)
+        if (closed)
             return;
         const QImage frame = bar->grab().toImage();
         if (frames.isEmpty() || frames.last() != frame)
@@ -752,13 +748,12 @@ void tst_scenestage::closeDuringTheArchiveCheck()
 
     LogCapture log;
     window->prepareScene();
-    // Back here while the check is still held: the close did not wait for it.
-    const bool checkStillHeld = gate.available() == 0 && reached.available() == 1;
+    // Back here while the check still waits: the close did not wait for it.
+    const bool checkStillHeld = held.holding();
     watch.stop();
     giveUp.stop();
-    gate.release();
+    held.release();
     RenderTestAccess::waitForArchiveChecks();
-    scenepackage::setBeforeEachBlock({});
     recoverFromQuit();
     const QString lines = log.lines().join('\n');
 

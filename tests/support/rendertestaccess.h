@@ -6,7 +6,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 // The benchmark window's widgets, found by their object names as any test may find them.
 struct RenderTestParts
@@ -67,15 +71,44 @@ struct RenderTestAccess : RenderTestParts
     // Waits for every archive check still reading, a stopped one too.
     static void waitForArchiveChecks() { RenderTest::archiveCheckThreads()->waitForDone(); }
 
-    static std::function<void(int)> &pause(RenderTest *w) { return w->pause; }
-    static std::function<void(const QStringList &)> &endProcesses(RenderTest *w)
+    // Keeps the one thread left to the window's archive checks busy until released, as a slow
+    // disk would: a check started meanwhile waits behind it, and the window with it.
+    class ArchiveChecksHeld
     {
-        return w->endProcesses;
-    }
-    // A window that a test may delete: at its end it leaves every renderer process alone, those
-    // of other tests running at the same time too.
-    static void keepProcesses(RenderTest *w)
-    {
-        w->endProcesses = [](const QStringList &) {};
-    }
+    public:
+        ArchiveChecksHeld()
+            : threads(RenderTest::archiveCheckThreads())
+            , threadsBefore(threads->maxThreadCount())
+        {
+            threads->setMaxThreadCount(1);
+            // Bounded, so that a test that never releases it fails instead of hanging.
+            threads->start([gate = gate, ended = ended] {
+                gate->tryAcquire(1, 20000);
+                ended->store(true);
+            });
+        }
+        ~ArchiveChecksHeld()
+        {
+            release();
+            threads->waitForDone();
+            threads->setMaxThreadCount(threadsBefore);
+        }
+        ArchiveChecksHeld(const ArchiveChecksHeld &) = delete;
+        ArchiveChecksHeld &operator=(const ArchiveChecksHeld &) = delete;
+        // Whether the thread is still kept busy: nothing behind it has run yet.
+        bool holding() const { return !ended->load(); }
+        void release()
+        {
+            if (!released)
+                gate->release();
+            released = true;
+        }
+
+    private:
+        QThreadPool *threads;
+        int threadsBefore;
+        std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+        std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+        bool released = false;
+    };
 };

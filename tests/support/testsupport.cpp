@@ -66,4 +66,14 @@ QStringList benchmarkLoadedLibraries(const QString &accountPrefix)
     return { QStringLiteral("<no account of the benchmark's process>") };
 }
 
+bool inOwnPidNamespace()
+{
+    // The namespace's first process has PID 1 there and is named in the namespace's own /proc.
+    QFile init(QStringLiteral("/proc/1/cmdline"));
+    if (!init.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray program = init.readAll().split('\0').value(0);
+    return QFileInfo(QString::fromLocal8Bit(program)).fileName() == QLatin1String("namespaceinit");
+}
+
 } // namespace testsupport

@@ -29,4 +29,19 @@ void screenshot(QWidget &window, const QString &name);
 // account named the benchmark when none did.
 QStringList benchmarkLoadedLibraries(const QString &accountPrefix);
 
+// Whether the test runs in a PID namespace of its own, under the namespace's first process that
+// the test build gives it: only there may it end a benchmark window, which kills every renderer
+// by name, the user's too.
+bool inOwnPidNamespace();
+
 } // namespace testsupport
+
+// Skips the test where it does not run in a PID namespace of its own.
+#define VEXA_REQUIRE_OWN_PID_NAMESPACE()                                                           \
+    do {                                                                                           \
+        if (!testsupport::inOwnPidNamespace())                                                     \
+            QSKIP(                                                                                 \
+                "This test ends benchmark windows, which kill every renderer process of the "      \
+                "user by name: it runs only in a PID namespace of its own, which ctest gives it "  \
+                "where the machine allows one");                                                   \
+    } while (false)

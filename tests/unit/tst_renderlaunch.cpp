@@ -57,6 +57,7 @@ private:
 
 void tst_renderlaunch::initTestCase()
 {
+    VEXA_REQUIRE_OWN_PID_NAMESPACE();
     // Only the folders of each case may hold a launcher.
     qputenv("PATH", "/usr/bin:/bin");
     QVERIFY2(
@@ -64,7 +65,6 @@ void tst_renderlaunch::initTestCase()
     QVERIFY2(!QFile::exists(QCoreApplication::applicationDirPath() + '/' + launcherName),
         "a launcher in the tests' program folder");
     window.reset(new RenderTest);
-    RenderTestAccess::keepProcesses(window.get());
 }
 
 void tst_renderlaunch::findsTheLauncherAsTheSystemWould_data()

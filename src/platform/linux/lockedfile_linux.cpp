@@ -230,14 +230,4 @@ bool readPieceLocked(const QString &path, qint64 end, qint64 maxBytes, QByteArra
     return true;
 }
 
-bool readTailLocked(
-    const QString &path, qint64 maxBytes, QByteArray *bytes, bool *wholeFile, QString *error)
-{
-    qint64 start = 0;
-    qint64 size = 0;
-    const bool ok = readPieceLocked(path, -1, maxBytes, bytes, &start, &size, error);
-    *wholeFile = start == 0;
-    return ok;
-}
-
 } // namespace platform
