@@ -1,61 +1,14 @@
 #include "platform/ags.h"
 
+#include "platform/windows/agslayout.h"
+
 #include <QMutex>
 
 #include <windows.h>
 
-// AMD's GPU Services library, version 6.0. Only the calls the probe makes are declared, with the
-// library's own layouts of what they fill in (its ABI for 6.0, 64-bit).
 namespace {
 
-struct AgsConfiguration
-{
-    void *(__cdecl *allocCallback)(size_t size);
-    void(__cdecl *freeCallback)(void *memory);
-};
-
-struct AgsDeviceInfo
-{
-    const char *adapterString;
-    int asicFamily;
-    unsigned int flags; // bit 0: an APU, bit 1: the primary device, bit 2: external
-    int vendorId;
-    int deviceId;
-    int revisionId;
-    int numCUs;
-    int numWGPs;
-    int numROPs;
-    int coreClock;
-    int memoryClock;
-    int memoryBandwidth;
-    float teraFlops;
-    unsigned long long localMemoryInBytes;
-    unsigned long long sharedMemoryInBytes;
-    int numDisplays;
-    void *displays;
-    int eyefinityEnabled;
-    int eyefinityGridWidth;
-    int eyefinityGridHeight;
-    int eyefinityResolutionX;
-    int eyefinityResolutionY;
-    int eyefinityBezelCompensated;
-    int adlAdapterIndex;
-    int reserved;
-};
-
-struct AgsGpuInfo
-{
-    int agsVersionMajor;
-    int agsVersionMinor;
-    int agsVersionPatch;
-    int isWACKCompliant;
-    const char *driverVersion;
-    const char *radeonSoftwareVersion;
-    int numDevices;
-    AgsDeviceInfo *devices;
-};
-
-struct AgsContext;
+using namespace agslayout;
 
 using Initialize = int(__cdecl *)(int, const AgsConfiguration *, AgsContext **, AgsGpuInfo *);
 using DeInitialize = int(__cdecl *)(AgsContext *);

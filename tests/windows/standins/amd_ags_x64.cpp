@@ -1,54 +1,11 @@
 // A stand-in for AMD's GPU Services library in the Windows suite, where Wine has none: one AMD
-// card, the primary device, with fixed answers to the two calls the probe makes. The layouts
-// are those of the library's 6.0 interface on 64-bit Windows, declared from what the probe reads.
+// card, the primary device, with fixed answers to the two calls the probe makes, in the layouts
+// the program reads.
+#include "platform/windows/agslayout.h"
+
 namespace {
 
-struct AgsConfiguration
-{
-    void *(__cdecl *allocCallback)(unsigned long long size);
-    void(__cdecl *freeCallback)(void *memory);
-};
-
-struct AgsDeviceInfo
-{
-    const char *adapterString;
-    int asicFamily;
-    unsigned int flags; // bit 0: an APU, bit 1: the primary device, bit 2: external
-    int vendorId;
-    int deviceId;
-    int revisionId;
-    int numCUs;
-    int numWGPs;
-    int numROPs;
-    int coreClock;
-    int memoryClock;
-    int memoryBandwidth;
-    float teraFlops;
-    unsigned long long localMemoryInBytes;
-    unsigned long long sharedMemoryInBytes;
-    int numDisplays;
-    void *displays;
-    int eyefinityEnabled;
-    int eyefinityGridWidth;
-    int eyefinityGridHeight;
-    int eyefinityResolutionX;
-    int eyefinityResolutionY;
-    int eyefinityBezelCompensated;
-    int adlAdapterIndex;
-    int reserved;
-};
-
-struct AgsGpuInfo
-{
-    int agsVersionMajor;
-    int agsVersionMinor;
-    int agsVersionPatch;
-    int isWACKCompliant;
-    const char *driverVersion;
-    const char *radeonSoftwareVersion;
-    int numDevices;
-    AgsDeviceInfo *devices;
-};
+using namespace agslayout;
 
 constexpr int success = 0;
 constexpr int invalidArguments = 2;
