@@ -9,6 +9,7 @@
 #include "ui_displayresults.h"
 #include "widgets/closebuttonpicture.h"
 #include "widgets/keyboardfocusframe.h"
+#include "widgets/linebylinetext.h"
 #include "widgets/plaintext.h"
 #include "widgets/windowaccessible.h"
 
@@ -120,6 +121,7 @@ displayResults::displayResults(QWidget *parent)
     ui->LPravicy->setText(
         tr("*Information you provide will be kept confidential and\nwill be used only for "
            "statistical purposes"));
+    new LineByLineText(ui->LPravicy);
 
     connect(ui->closeBtn, &QPushButton::clicked, this, &displayResults::onCloseBtnClicked);
     connect(ui->viewResultBtn, &QPushButton::clicked, this, &displayResults::onViewBtnClicked);
