@@ -21,4 +21,8 @@ struct DigestLibrary
 // Loaded on the first call: every call null where the library or one of them is missing.
 const DigestLibrary &digestLibrary();
 
+// One of the library's calls by its name, the library loaded and made ready on the first ask;
+// null where it cannot be.
+void *digestCall(const char *name);
+
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/digestlibrary.h"
 
+#include <type_traits>
+
 namespace platform {
 
 namespace {
@@ -9,7 +11,27 @@ namespace {
 // SHA-256's digest is 32 bytes; libcrypto writes at most its own largest, 64.
 constexpr int largestDigest = 64;
 
+DigestLibrary load()
+{
+    DigestLibrary calls;
+    const auto take = [](auto &function, const char *name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(digestCall(name));
+        return function != nullptr;
+    };
+    if (!(take(calls.newContext, "EVP_MD_CTX_new") && take(calls.freeContext, "EVP_MD_CTX_free")
+            && take(calls.sha256, "EVP_sha256") && take(calls.init, "EVP_DigestInit_ex")
+            && take(calls.update, "EVP_DigestUpdate") && take(calls.final, "EVP_DigestFinal_ex")))
+        calls = DigestLibrary();
+    return calls;
+}
+
 } // namespace
+
+const DigestLibrary &digestLibrary()
+{
+    static const DigestLibrary loaded = load();
+    return loaded;
+}
 
 Sha256::Sha256()
 {

@@ -8,36 +8,30 @@ namespace platform {
 
 namespace {
 
-DigestLibrary load()
+// Never unloaded: the library's own end-of-program cleanup expects to stay mapped. Null where it
+// cannot be loaded or made ready.
+const SharedLibrary *cryptoLibrary()
 {
-    DigestLibrary calls;
-    // Never unloaded: the library's own end-of-program cleanup expects to stay mapped.
-    const SharedLibrary library(QStringLiteral("libcrypto.so.3"), SharedLibrary::Unload::never);
-    if (!library.loaded())
-        return calls;
+    static const SharedLibrary library(
+        QStringLiteral("libcrypto.so.3"), SharedLibrary::Unload::never);
     // The digest needs no system configuration (which would load more of the library and what
     // it names); and the library's own end-of-program cleanup is left out, so that a check still
     // stopping at the program's end never meets a library torn down.
-    decltype(&OPENSSL_init_crypto) initLibrary = nullptr;
-    if (!library.resolve(initLibrary, "OPENSSL_init_crypto")
-        || initLibrary(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
-        return calls;
-    if (!(library.resolve(calls.newContext, "EVP_MD_CTX_new")
-            && library.resolve(calls.freeContext, "EVP_MD_CTX_free")
-            && library.resolve(calls.sha256, "EVP_sha256")
-            && library.resolve(calls.init, "EVP_DigestInit_ex")
-            && library.resolve(calls.update, "EVP_DigestUpdate")
-            && library.resolve(calls.final, "EVP_DigestFinal_ex")))
-        calls = DigestLibrary();
-    return calls;
+    static const bool ready = [] {
+        decltype(&OPENSSL_init_crypto) initLibrary = nullptr;
+        return library.resolve(initLibrary, "OPENSSL_init_crypto")
+            && initLibrary(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    }();
+    return ready ? &library : nullptr;
 }
 
 } // namespace
 
-const DigestLibrary &digestLibrary()
+void *digestCall(const char *name)
 {
-    static const DigestLibrary loaded = load();
-    return loaded;
+    void *call = nullptr;
+    const SharedLibrary *library = cryptoLibrary();
+    return library && library->resolve(call, name) ? call : nullptr;
 }
 
 } // namespace platform
