@@ -9,10 +9,10 @@ class QString;
 
 // A plain label's text of several lines, drawn a line at a time where the label would draw it
 // whole, pixel for pixel the same. Whole, the line breaks reach the font library as characters
-// of their own, which no font draws: their glyph has no script, so the hinter takes it for an
-// ideograph and first measures a hundred or so ideographs of the CJK interface font, which
-// brings 2.6 MB of the font file into memory for a note in English. It belongs to the label it
-// draws.
+// of their own, for which the interface font has no glyph: its missing glyph belongs to no
+// script, so the hinter takes it for an ideograph and first measures a hundred or so ideographs
+// of the CJK interface font, which brings 2.6 MB of the font file into memory for a note in
+// English. It belongs to the label it draws.
 class LineByLineText : public QObject
 {
 public:
