@@ -46,8 +46,8 @@ Pictures::Pictures(bool forScreen)
     if (!forScreen)
         return;
     iconReading = std::async(soonOrWhenAsked, [] {
-        return readPng(
-            QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32_Premultiplied);
+        // As the reader gives it, unpremultiplied: the form the window system takes it in.
+        return readPng(QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32);
     });
     // Screens of twice the density and more get the cover drawn at twice the pixels.
     const QString coverPath = qApp->devicePixelRatio() >= 2.0
