@@ -23,5 +23,11 @@ bool standardErrorIsTerminal();
 // How many columns wide the terminal on the standard error stream is now; 0 where it is no
 // terminal or does not say.
 int standardErrorColumns();
+// A descriptor that becomes readable when the terminal on the standard error stream was resized,
+// for an event loop to watch, so that a line fitted to its width is fitted again at once; -1
+// where no such notice is given (a console that reflows its lines itself).
+int terminalResizedNotice();
+// Takes the notices given so far, so that the descriptor waits for the next resize.
+void takeTerminalResizedNotices();
 
 } // namespace platform

@@ -35,6 +35,20 @@ struct DisplayAdapter
 // In card order (card0 first), each device once.
 QVector<DisplayAdapter> displayAdapters();
 
+// While one lives, the cards are described once for its thread: a probe asks for them again and
+// again (the registry's adapter keys value by value, AGS, the card's details), and a description
+// reads the PCI ID database and asks each card's driver. Only the memory in use is still asked
+// afresh. Without one, every question describes the cards anew. They nest; the outermost owns
+// the description.
+class CardSurvey
+{
+public:
+    CardSurvey();
+    ~CardSurvey();
+    CardSurvey(const CardSurvey &) = delete;
+    CardSurvey &operator=(const CardSurvey &) = delete;
+};
+
 // Video memory in use on the adapter of that name (compared as the card list compares names),
 // from its driver: amdgpu's own count or NVIDIA's management library. False when no adapter of
 // that name says.

@@ -127,6 +127,7 @@ void readRegistryCard(const QSettings &key, QList<GPUInfo> &list)
 void displaysystemrelatedinfo::getGPUInfo(GPUInfo &gpu, QString reportFolder)
 {
     gpu = GPUInfo();
+    const platform::CardSurvey survey;
     QList<GPUInfo> cards;
     getGPUInfoFromRegedit(cards);
     getGPUInfoFromNvapi(cards);

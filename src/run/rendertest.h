@@ -3,6 +3,7 @@
 #include "platform/processes.h"
 #include "probe/gpuinfo.h"
 #include "results/runrecord.h"
+#include "run/renderwatch.h"
 #include "run/runconditions.h"
 #include "run/runsummary.h"
 #include "widgets/titlebardrag.h"
@@ -22,6 +23,7 @@
 class displayResults;
 class ElapsedTime;
 class QLabel;
+class QSocketNotifier;
 class QThreadPool;
 class QTimer;
 namespace platform {
@@ -30,7 +32,6 @@ class HeldFile;
 namespace scenepackage {
 struct ArchiveCheck;
 }
-class RenderWatch;
 namespace resultrecord {
 struct RenderReport;
 } // namespace resultrecord
@@ -41,7 +42,7 @@ struct Entry;
 
 namespace Ui {
 class RenderTest;
-}
+} // namespace Ui
 
 // The benchmark window, and the holder of a run's state: every stage of a run is one of its
 // member operations.
@@ -189,7 +190,8 @@ private:
     void showRunConditionsWarning();
     // The cover is not the style sheet's to read: see setCover.
     void leaveCoverToCode();
-    bool showsElapsedTime() const;
+    // Where the render's time elapsed is shown, and so how often it is told.
+    RenderWatch::Telling elapsedTelling() const;
     // Adds a completed render to the user's history of runs.
     void addToHistory();
     // What went on beside the render, for its line in the history: the conditions and whether
@@ -233,6 +235,8 @@ private:
     QString appDir;
     RunConditions runConditions;
     ElapsedTime *elapsedLabel = nullptr;
+    // Told when the terminal under the headless run's line was resized.
+    QSocketNotifier *terminalResizes = nullptr;
     // How long the render is expected to take, from the history; nothing where it does not know.
     std::optional<int> expectedRenderMs;
     QLabel *conditionsWarning = nullptr;

@@ -1,6 +1,7 @@
 #include "run/rendertest.h"
 
 #include "base/logfiles.h"
+#include "platform/displayadapters.h"
 #include "probe/displaysystemrelatedinfo.h"
 #include "run/preflight.h"
 #include "run/programversion.h"
@@ -37,6 +38,8 @@ bool RenderTest::checkSystemResources()
     LOG(INFO) << "\n\n------------------------------Checking GPU "
                  "Information...-------------------------------------\n\n";
     showStatus(QString(), tr("GPU Check..."));
+    // The chosen card's memory in use is looked up among the cards just described.
+    const platform::CardSurvey survey;
     probe->getGPUInfo(runRecord.gpuInfo, installPath);
     probe->getUsedGPUMemory(runRecord.usedGPUMemory, runRecord.gpuInfo);
     const float freeVideoMemory

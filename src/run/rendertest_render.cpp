@@ -118,8 +118,8 @@ bool RenderTest::launchRenderer(
     connect(&process, finished, &loop, &QEventLoop::quit);
     // The render's conditions are complete before the results are gathered and shown.
     RenderWatch watch;
-    const bool showsSeconds = showsElapsedTime();
-    if (showsSeconds) {
+    const RenderWatch::Telling telling = elapsedTelling();
+    if (telling != RenderWatch::Telling::never) {
         expectRenderTime();
         connect(&watch, &RenderWatch::elapsed, this, &RenderTest::showElapsed);
     }
@@ -129,7 +129,10 @@ bool RenderTest::launchRenderer(
     launcherStart = QDateTime::currentDateTimeUtc();
     // The watch's first sample comes just before the launcher starts, so that what it costs to
     // find its sources is not taken from the render.
-    watch.start(showsSeconds);
+    watch.start(telling);
+    // The terminal's line is told the time from the start; its first telling is seconds away.
+    if (telling == RenderWatch::Telling::withSamples)
+        showElapsed(0);
     emit renderRunning(true);
     process.start(launcher, arguments, QIODevice::ReadWrite);
     if (started)

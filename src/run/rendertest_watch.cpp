@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,6 +37,8 @@ bool showsTerminalLine(bool silence)
 bool terminalLineOpen = false;
 // What the open line shows: the same text is not written again.
 QByteArray terminalLineShown;
+// The open line's whole text, to be cut again to a resized terminal's width.
+QString terminalLineText;
 
 bool hasScreen()
 {
@@ -79,6 +82,18 @@ void RenderTest::writeTerminalLine(const QString &text)
     // A line longer than the terminal would wrap, and the next rewrite, which goes back to the
     // line's start only, would leave the first part standing above it. The terminal's width is
     // asked again once its window was resized.
+    if (!terminalResizes && platform::terminalResizedNotice() >= 0) {
+        // A resize is told to the line at once: a line wider than the narrowed terminal would
+        // wrap until its next rewrite, seconds away.
+        terminalResizes
+            = new QSocketNotifier(platform::terminalResizedNotice(), QSocketNotifier::Read, this);
+        connect(terminalResizes, &QSocketNotifier::activated, this, [this] {
+            platform::takeTerminalResizedNotices();
+            if (terminalLineOpen)
+                writeTerminalLine(terminalLineText);
+        });
+    }
+    terminalLineText = text;
     const QByteArray line
         = displaywidth::terminalLine(text, platform::standardErrorColumns()).toLocal8Bit();
     if (terminalLineOpen && line == terminalLineShown)
@@ -233,7 +248,10 @@ void RenderTest::showRunConditionsWarning()
 }
 
 // Whether the watch's second ticks have anywhere to show.
-bool RenderTest::showsElapsedTime() const
+RenderWatch::Telling RenderTest::elapsedTelling() const
 {
-    return hasScreen() || showsTerminalLine(silence);
+    if (hasScreen())
+        return RenderWatch::Telling::everySecond;
+    return showsTerminalLine(silence) ? RenderWatch::Telling::withSamples
+                                      : RenderWatch::Telling::never;
 }

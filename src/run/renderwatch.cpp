@@ -7,8 +7,9 @@
 namespace {
 
 // Reading a process's counters costs the kernel some microseconds each: the host is sampled
-// every fifth second, which still gives a render of minutes a hundred samples and more; the
-// time elapsed, where it is shown, every second.
+// every fifth second, which still gives a render of minutes a hundred samples and more. Every
+// wake-up of its own costs the benchmark more than the sample's reads: a terminal's line, which
+// alone would wake it every second, is told on the samples' ticks.
 constexpr int secondMs = 1000;
 constexpr int secondsPerSample = 5;
 
@@ -20,7 +21,7 @@ RenderWatch::RenderWatch(QObject *parent)
 
 RenderWatch::~RenderWatch() = default;
 
-void RenderWatch::start(bool showsSeconds)
+void RenderWatch::start(Telling told)
 {
     meter = RunConditionsMeter();
     if (settings::runConditionsWatched()) {
@@ -31,9 +32,10 @@ void RenderWatch::start(bool showsSeconds)
     // A coarse timer may be late by a few percent, which costs nothing here and lets the system
     // wake the benchmark together with other timers.
     ticks = 0;
-    tickSeconds = showsSeconds;
-    if (sampler || showsSeconds)
-        timer.start(showsSeconds ? secondMs : secondMs * secondsPerSample, Qt::CoarseTimer, this);
+    telling = told;
+    if (sampler || telling != Telling::never)
+        timer.start(telling == Telling::everySecond ? secondMs : secondMs * secondsPerSample,
+            Qt::CoarseTimer, this);
 }
 
 RunConditions RenderWatch::finish()
@@ -53,8 +55,10 @@ void RenderWatch::timerEvent(QTimerEvent *event)
         return;
     }
     ++ticks;
-    if (sampler && (!tickSeconds || ticks % secondsPerSample == 0))
+    if (sampler && (telling != Telling::everySecond || ticks % secondsPerSample == 0))
         meter.add(sampler->sample());
-    if (tickSeconds)
-        emit elapsed(clock.elapsed());
+    // A coarse timer fires up to a twentieth of its interval early or late: told to the nearest
+    // second, no second is told twice or skipped.
+    if (telling != Telling::never)
+        emit elapsed((clock.elapsed() + secondMs / 2) / secondMs * secondMs);
 }

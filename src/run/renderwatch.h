@@ -20,15 +20,19 @@ public:
     explicit RenderWatch(QObject *parent = nullptr);
     ~RenderWatch() override;
 
-    // Takes the first sample and starts the second's ticks: for the samples, unless the
-    // settings turn the watch off, and for the time elapsed when it is shown somewhere.
-    void start(bool showsSeconds);
+    // How often the time elapsed is told: every second where a window shows it, with the
+    // samples (every fifth second) where only a terminal line does, which then wakes the
+    // benchmark no more often than the samples do.
+    enum class Telling { never, everySecond, withSamples };
+    // Takes the first sample and starts the ticks: for the samples, unless the settings turn the
+    // watch off, and for the time elapsed as told.
+    void start(Telling telling);
     // Takes the last sample and stops; the conditions of the whole render.
     RunConditions finish();
     bool isRunning() const { return timer.isActive(); }
 
 signals:
-    // Once a second while the render runs, with the time since start(), when it is shown.
+    // At each telling while the render runs, with the time since start().
     void elapsed(qint64 ms);
 
 protected:
@@ -40,5 +44,5 @@ private:
     QBasicTimer timer;
     QElapsedTimer clock;
     int ticks = 0;
-    bool tickSeconds = false;
+    Telling telling = Telling::never;
 };

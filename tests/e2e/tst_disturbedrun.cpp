@@ -318,7 +318,7 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
     pid_t program = 0;
     if (interrupt || narrowedTo > 0) {
         QTRY_VERIFY_WITH_TIMEOUT(
-            (shown += terminal.readAll()).contains("\r" + rendering + "00:01"), runLimitMs);
+            (shown += terminal.readAll()).contains("\r" + rendering + "00:00"), runLimitMs);
         // The shell of script's child became the program.
         const QByteArray children = testsupport::readFile(
             QStringLiteral("/proc/%1/task/%1/children").arg(terminal.processId()));
@@ -341,10 +341,13 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
         const int set = ::ioctl(fd, TIOCSWINSZ, &size);
         ::close(fd);
         QCOMPARE(set, 0);
+        // Fitted again at once, not at the next telling seconds away.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shown += terminal.readAll()).indexOf('\r', narrowedAt) >= 0, 2000);
     }
     QVERIFY2(terminal.waitForFinished(runLimitMs), "the run did not end");
     shown += terminal.readAll();
-    QVERIFY2(shown.contains("\r" + rendering + "00:01"), shown.right(600).constData());
+    QVERIFY2(shown.contains("\r" + rendering + "00:00"), shown.right(600).constData());
     QVERIFY2(!shown.contains("vexa_immerse"), shown.right(600).constData());
     if (interrupt) {
         QCOMPARE(terminal.exitCode(), 128 + SIGINT);
@@ -378,6 +381,12 @@ void tst_disturbedrun::keepsOneLineOnATerminal()
     if (columns == 0) {
         QVERIFY2(lines.contains(QStringLiteral("Checking the scene… 00:00")), shown.constData());
         QVERIFY2(lines.contains(QStringLiteral("Unpacking the scene… 00:00")), shown.constData());
+        // The render's line is told with the samples, every fifth second.
+        const QRegularExpression told(QStringLiteral("\\ARendering… \\d\\d:(\\d\\d)"));
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch match = told.match(line);
+            QVERIFY2(!match.hasMatch() || match.captured(1).toInt() % 5 == 0, qPrintable(line));
+        }
     } else {
         // Cut, never wrapped: each rewrite stands on the one line.
         QVERIFY2(lines.contains(QStringLiteral("Unpacking the scen…")), shown.constData());

@@ -5,6 +5,7 @@
 #include "results/displayresults.h"
 #include "run/elapsedtime.h"
 #include "run/rendertest.h"
+#include "run/renderwatch.h"
 #include "testsupport.h"
 
 #include <QLabel>
@@ -31,6 +32,8 @@ RunConditions onBattery()
 
 } // namespace
 
+Q_DECLARE_METATYPE(RenderWatch::Telling)
+
 class tst_renderwatch : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,8 @@ private slots:
     void elapsedTimeBesideTheStatus_data();
     void elapsedTimeBesideTheStatus();
     void nothingLaidOutWhereNobodySees();
+    void toldAsOftenAsItIsShown_data();
+    void toldAsOftenAsItIsShown();
     void warningBesideTheResult();
 };
 
@@ -115,6 +120,35 @@ void tst_renderwatch::nothingLaidOutWhereNobodySees()
     window.showUnseen();
     A::showElapsed(&window, 133000);
     QVERIFY(!window.findChild<ElapsedTime *>(QStringLiteral("elapsedTime")));
+}
+
+// A window's time ticks every second; a terminal's line alone is told on the samples' ticks,
+// every fifth second, so that the line wakes the benchmark no more often than the samples do.
+void tst_renderwatch::toldAsOftenAsItIsShown_data()
+{
+    QTest::addColumn<RenderWatch::Telling>("telling");
+    QTest::addColumn<int>("watchedMs");
+    QTest::addColumn<QVector<qint64>>("told");
+
+    QTest::newRow("in a window") << RenderWatch::Telling::everySecond << 2400
+                                 << QVector<qint64> { 1000, 2000 };
+    QTest::newRow("on a terminal only")
+        << RenderWatch::Telling::withSamples << 5400 << QVector<qint64> { 5000 };
+    QTest::newRow("nowhere") << RenderWatch::Telling::never << 1400 << QVector<qint64> {};
+}
+
+void tst_renderwatch::toldAsOftenAsItIsShown()
+{
+    QFETCH(RenderWatch::Telling, telling);
+    QFETCH(int, watchedMs);
+    QFETCH(QVector<qint64>, told);
+    RenderWatch watch;
+    QVector<qint64> seen;
+    connect(&watch, &RenderWatch::elapsed, this, [&seen](qint64 ms) { seen << ms; });
+    watch.start(telling);
+    QTest::qWait(watchedMs);
+    watch.finish();
+    QCOMPARE(seen, told);
 }
 
 void tst_renderwatch::warningBesideTheResult()

@@ -95,6 +95,7 @@ private slots:
     void storeWithAdaptersOfItsOwn();
     void memoryInUse_data();
     void memoryInUse();
+    void describedOnceWhileSurveyed();
 
 private:
     bool build(const Cards &cards);
@@ -583,6 +584,38 @@ void tst_displayadapters::memoryInUse()
     quint64 used = 1;
     QCOMPARE(platform::videoMemoryInUse(asked, used), known);
     QCOMPARE(used, bytes);
+}
+
+// A probe asks the registry's adapter keys value by value: within one survey the cards are
+// described once, and only the memory in use is asked again; a later question sees the host anew.
+void tst_displayadapters::describedOnceWhileSurveyed()
+{
+    devices->nodes = { { "renderD128", amdgpu(false) } };
+    QVERIFY(build({ withNode(busyAmd, "renderD128"), intel }));
+    const QString rx6800 = "AMD Radeon RX 6800/6800 XT / 6900 XT";
+    const QString used = tree->root() + "/class/drm/card0/device/mem_info_vram_used";
+    quint64 bytes = 0;
+    {
+        const platform::CardSurvey survey;
+        const auto video = platform::openRegistryKey(videoKey);
+        QStringList names;
+        for (const QString &adapter : platform::registryChildGroups(*video)) {
+            video->beginGroup(adapter + "/0000");
+            names << platform::registryValue(*video, "DriverDesc").toString();
+            platform::registryValue(*video, "DriverVersion");
+            platform::registryValue(*video, "HardwareInformation.qwMemorySize");
+            video->endGroup();
+        }
+        QCOMPARE(names, QStringList({ rx6800, "Intel UHD Graphics 630" }));
+        QVERIFY(tree->addCard(2, nouveau));
+        QCOMPARE(platform::displayAdapters().size(), 2);
+        QVERIFY(testsupport::writeFile(used, "1073741824\n"));
+        QVERIFY(platform::videoMemoryInUse(rx6800, bytes));
+        QCOMPARE(bytes, quint64(1073741824));
+    }
+    QCOMPARE(devices->asked, QStringList { "renderD128" });
+    QCOMPARE(platform::displayAdapters().size(), 3);
+    QCOMPARE(devices->asked, QStringList({ "renderD128", "renderD128" }));
 }
 
 QTEST_GUILESS_MAIN(tst_displayadapters)

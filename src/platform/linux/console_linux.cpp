@@ -25,10 +25,19 @@ void readerGone(int) { }
 // every second of a render woke the kernel for an answer that seldom changes.
 std::atomic<bool> columnsKnown { false };
 int knownColumns = 0;
+// The pipe a resize is told through to the event loop: its write end for the handler.
+int resizedPipe[2] = { -1, -1 };
 
 void terminalResized(int)
 {
     columnsKnown.store(false, std::memory_order_relaxed);
+    const int saved = errno;
+    if (resizedPipe[1] >= 0) {
+        const char notice = 1;
+        // A full pipe already holds a notice.
+        [[maybe_unused]] const ssize_t written = ::write(resizedPipe[1], &notice, 1);
+    }
+    errno = saved;
 }
 
 void watchTerminalSize()
@@ -109,6 +118,26 @@ int standardErrorColumns()
     winsize size {};
     knownColumns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
     return knownColumns;
+}
+
+int terminalResizedNotice()
+{
+    static const int readEnd = [] {
+        if (::pipe2(resizedPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return -1;
+        // Made before the handler that writes into it.
+        standardErrorColumns();
+        return resizedPipe[0];
+    }();
+    return readEnd;
+}
+
+void takeTerminalResizedNotices()
+{
+    if (resizedPipe[0] < 0)
+        return;
+    char notices[64];
+    while (::read(resizedPipe[0], notices, sizeof(notices)) > 0) { }
 }
 
 } // namespace platform

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -210,11 +211,7 @@ QString renderNodeOf(const QString &drmParent)
 // has no row that reads; the log says which.
 QHash<quint32, QString> amdgpuIds()
 {
-    static QHash<QString, QHash<quint32, QString>> read;
     const QString path = settings::amdgpuIdsPath();
-    auto found = read.constFind(path);
-    if (found != read.constEnd())
-        return *found;
     // The table is some 20 kB; ten times that is no table.
     constexpr qint64 limit = 256 * 1024;
     const BoundedRead table = readBoundedFile(path, limit);
@@ -230,7 +227,7 @@ QHash<quint32, QString> amdgpuIds()
     else if (names.isEmpty())
         LOG(INFO) << "AMD product names: " << text(path)
                   << " holds no readable row; names from the PCI ID database";
-    return *read.insert(path, names);
+    return names;
 }
 
 // The makers of device tree entries ("brcm,bcm2711-vc5"), by their prefix.
@@ -280,23 +277,6 @@ QString treeName(const QString &device, QString &note)
     QString model = match.captured(2).toUpper();
     model.replace(QLatin1Char('-'), QLatin1Char(' '));
     return treeMaker(match.captured(1)) + QLatin1Char(' ') + model;
-}
-
-// NVIDIA's management library is slow to start and its card's name, memory and driver do not
-// change while the program runs: ask it once per card.
-bool nvidiaDevice(const QString &address, nvml::Device &device)
-{
-    static QHash<QString, nvml::Device> known;
-    const QString key = settings::nvidiaLibraryPath() + QLatin1Char(' ') + address;
-    auto found = known.constFind(key);
-    if (found == known.constEnd()) {
-        nvml::Device asked;
-        if (!nvml::device(address, asked))
-            return false;
-        found = known.insert(key, asked);
-    }
-    device = *found;
-    return true;
 }
 
 // A key name in the form the registry gives adapters, the same for a device every time.
@@ -533,6 +513,8 @@ QVector<Candidate> describeCards()
     }
     QVector<pciids::Names> names;
     const bool databaseRead = !ids.isEmpty() && pciids::lookUp(ids, names);
+    // Read only for an AMD card its driver does not name.
+    std::optional<QHash<quint32, QString>> amdNames;
 
     int asked = 0;
     for (int i = 0; i < found.size(); ++i) {
@@ -545,7 +527,7 @@ QVector<Candidate> describeCards()
 
         nvml::Device nvidia;
         const bool nvidiaKnows = adapter.driver == QLatin1String("nvidia")
-            && !adapter.pciAddress.isEmpty() && nvidiaDevice(adapter.pciAddress, nvidia);
+            && !adapter.pciAddress.isEmpty() && nvml::device(adapter.pciAddress, nvidia);
         if (candidate.vmbus) {
             describeVirtualVideo(candidate, root);
             continue;
@@ -558,9 +540,12 @@ QVector<Candidate> describeCards()
         // revision, then the database's; a device the database lacks is still a card of its
         // maker, and without a database its numbers name it.
         QString product = nvidiaKnows ? printable(nvidia.name) : candidate.productName;
-        if (product.isEmpty() && adapter.vendorId == 0x1002)
-            product = amdgpuIds().value(
+        if (product.isEmpty() && adapter.vendorId == 0x1002) {
+            if (!amdNames)
+                amdNames = amdgpuIds();
+            product = amdNames->value(
                 amdgpuids::key(quint32(adapter.deviceId), quint32(adapter.revisionId)));
+        }
         if (product.isEmpty() && databaseRead && known.device.isEmpty()) {
             product = QStringLiteral("Unknown GPU");
             logUnknownDevice(adapter);
@@ -587,21 +572,31 @@ QVector<Candidate> describeCards()
     return found;
 }
 
-// The cards, described once for the settings and the stand-in of the render nodes in force: the
-// registry's adapter keys ask for them value by value, and only the memory in use changes.
+// The description a survey keeps on this thread, and how many surveys are open on it.
+thread_local std::optional<QVector<Candidate>> surveyed;
+thread_local int surveys = 0;
+
 QVector<Candidate> describedCards()
 {
-    static QHash<QString, QVector<Candidate>> described;
-    QString key = settings::sysfsRoot() + QLatin1Char('\n') + settings::pciIdsPath()
-        + QLatin1Char('\n') + settings::nvidiaLibraryPath() + QLatin1Char('\n')
-        + settings::amdgpuIdsPath() + QLatin1Char('\n') + QString::number(drm::standInGeneration());
-    auto found = described.constFind(key);
-    if (found == described.constEnd())
-        found = described.insert(key, describeCards());
-    return *found;
+    if (surveys == 0)
+        return describeCards();
+    if (!surveyed)
+        surveyed = describeCards();
+    return *surveyed;
 }
 
 } // namespace
+
+CardSurvey::CardSurvey()
+{
+    ++surveys;
+}
+
+CardSurvey::~CardSurvey()
+{
+    if (--surveys == 0)
+        surveyed.reset();
+}
 
 QVector<DisplayAdapter> displayAdapters()
 {

@@ -31,8 +31,6 @@ public:
 // The nodes the display adapters ask: the system's, unless a test stands in for the devices
 // (nullptr gives the system's again).
 void setNodes(Nodes *nodes);
-// Counts the stand-ins set, so that what was learnt from one is not taken for another's.
-int standInGeneration();
 
 // The requests asked, as the kernel numbers them.
 unsigned long xeDeviceQueryRequest();

@@ -256,23 +256,11 @@ bool i915Memory(Node &node, quint64 &bytes, bool &noDeviceMemory, QString &reaso
         i915RegionProbedAt, i915MemoryClassDevice, bytes, noDeviceMemory, reason);
 }
 
-int &generation()
-{
-    static int count = 0;
-    return count;
-}
-
 } // namespace
 
 void setNodes(Nodes *stand)
 {
     chosenNodes() = stand;
-    ++generation();
-}
-
-int standInGeneration()
-{
-    return generation();
 }
 
 unsigned long xeDeviceQueryRequest()

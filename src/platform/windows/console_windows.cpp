@@ -96,6 +96,14 @@ int standardErrorColumns()
     return qMax(0, int(info.srWindow.Right) - int(info.srWindow.Left) + 1);
 }
 
+// Windows' console reflows the lines it shows when its window is resized.
+int terminalResizedNotice()
+{
+    return -1;
+}
+
+void takeTerminalResizedNotices() { }
+
 bool standardErrorIsTerminal()
 {
     DWORD mode = 0;

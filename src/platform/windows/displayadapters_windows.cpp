@@ -9,6 +9,10 @@ QVector<DisplayAdapter> displayAdapters()
     return {};
 }
 
+// Nothing is described here to keep.
+CardSurvey::CardSurvey() = default;
+CardSurvey::~CardSurvey() = default;
+
 // Windows counts the memory in use through its performance counters, which the probe asks
 // through PowerShell.
 bool videoMemoryInUse(const QString &, quint64 &)
