@@ -78,7 +78,8 @@ QImage Pictures::icon()
     if (!iconReading.valid())
         return QImage();
     // Where no thread could be started, both are read now.
-    if (coverReading.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+    if (coverReading.valid()
+        && coverReading.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
         coverReading.wait();
     return iconReading.get();
 }
