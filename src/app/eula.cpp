@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 
 namespace {
 
@@ -37,17 +39,25 @@ EULA::EULA(QWidget *parent)
         QCoreApplication::exit(0);
     }
 
+    // The terms and their centred title go into the document as one change, which is laid out
+    // once: the text browser's own call for the alignment lays the whole text out again.
+    QTextCursor change(ui->textBrowser->document());
+    change.beginEditBlock();
     QFile terms(termsPath);
     if (terms.open(QIODevice::ReadOnly)) {
         ui->textBrowser->setText(textcut::utf8UpToNul(terms.read(maximumTermsSize)));
         terms.close();
     }
+    // The title is the terms' first paragraph.
+    change.movePosition(QTextCursor::Start);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignCenter);
+    change.mergeBlockFormat(centred);
+    change.endEditBlock();
     ui->Tip->setWordWrap(true);
     // The terms show no text of their own that names them; the heading above them does.
     ui->textBrowser->setAccessibleName(ui->License->text());
     fitNameBesideLine();
-    // After setText the cursor stands in the first paragraph, the terms' title.
-    ui->textBrowser->setAlignment(Qt::AlignCenter);
 }
 
 // The small grey name above the buttons was laid out for one font; it takes the room its text

@@ -406,7 +406,10 @@ public:
         if (given)
             return;
         given = true;
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(pictures.icon())));
+        // Kept in the form the window system takes: converted to Qt's premultiplied form and back
+        // for it, a picture of the icon's size starts Qt's pool of threads on the main thread.
+        QApplication::setWindowIcon(
+            QIcon(QPixmap::fromImage(pictures.icon(), Qt::NoFormatConversion)));
     }
 
 private:

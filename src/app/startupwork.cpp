@@ -45,16 +45,19 @@ Pictures::Pictures(bool forScreen)
 {
     if (!forScreen)
         return;
-    iconReading = std::async(soonOrWhenAsked, [] {
-        return readPng(
-            QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32_Premultiplied);
-    });
     // Screens of twice the density and more get the cover drawn at twice the pixels.
     const QString coverPath = qApp->devicePixelRatio() >= 2.0
         ? QStringLiteral(":/images/Cover@2x.png")
         : QStringLiteral(":/images/Cover.png");
     coverHandover = std::make_shared<Handover>();
-    coverReading = std::async(soonOrWhenAsked, [handover = coverHandover, coverPath] {
+    auto iconRead = std::make_shared<std::promise<QImage>>();
+    iconReading = iconRead->get_future();
+    // One thread reads both, the icon first, which the first window waits for: starting a thread
+    // costs the main thread about half a millisecond on its own.
+    coverReading = std::async(soonOrWhenAsked, [iconRead, handover = coverHandover, coverPath] {
+        // As the reader gives it, unpremultiplied: the form the window system takes it in.
+        iconRead->set_value(
+            readPng(QStringLiteral(":/images/VexaBenchmark.png"), QImage::Format_ARGB32));
         QImage picture = readPng(coverPath, QImage::Format_RGB32);
         const QMutexLocker locked(&handover->lock);
         handover->read = true;
@@ -72,7 +75,13 @@ Pictures::Pictures(bool forScreen)
 
 QImage Pictures::icon()
 {
-    return iconReading.valid() ? iconReading.get() : QImage();
+    if (!iconReading.valid())
+        return QImage();
+    // Where no thread could be started, both are read now.
+    if (coverReading.valid()
+        && coverReading.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        coverReading.wait();
+    return iconReading.get();
 }
 
 QImage Pictures::cover()

@@ -23,10 +23,8 @@ void tst_StartupPictures::picturesAreTheResources()
     startupwork::Pictures pictures(true);
     const QImage icon = pictures.icon();
     const QImage cover = pictures.cover();
-    QCOMPARE(icon.format(), QImage::Format_ARGB32_Premultiplied);
-    QCOMPARE(icon,
-        QImage(QStringLiteral(":/images/VexaBenchmark.png"))
-            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(icon.format(), QImage::Format_ARGB32);
+    QCOMPARE(icon, QImage(QStringLiteral(":/images/VexaBenchmark.png")));
     QCOMPARE(cover.format(), QImage::Format_RGB32);
     QCOMPARE(cover.size(), QSize(1200, 460));
     QCOMPARE(
