@@ -108,6 +108,11 @@ struct Start
     QString outputPath;
     QString logFolder;
     bool logFolderMoved = false;
+    // The oldest logs, to go once the start has gone so far; a start that ends before removes
+    // them as it ends.
+    QStringList oldLogs;
+
+    ~Start() { logfiles::removeLogs(oldLogs); }
 };
 
 QString ownName()
@@ -268,7 +273,9 @@ void startLogging(const Arguments &arguments, Start &start)
                 : QDir::toNativeSeparators(userFolder) + QStringLiteral(" cannot be written");
         }
     }
-    logfiles::removeOldLogs(
+    // Removed beside the application object's making (see EarlyWork), listed before the logging
+    // library makes this start's log.
+    start.oldLogs = logfiles::oldLogs(
         start.logFolder, QString::fromLatin1(logBaseName), logfiles::keptPerKind - 1);
 
     if (!noLog.isEmpty())
@@ -657,7 +664,8 @@ int main(int argc, char **argv)
     // The windows draw with Qt's raster engine alone. Without this, an X11 desktop loads its
     // OpenGL driver for the first window, which would make the window take twice as long to show.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    const std::future<void> fonts = startupwork::loadFonts();
+    startupwork::EarlyWork early(std::move(start.oldLogs));
+    start.oldLogs.clear();
     platformTried = arguments.platformOption.isEmpty() ? qgetenv("QT_QPA_PLATFORM")
                                                        : arguments.platformOption.toLocal8Bit();
     qtMessages = qInstallMessageHandler(endWhenNoPlatformOpens);
@@ -665,7 +673,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(qtMessages);
     // Qt's font database, the first text or the application's end would otherwise load a
     // configuration of their own beside the one still being read.
-    fonts.wait();
+    early.waitForFonts();
     const bool hasScreen = startup::platformHasScreen(QGuiApplication::platformName());
     nameTheProgram();
     // Five frames a second are enough for the busy bar, and leave the processor to the render;

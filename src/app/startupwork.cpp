@@ -1,5 +1,6 @@
 #include "app/startupwork.h"
 
+#include "base/logfiles.h"
 #include "platform/display.h"
 
 #include <QCoreApplication>
@@ -36,9 +37,28 @@ struct Pictures::Handover
     QImage picture;
 };
 
-std::future<void> loadFonts()
+EarlyWork::EarlyWork(QStringList oldLogs)
 {
-    return std::async(soonOrWhenAsked, platform::loadFontConfiguration);
+    auto fonts = std::make_shared<std::promise<void>>();
+    fontsRead = fonts->get_future();
+    all = std::async(soonOrWhenAsked, [fonts, oldLogs = std::move(oldLogs)] {
+        platform::loadFontConfiguration();
+        fonts->set_value();
+        logfiles::removeLogs(oldLogs);
+    });
+}
+
+EarlyWork::~EarlyWork()
+{
+    all.wait();
+}
+
+void EarlyWork::waitForFonts()
+{
+    // Where no thread could be started, all of it is done now.
+    if (all.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        all.wait();
+    fontsRead.wait();
 }
 
 Pictures::Pictures(bool forScreen)

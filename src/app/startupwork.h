@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -14,8 +15,24 @@
 // started, each is done when it is asked for.
 namespace startupwork {
 
-// Needs no application object; to be waited for before anything of Qt's can use a font.
-std::future<void> loadFonts();
+// The font configuration read, and then the old logs given removed, on a thread of their own:
+// the fonts are waited for before anything of Qt's can use a font; nobody waits for the removal,
+// which would otherwise hold up the first window by half a millisecond, before the object goes.
+// Needs no application object.
+class EarlyWork
+{
+public:
+    explicit EarlyWork(QStringList oldLogs);
+    ~EarlyWork();
+    EarlyWork(const EarlyWork &) = delete;
+    EarlyWork &operator=(const EarlyWork &) = delete;
+
+    void waitForFonts();
+
+private:
+    std::future<void> fontsRead;
+    std::future<void> all;
+};
 
 class Pictures
 {

@@ -14,7 +14,7 @@ bool folderTakesFiles(const QString &folder)
     return probe.open();
 }
 
-void removeOldLogs(const QString &folder, const QString &baseName, int keep)
+QStringList oldLogs(const QString &folder, const QString &baseName, int keep)
 {
     const QDir dir(folder);
     QStringList logs;
@@ -24,8 +24,21 @@ void removeOldLogs(const QString &folder, const QString &baseName, int keep)
             logs.append(entry.fileName());
     }
     logs.sort();
+    QStringList old;
     for (int i = 0; i + keep < logs.size(); ++i)
-        QFile::remove(dir.filePath(logs.at(i)));
+        old.append(dir.filePath(logs.at(i)));
+    return old;
+}
+
+void removeLogs(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        QFile::remove(path);
+}
+
+void removeOldLogs(const QString &folder, const QString &baseName, int keep)
+{
+    removeLogs(oldLogs(folder, baseName, keep));
 }
 
 } // namespace logfiles

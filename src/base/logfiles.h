@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The program's log files: a folder that can take them, and no more of them than a user wants
 // to keep.
@@ -17,5 +18,8 @@ bool folderTakesFiles(const QString &folder);
 // each file's start into its name, so the names sort by age. Other files, folders and links
 // are left alone.
 void removeOldLogs(const QString &folder, const QString &baseName, int keep = keptPerKind);
+// The same in two steps: the paths of the logs that would be removed, and their removal.
+QStringList oldLogs(const QString &folder, const QString &baseName, int keep = keptPerKind);
+void removeLogs(const QStringList &paths);
 
 } // namespace logfiles
