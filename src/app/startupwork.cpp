@@ -14,6 +14,13 @@ namespace {
 // On a thread of its own when one can be started, else when it is asked for.
 constexpr std::launch soonOrWhenAsked = std::launch::async | std::launch::deferred;
 
+// A task that no thread could take is done by the first who waits for what it gives.
+template <typename Result> void doIfDeferred(std::future<Result> &task)
+{
+    if (task.valid() && task.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        task.wait();
+}
+
 // Read with Qt's own PNG reader, named: Qt then loads none of its image plugins to ask them. The
 // picture comes in the format the screen's own pictures have, so that the window's copy of it is
 // made without a conversion.
@@ -55,9 +62,7 @@ EarlyWork::~EarlyWork()
 
 void EarlyWork::waitForFonts()
 {
-    // Where no thread could be started, all of it is done now.
-    if (all.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
-        all.wait();
+    doIfDeferred(all);
     fontsRead.wait();
 }
 
@@ -97,10 +102,7 @@ QImage Pictures::icon()
 {
     if (!iconReading.valid())
         return QImage();
-    // Where no thread could be started, both are read now.
-    if (coverReading.valid()
-        && coverReading.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
-        coverReading.wait();
+    doIfDeferred(coverReading);
     return iconReading.get();
 }
 

@@ -79,14 +79,11 @@ void RenderTest::showElapsed(qint64 ms)
 
 void RenderTest::writeTerminalLine(const QString &text)
 {
-    // A line longer than the terminal would wrap, and the next rewrite, which goes back to the
-    // line's start only, would leave the first part standing above it. The terminal's width is
-    // asked again once its window was resized.
-    if (!terminalResizes && platform::terminalResizedNotice() >= 0) {
-        // A resize is told to the line at once: a line wider than the narrowed terminal would
-        // wrap until its next rewrite, seconds away.
-        terminalResizes
-            = new QSocketNotifier(platform::terminalResizedNotice(), QSocketNotifier::Read, this);
+    // A resize is told to the line at once: a line wider than the narrowed terminal would wrap
+    // until its next rewrite, seconds away.
+    const int resizes = platform::terminalResizedNotice();
+    if (!terminalResizes && resizes >= 0) {
+        terminalResizes = new QSocketNotifier(resizes, QSocketNotifier::Read, this);
         connect(terminalResizes, &QSocketNotifier::activated, this, [this] {
             platform::takeTerminalResizedNotices();
             if (terminalLineOpen)
@@ -94,6 +91,9 @@ void RenderTest::writeTerminalLine(const QString &text)
         });
     }
     terminalLineText = text;
+    // A line longer than the terminal would wrap, and the next rewrite, which goes back to the
+    // line's start only, would leave the first part standing above it. The terminal's width is
+    // asked again once its window was resized.
     const QByteArray line
         = displaywidth::terminalLine(text, platform::standardErrorColumns()).toLocal8Bit();
     if (terminalLineOpen && line == terminalLineShown)
@@ -247,7 +247,7 @@ void RenderTest::showRunConditionsWarning()
     }
 }
 
-// Whether the watch's second ticks have anywhere to show.
+// A window shows the time every second; a terminal's line alone, with the samples.
 RenderWatch::Telling RenderTest::elapsedTelling() const
 {
     if (hasScreen())

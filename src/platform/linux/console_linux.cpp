@@ -25,17 +25,20 @@ void readerGone(int) { }
 // every second of a render woke the kernel for an answer that seldom changes.
 std::atomic<bool> columnsKnown { false };
 int knownColumns = 0;
-// The pipe a resize is told through to the event loop: its write end for the handler.
-int resizedPipe[2] = { -1, -1 };
+// The pipe a resize is told through to the event loop; the handler reads its write end, which is
+// set once the pipe is made.
+int resizedReadEnd = -1;
+std::atomic<int> resizedWriteEnd { -1 };
 
 void terminalResized(int)
 {
     columnsKnown.store(false, std::memory_order_relaxed);
     const int saved = errno;
-    if (resizedPipe[1] >= 0) {
+    const int notices = resizedWriteEnd.load(std::memory_order_relaxed);
+    if (notices >= 0) {
         const char notice = 1;
         // A full pipe already holds a notice.
-        [[maybe_unused]] const ssize_t written = ::write(resizedPipe[1], &notice, 1);
+        [[maybe_unused]] const ssize_t written = ::write(notices, &notice, 1);
     }
     errno = saved;
 }
@@ -123,21 +126,24 @@ int standardErrorColumns()
 int terminalResizedNotice()
 {
     static const int readEnd = [] {
-        if (::pipe2(resizedPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        int ends[2] = { -1, -1 };
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
             return -1;
-        // Made before the handler that writes into it.
+        resizedReadEnd = ends[0];
+        resizedWriteEnd.store(ends[1], std::memory_order_relaxed);
+        // The handler, where it is not there yet.
         standardErrorColumns();
-        return resizedPipe[0];
+        return ends[0];
     }();
     return readEnd;
 }
 
 void takeTerminalResizedNotices()
 {
-    if (resizedPipe[0] < 0)
+    if (resizedReadEnd < 0)
         return;
     char notices[64];
-    while (::read(resizedPipe[0], notices, sizeof(notices)) > 0) { }
+    while (::read(resizedReadEnd, notices, sizeof(notices)) > 0) { }
 }
 
 } // namespace platform
